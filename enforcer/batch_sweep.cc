@@ -1,0 +1,81 @@
+#include "enforcer/batch_sweep.h"
+
+#include "enforcer/bulletin.h"
+#include "enforcer/quick_mode.h"
+#include "enforcer/ratio_rules.h"
+#include "enforcer/read_config.h"
+#include "enforcer/reports.h"
+#include "enforcer/talvo_run.h"
+#include "enforcer/title/title_screen.h"
+#include "enforcer/user_file.h"
+#include "enforcer/user_file_rewrite.h"
+#include "platform/program_end.h"
+
+namespace talvo {
+
+namespace {
+
+void startUp(TalvoRun& run) {
+  run.console.clearScreen();
+  readConfig(run);
+  openUserFile(run);
+  runQuickMode(run);
+  if (run.config.createBulletin) openBulletin(run);
+  if (run.config.automaticMode()) createNewUserFile(run);
+  openReports(run);
+  showTitleScreen(run);
+  run.console.textColor(140);
+  run.console.writeLine("WORKING............");
+  run.console.textColor(143);  // stays in force for the "WRITING RECORD......" lines
+}
+
+bool evaluated(const UserRecord& record) {
+  return record.statusByte == 0 && record.accessLevel != 0;
+}
+
+void sweepOneRecord(TalvoRun& run) {
+  run.results.clearFlags();
+  readUserRecord(run);
+  if (evaluated(run.workingCopy)) applyRatioRules(run);
+  if (run.results.isOffender) writeOffenderEntry(run);
+  if (run.config.createBulletin) writeBulletinRow(run);
+  if (run.config.automaticMode()) {
+    if (run.results.isOffender) run.workingCopy.accessLevel = run.config.offenderLevel;
+    appendUserRecord(run);
+  }
+}
+
+void endOfRun(TalvoRun& run) {
+  if (run.config.createBulletin) closeBulletin(run);
+  run.userFile.close();
+  if (run.config.automaticMode()) swapUserFiles(run);
+  closeReports(run);
+  run.console.normVideo();
+  run.console.clearScreen();
+  run.console.writeLine("TALVO NOW COMPLETE");
+}
+
+}  // namespace
+
+void runBatchSweep(TalvoRun& run) {
+  startUp(run);
+  do {
+    sweepOneRecord(run);
+  } while (!userFileAtEnd(run));
+  endOfRun(run);
+}
+
+int runTalvo(Platform& platform) {
+  TalvoRun run(platform);
+  int exitCode = 0;
+  try {
+    runBatchSweep(run);
+  } catch (const ProgramEnd& end) {
+    if (!end.consoleLine().empty()) run.console.writeLine(end.consoleLine());
+    exitCode = end.exitCode();
+  }
+  run.console.present();
+  return exitCode;
+}
+
+}  // namespace talvo

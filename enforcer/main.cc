@@ -1,0 +1,10 @@
+// TALVO: enforces the upload/download ratio on the callers in GT's user file.
+#include "enforcer/batch_sweep.h"
+#include "platform/system_platform.h"
+
+int main(int argc, char** argv) {
+  talvo::SystemPlatform system(argc, argv);
+  int exitCode = talvo::runTalvo(system.platform());
+  system.restore();
+  return exitCode;
+}

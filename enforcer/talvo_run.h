@@ -1,0 +1,43 @@
+#pragma once
+// The state of one run of TALVO, shared by its operations: the configuration, the working
+// copy, the results of the ratio rules, quickMode and the open files.
+
+#include "common/ratio_config.h"
+#include "enforcer/ratio_results.h"
+#include "enforcer/user_record.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+
+namespace talvo {
+
+inline constexpr const char* kConfigFileName = "TALVO.CFG";
+inline constexpr const char* kUserFileName = "USER.CTL";
+inline constexpr const char* kNewUserFileName = "$$USER!.CTL";
+inline constexpr const char* kBackupUserFileName = "USER.OLX";
+inline constexpr const char* kOffenderReportName = "TALVO.RPT";
+inline constexpr const char* kReinstatementReportName = "EXTALVO.RPT";
+inline constexpr const char* kPlainBulletinName = "TALVO.bbs";
+inline constexpr const char* kColourBulletinName = "TALVO.cbs";
+
+struct TalvoRun {
+  explicit TalvoRun(Platform& platform);
+
+  Platform& platform;
+  DosFiles& files;
+  Console& console;
+
+  RatioConfig config;      // loaded once by readConfig, then only read
+  UserRecord workingCopy;  // the record read last
+  RatioResults results;
+  bool quickMode = false;  // set by quick mode once it recognised its switch
+
+  RecordFile userFile;                 // USER.CTL
+  RecordFile newUserFile;              // $$USER!.CTL, in automatic mode
+  TextFileWriter offenderReport;       // TALVO.RPT
+  TextFileWriter reinstatementReport;  // EXTALVO.RPT
+  TextFileWriter plainBulletin;        // TALVO.bbs
+  TextFileWriter colourBulletin;       // TALVO.cbs
+};
+
+}  // namespace talvo

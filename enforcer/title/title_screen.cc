@@ -1,0 +1,7 @@
+#include "enforcer/title/title_screen.h"
+
+namespace talvo {
+
+void showTitleScreen(TalvoRun&) {}
+
+}  // namespace talvo

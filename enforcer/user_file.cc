@@ -1,0 +1,24 @@
+#include "enforcer/user_file.h"
+
+#include "platform/program_end.h"
+
+namespace talvo {
+
+void openUserFile(TalvoRun& run) {
+  if (run.userFile.openExisting() == 0) return;
+  run.console.textColor(140);
+  run.console.writeLine("      Unable to locate USER.CTL file ");
+  run.console.textColor(7);
+  run.console.writeLine(" please make sure that you are in the GT main directory");
+  throw ProgramEnd(1);
+}
+
+void readUserRecord(TalvoRun& run) {
+  UserRecordBytes bytes;
+  run.userFile.readRecord(bytes);
+  run.workingCopy = decodeUserRecord(bytes);
+}
+
+bool userFileAtEnd(TalvoRun& run) { return run.userFile.atEnd(); }
+
+}  // namespace talvo

@@ -1,0 +1,10 @@
+#include "enforcer/user_file_rewrite.h"
+
+namespace talvo {
+
+void createNewUserFile(TalvoRun&) {}
+void appendUserRecord(TalvoRun&) {}
+void writeUserRecordInPlace(TalvoRun&) {}
+void swapUserFiles(TalvoRun&) {}
+
+}  // namespace talvo

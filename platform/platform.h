@@ -1,0 +1,33 @@
+#pragma once
+// Everything a program of this system gets from the machine, as one bundle built in main
+// (the real layers) or in a test (the doubles). Production code reaches files, the console
+// and graphics only through it.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_files.h"
+
+namespace talvo {
+
+class Graphics;
+
+struct Platform {
+  DosFiles& files;
+  Console& console;
+  Graphics* graphics = nullptr;  // the title screen's graphics layer
+  std::vector<std::string> parameters;  // command-line parameters, without the program name
+  std::map<std::string, std::string> environment;
+
+  // The value of an environment variable, nullopt when it is not set.
+  std::optional<std::string> variable(const std::string& name) const {
+    auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+}  // namespace talvo

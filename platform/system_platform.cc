@@ -1,0 +1,30 @@
+#include "platform/system_platform.h"
+
+#include "platform/system_console.h"
+
+extern char** environ;
+
+namespace talvo {
+
+namespace {
+std::map<std::string, std::string> processEnvironment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string text(*entry);
+    auto equals = text.find('=');
+    if (equals != std::string::npos) variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return variables;
+}
+}  // namespace
+
+SystemPlatform::SystemPlatform(int argc, char** argv)
+    : files_("."),
+      device_(makeSystemConsoleDevice()),
+      console_(*device_),
+      platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
+                processEnvironment()} {}
+
+void SystemPlatform::restore() { device_->restore(); }
+
+}  // namespace talvo

@@ -1,0 +1,27 @@
+#pragma once
+// The real machine as a Platform: POSIX files rooted at the current directory (GT's main
+// directory), the terminal or transcript console, the command line and the environment.
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/posix_dos_files.h"
+
+namespace talvo {
+
+class SystemPlatform {
+ public:
+  SystemPlatform(int argc, char** argv);
+  Platform& platform() { return platform_; }
+  // Gives the terminal back as it was found.
+  void restore();
+
+ private:
+  PosixDosFiles files_;
+  std::unique_ptr<ConsoleDevice> device_;
+  Console console_;
+  Platform platform_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,71 @@
+#pragma once
+// The 80 x 25 text screen of code page 437 cells: the one truth that every console view
+// (terminal, transcript, tests) is made from. Semantics are those of the DOS console:
+// 1-based positions relative to the current window, wrap at the window's last column,
+// scroll at its bottom row, clear in the current background.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace talvo {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct Attribute {
+  std::uint8_t foreground = 7;  // 0-15
+  bool blink = false;
+  std::uint8_t background = 0;  // 0-7
+  friend bool operator==(const Attribute&, const Attribute&) = default;
+};
+
+struct Cell {
+  std::uint8_t glyph = ' ';  // a CP437 byte
+  Attribute attribute;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct TextWindow {  // columns and rows of the whole screen, 1-based, inclusive
+  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
+  friend bool operator==(const TextWindow&, const TextWindow&) = default;
+};
+
+class VirtualScreen {
+ public:
+  explicit VirtualScreen(Attribute normal = {});
+
+  const Cell& cell(int column, int row) const;  // whole-screen position, 1-based
+  // The glyph bytes of a whole-screen row, 80 of them.
+  std::string_view rowText(int row) const;  // valid until the next change
+  int cursorColumn() const;  // whole-screen position, 1-based
+  int cursorRow() const;
+  const TextWindow& window() const { return window_; }
+  const Attribute& attribute() const { return attribute_; }
+
+  void setAttribute(const Attribute& attribute) { attribute_ = attribute; }
+  // Sets the text window and moves the cursor to its top left corner.
+  void setWindow(const TextWindow& window);
+  // Fills the window with blanks in the current attribute; cursor to its top left.
+  void clearWindow();
+  // Moves the cursor within the window (1-based, relative); outside positions are ignored.
+  void moveCursor(int column, int row);
+  // Puts one CP437 byte: 0x0A one row down, 0x0D to column 1, 0x08 one left, 0x07 nothing
+  // (the bell is the device's), every other byte its glyph (0x00 a blank).
+  void put(std::uint8_t byte);
+  // A line end: column 1 of the next row, scrolling at the window's bottom.
+  void newLine();
+
+ private:
+  void lineFeed();
+  void scrollWindowUp();
+
+  std::array<Cell, kScreenColumns * kScreenRows> cells_;
+  mutable std::array<char, kScreenColumns> rowBuffer_{};
+  TextWindow window_;
+  Attribute attribute_;
+  int column_ = 1;  // whole-screen
+  int row_ = 1;
+};
+
+}  // namespace talvo

@@ -1,0 +1,11 @@
+#include "tests/support/test_platform.h"
+
+namespace talvo::testing {
+
+TestPlatform::TestPlatform(std::vector<std::string> parameters)
+    : diskFiles(directory.path()),
+      files(diskFiles),
+      console(device),
+      platform{files, console, nullptr, std::move(parameters), {}} {}
+
+}  // namespace talvo::testing

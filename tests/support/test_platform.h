@@ -1,0 +1,31 @@
+#pragma once
+// A whole Platform of doubles for in-process tests: the real file layer in a scratch
+// directory behind the fault-injecting wrapper, and a console on the recording device.
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/posix_dos_files.h"
+#include "tests/support/fault_injecting_files.h"
+#include "tests/support/recording_console_device.h"
+#include "tests/support/scratch_directory.h"
+
+namespace talvo::testing {
+
+class TestPlatform {
+ public:
+  explicit TestPlatform(std::vector<std::string> parameters = {});
+
+  ScratchDirectory directory;  // GT's main directory of the run
+  PosixDosFiles diskFiles;
+  FaultInjectingFiles files;
+  RecordingConsoleDevice device;
+  Console console;
+  Platform platform;
+
+  const VirtualScreen& screen() const { return console.screen(); }
+};
+
+}  // namespace talvo::testing
