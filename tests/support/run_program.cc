@@ -1,0 +1,57 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace talvo::testing {
+
+namespace {
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+}  // namespace
+
+ProgramRun runProgram(const std::string& binary, const std::string& directory,
+                      const std::vector<std::string>& parameters,
+                      const std::map<std::string, std::string>& environment,
+                      const std::string& input) {
+  std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
+  int outFd = mkstemp(base.data());
+  std::string inPath = base + ".in";
+  { std::ofstream(inPath, std::ios::binary) << input; }
+  pid_t child = fork();
+  if (child == 0) {
+    int inFd = ::open(inPath.c_str(), O_RDONLY);
+    dup2(inFd, 0);
+    dup2(outFd, 1);
+    dup2(outFd, 2);
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& p : parameters) argv.push_back(const_cast<char*>(p.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(outFd);
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = readWhole(base);
+  std::remove(base.c_str());
+  std::remove(inPath.c_str());
+  return run;
+}
+
+}  // namespace talvo::testing
