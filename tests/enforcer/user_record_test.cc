@@ -1,0 +1,65 @@
+#include "enforcer/user_record.h"
+
+#include <gtest/gtest.h>
+
+namespace talvo {
+namespace {
+
+UserRecordBytes patternedRecord() {
+  UserRecordBytes bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7 + 3);
+  return bytes;
+}
+
+TEST(UserRecordLayout, EveryByteRoundTrips) {
+  UserRecordBytes bytes = patternedRecord();
+  EXPECT_EQ(encodeUserRecord(decodeUserRecord(bytes)), bytes);
+}
+
+TEST(UserRecordLayout, NamesWithNulBytesAndTrailingSpacesRoundTrip) {
+  UserRecordBytes bytes{};
+  const char name[] = "JOHN SMITH   \0\0\0  \0";
+  std::copy(name, name + sizeof name - 1, bytes.begin() + 1);
+  UserRecord record = decodeUserRecord(bytes);
+  EXPECT_EQ(textOf(record.userName).substr(0, sizeof name - 1),
+            std::string_view(name, sizeof name - 1));
+  EXPECT_EQ(encodeUserRecord(record), bytes);
+}
+
+TEST(UserRecordLayout, DecodesTheInterpretedFieldsAtTheirOffsets) {
+  UserRecordBytes bytes{};
+  bytes[0] = 1;
+  bytes[1] = 'J';
+  bytes[47] = '0';   // lastLogonDate starts here
+  bytes[56] = '1';   // lastLogonTime starts here
+  bytes[134] = 'M';
+  bytes[142] = 0x00; bytes[143] = 0x80;  // kbUploaded: -32768
+  bytes[144] = 0xFF; bytes[145] = 0xFF;  // filesUploaded: -1
+  bytes[146] = 0xFF; bytes[147] = 0xFF;  // kbDownloaded: 65535, not -1
+  bytes[148] = 0x0C; bytes[149] = 0x00;  // filesDownloaded: 12
+  UserRecord r = decodeUserRecord(bytes);
+  EXPECT_EQ(r.statusByte, 1);
+  EXPECT_EQ(r.userName[0], 'J');
+  EXPECT_EQ(r.lastLogonDate[0], '0');
+  EXPECT_EQ(r.lastLogonTime[0], '1');
+  EXPECT_EQ(r.accessLevel, 'M');
+  EXPECT_EQ(r.kbUploaded, -32768);
+  EXPECT_EQ(r.filesUploaded, -1);
+  EXPECT_EQ(r.kbDownloaded, 65535);
+  EXPECT_EQ(r.filesDownloaded, 12);
+  EXPECT_EQ(encodeUserRecord(r), bytes);
+}
+
+TEST(UserRecordLayout, ChangingTheLevelChangesOnlyByte134) {
+  UserRecordBytes bytes = patternedRecord();
+  UserRecord record = decodeUserRecord(bytes);
+  record.accessLevel = 'X';
+  UserRecordBytes written = encodeUserRecord(record);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == kAccessLevelOffset) EXPECT_EQ(written[i], 'X');
+    else EXPECT_EQ(written[i], bytes[i]) << "byte " << i;
+  }
+}
+
+}  // namespace
+}  // namespace talvo
