@@ -1,0 +1,148 @@
+#include "enforcer/bulletin_lines.h"
+
+namespace talvo {
+
+namespace {
+
+// Each piece is its own constant so that no hex escape runs into the text after it.
+constexpr const char* kEsc = "\x1b";
+
+// Code page 437 box characters.
+constexpr char kTopLeft = '\xC9';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kTopRight = '\xBB';
+constexpr char kDoubleVertical = '\xBA';
+constexpr char kSeparatorLeft = '\xCC';
+constexpr char kSeparatorJoint = '\xD1';
+constexpr char kSeparatorRight = '\xB9';
+constexpr char kColumnDivider = '\xB3';
+constexpr char kBottomLeft = '\xD3';
+constexpr char kSingleHorizontal = '\xC4';
+constexpr char kBottomJoint = '\xC1';
+constexpr char kBottomRight = '\xBD';
+
+constexpr std::size_t kNameColumn = 29;
+constexpr std::size_t kCountColumn = 14;
+constexpr std::size_t kInnerWidth = kNameColumn + 1 + kCountColumn + 1 + kCountColumn;
+constexpr std::size_t kShownNameBytes = 26;
+constexpr std::size_t kCountWidth = 5;
+
+std::string sgr(const char* parameters) { return std::string(kEsc) + "[" + parameters + "m"; }
+std::string forward(int columns) { return std::string(kEsc) + "[" + std::to_string(columns) + "C"; }
+
+const std::string kPlainMargin(10, ' ');
+
+std::string plainFramed(const std::string& inner) { return kPlainMargin + "|" + inner + "|"; }
+
+std::string plainStars() { return plainFramed(std::string(kInnerWidth, '*')); }
+
+// A colour line after the first: the red background set before the margin is skipped.
+std::string colourLineStart() { return sgr("41") + forward(9); }
+
+// A line of text inside the double edges: blue on black, the edges yellow on red.
+std::string colourText(const std::string& leading, const std::string& text,
+                       const std::string& trailing) {
+  return colourLineStart() + kDoubleVertical + leading + sgr("34;40") + text + trailing +
+         sgr("33;41") + kDoubleVertical + sgr("40");
+}
+
+std::string colourParagraphLine(const std::string& textWithTrailingSpaces) {
+  return colourText(forward(6), textWithTrailingSpaces, "");
+}
+
+std::string colourSeparator() {
+  return colourLineStart() + kSeparatorLeft + std::string(kNameColumn, kDoubleHorizontal) +
+         kSeparatorJoint + std::string(kCountColumn, kDoubleHorizontal) + kSeparatorJoint +
+         std::string(kCountColumn, kDoubleHorizontal) + kSeparatorRight + sgr("40");
+}
+
+std::string colourColumnHeads() {
+  return colourLineStart() + kDoubleVertical + forward(9) + sgr("34;40") + "Name" + forward(16) +
+         sgr("33") + kColumnDivider + "   " + sgr("34") + "Uploads    " +
+         sgr("33") + kColumnDivider + "   " + sgr("34") + "Downloads  " + sgr("33;41") +
+         kDoubleVertical + sgr("40");
+}
+
+bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
+BulletinHeader plainBulletinHeader() {
+  return {
+      plainStars(),
+      "          |                       TALVO BULLETIN                      |",
+      "          |      THIS IS A LIST OF USERS THAT HAVE TEMPORARILY        |",
+      "          |      LOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE        |",
+      "          |      DOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS        |",
+      "          |      LIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL        |",
+      "          |      WITHIN THE GUIDELINES OF THIS BOARD.                 |",
+      plainStars(),
+      "          |         Name                |   Uploads    |   Downloads  |",
+      plainStars(),
+  };
+}
+
+BulletinHeader colourBulletinHeader() {
+  std::string top = forward(9) + sgr("0;1;33;41") + kTopLeft +
+                    std::string(kInnerWidth, kDoubleHorizontal) + kTopRight + sgr("40");
+  return {
+      top,
+      colourText(forward(23), "TALVO BULLETIN", forward(22)),
+      colourParagraphLine("THIS IS A LIST OF USERS THAT HAVE TEMPORARILY        "),
+      colourParagraphLine("LOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE        "),
+      colourParagraphLine("DOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS        "),
+      colourParagraphLine("LIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL        "),
+      colourParagraphLine("WITHIN THE GUIDELINES OF THIS BOARD.                 "),
+      colourSeparator(),
+      colourColumnHeads(),
+      colourSeparator(),
+  };
+}
+
+std::string plainBulletinFooter() {
+  return plainFramed(std::string(kNameColumn, '*') + "|" + std::string(kCountColumn, '*') + "|" +
+                     std::string(kCountColumn, '*'));
+}
+
+std::string colourBulletinFooter() {
+  return colourLineStart() + kBottomLeft + std::string(kNameColumn, kSingleHorizontal) +
+         kBottomJoint + std::string(kCountColumn, kSingleHorizontal) + kBottomJoint +
+         std::string(kCountColumn, kSingleHorizontal) + kBottomRight + sgr("0");
+}
+
+std::string bulletinNameField(const FixedText<31>& userName) {
+  std::string field = " ";
+  for (std::size_t i = 0; i < kShownNameBytes; ++i) {
+    unsigned char byte = static_cast<unsigned char>(userName[i]);
+    field += isControlByte(byte) ? ' ' : userName[i];
+  }
+  return field;
+}
+
+std::string bulletinCountField(std::int32_t count) {
+  std::string text = std::to_string(count);
+  if (text.size() >= kCountWidth) return text.substr(0, kCountWidth);
+  return std::string(kCountWidth - text.size(), ' ') + text;
+}
+
+BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig& config) {
+  bool files = foldedBasis(config) == 'F';
+  std::int32_t uploads = files ? record.filesUploaded : record.kbUploaded;
+  std::int32_t downloads = files ? record.filesDownloaded : record.kbDownloaded;
+  return {bulletinNameField(record.userName), bulletinCountField(uploads),
+          bulletinCountField(downloads)};
+}
+
+std::string plainBulletinRow(const BulletinRowFields& fields) {
+  return "          |  " + fields.name + "|    " + fields.uploads + "     |      " +
+         fields.downloads + "   |";
+}
+
+std::string colourBulletinRow(const BulletinRowFields& fields) {
+  return colourLineStart() + kDoubleVertical + sgr("40") + " " + sgr("34;40") + " " + fields.name +
+         sgr("33") + kColumnDivider + "    " + fields.uploads + "  " + sgr("33") + "   " +
+         kColumnDivider + "      " + fields.downloads + "   " + sgr("41") + kDoubleVertical +
+         sgr("40");
+}
+
+}  // namespace talvo
