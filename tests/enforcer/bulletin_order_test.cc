@@ -1,0 +1,196 @@
+// Which callers a batch run lists in its bulletins: those holding the offender level when the
+// bulletin row is written, after the ratio rules and before offenders are lowered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ratio_config.h"
+#include "enforcer/batch_sweep.h"
+#include "enforcer/user_record.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo {
+namespace {
+
+using testing::FileOperation;
+using testing::TestPlatform;
+
+struct Caller {
+  const char* name;
+  std::uint8_t level;
+  std::int16_t filesUp, filesDown;
+  std::uint8_t status = 0;
+};
+
+// Ratio 1:5 on files after 10 free downloads; B and above exempt; offenders go to X,
+// reinstated callers back to M.
+RatioConfig bulletinConfig(bool autoDowngrade, bool autoUpgrade) {
+  RatioConfig config;
+  config.ratioBasis = 'F';
+  config.freeAllowance = 10;
+  config.ratioFactor = 5;
+  config.exemptLevel = 'B';
+  config.offenderLevel = 'X';
+  config.reinstateLevel = 'M';
+  config.autoDowngrade = autoDowngrade;
+  config.autoUpgrade = autoUpgrade;
+  config.createBulletin = 1;
+  return config;
+}
+
+const std::vector<Caller> kCallers = {
+    {"LISTED OFFENDER", 'X', 2, 14},          // at X, still above the ratio
+    {"NEW OFFENDER", 'M', 2, 12},             // an offender found in this run
+    {"REINSTATED CALLER", 'X', 3, 12},        // at X, now within the ratio
+    {"NOT EVALUATED", 'X', 3, 12, 1},         // status byte 1: listed, never reinstated
+    {"GOOD CALLER", 'M', 3, 12},
+};
+
+std::string userFileOf(const std::vector<Caller>& callers) {
+  std::string file;
+  for (const Caller& caller : callers) {
+    UserRecord record;
+    std::string name = caller.name;
+    std::copy(name.begin(), name.end(), record.userName.begin());
+    record.statusByte = caller.status;
+    record.accessLevel = caller.level;
+    record.filesUploaded = caller.filesUp;
+    record.filesDownloaded = caller.filesDown;
+    UserRecordBytes bytes = encodeUserRecord(record);
+    file.append(bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+std::string trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The names in the rows of a plain bulletin, between the ten header lines and the footer.
+std::vector<std::string> listedNames(const std::string& plainBulletin) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = plainBulletin.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    lines.push_back(plainBulletin.substr(start, end - start));
+  std::vector<std::string> names;
+  for (std::size_t i = 10; i + 1 < lines.size(); ++i) names.push_back(trimmed(lines[i].substr(13, 27)));
+  EXPECT_EQ(lines.back(), "          |*****************************|**************|**************|");
+  return names;
+}
+
+std::size_t lineCount(const std::string& file) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = file.find("\r\n", at)) != std::string::npos; at += 2) ++count;
+  return count;
+}
+
+class BulletinOrder : public ::testing::Test {
+ protected:
+  int runWith(const RatioConfig& config) {
+    RatioConfigBytes bytes = packRatioConfig(config);
+    p.directory.writeFile("TALVO.CFG", std::string(bytes.begin(), bytes.end()));
+    return runTalvo(p.platform);
+  }
+  std::vector<std::string> listed() {
+    std::string plain = p.directory.readFile("TALVO.bbs");
+    EXPECT_EQ(lineCount(p.directory.readFile("TALVO.cbs")), lineCount(plain));
+    return listedNames(plain);
+  }
+  bool touched(const std::string& name) const {
+    for (const auto& event : p.files.log())
+      if (event.name == name && event.operation != FileOperation::kSyncDirectory) return true;
+    return false;
+  }
+
+  TestPlatform p;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(BulletinOrder, WithAutoUpgradeTheReinstatedCallerIsNotListed) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NOT EVALUATED"}));
+}
+
+TEST_F(BulletinOrder, WithoutAutoUpgradeTheReinstatedCallerStaysListed) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  ASSERT_EQ(runWith(bulletinConfig(true, false)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
+}
+
+TEST_F(BulletinOrder, OutsideAutomaticModeLevelsStayAndSoDoTheRows) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  ASSERT_EQ(runWith(bulletinConfig(false, false)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
+  ASSERT_EQ(runWith(bulletinConfig(false, false)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
+}
+
+TEST_F(BulletinOrder, AnOffenderLoweredInThisRunIsListedFromTheNextRunOn) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NOT EVALUATED"}));
+  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NEW OFFENDER", "NOT EVALUATED"}));
+}
+
+TEST_F(BulletinOrder, WithCreateBulletinClearedExistingFilesAreLeftAlone) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
+  p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
+  RatioConfig config = bulletinConfig(true, true);
+  config.createBulletin = 0;
+  ASSERT_EQ(runWith(config), 0);
+  EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
+  EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");
+  EXPECT_FALSE(touched("TALVO.bbs"));
+  EXPECT_FALSE(touched("TALVO.cbs"));
+}
+
+TEST_F(BulletinOrder, WithCreateBulletinClearedNoFilesAreMade) {
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  RatioConfig config = bulletinConfig(false, false);
+  config.createBulletin = 0;
+  ASSERT_EQ(runWith(config), 0);
+  EXPECT_FALSE(p.directory.exists("TALVO.bbs"));
+  EXPECT_FALSE(p.directory.exists("TALVO.cbs"));
+}
+
+TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
+  TestPlatform p({"Q"});
+  p.platform.environment["GTPATH"] = p.directory.path();
+  p.directory.writeFile("GTUSER.BBS", "M NEW OFFENDER\r\n");
+  p.directory.writeFile("USER.CTL", userFileOf(kCallers));
+  p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
+  p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
+  RatioConfigBytes bytes = packRatioConfig(bulletinConfig(true, true));
+  p.directory.writeFile("TALVO.CFG", std::string(bytes.begin(), bytes.end()));
+  runTalvo(p.platform);
+  EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
+  EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");
+}
+
+// A run that ends in the sweep keeps the rows written so far, without footers, and leaves
+// USER.CTL as it was.
+TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothFilesWithoutFooters) {
+  std::string users = userFileOf(kCallers);
+  users.resize(users.size() - 1);  // the last record cut short
+  p.directory.writeFile("USER.CTL", users);
+  ASSERT_EQ(runWith(bulletinConfig(true, false)), 100);
+  std::string plain = p.directory.readFile("TALVO.bbs");
+  std::string colour = p.directory.readFile("TALVO.cbs");
+  EXPECT_EQ(lineCount(plain), 13u);   // header and the three listed callers read before
+  EXPECT_EQ(lineCount(colour), 13u);
+  EXPECT_EQ(plain.find('*', plain.rfind("\r\n", plain.size() - 3)), std::string::npos);
+  EXPECT_EQ(colour.find("\x1b[0m"), std::string::npos);  // the colour footer's reset
+  EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
+  EXPECT_FALSE(p.directory.exists("USER.OLX"));
+}
+
+}  // namespace
+}  // namespace talvo
