@@ -36,7 +36,7 @@ std::string plainFramed(const std::string& inner) { return kPlainMargin + "|" + 
 
 std::string plainStars() { return plainFramed(std::string(kInnerWidth, '*')); }
 
-// A colour line after the first: the red background set before the margin is skipped.
+// Every colour line after the first: red background, then the left margin skipped.
 std::string colourLineStart() { return sgr("41") + forward(9); }
 
 // A line of text inside the double edges: blue on black, the edges yellow on red.
