@@ -1,10 +1,6 @@
 #include "platform/transcript_console_device.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
-
+#include "platform/console_io.h"
 #include "platform/cp437.h"
 
 namespace talvo {
@@ -21,22 +17,6 @@ void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) 
     } else if (byte != 0x07 && byte != 0x08 && byte != 0x0D) {
       appendCp437Glyph(transcript, byte);
     }
-  }
-}
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-void sleepMilliseconds(int milliseconds) {
-  if (milliseconds <= 0) return;
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) < 0 && errno == EINTR) {
   }
 }
 

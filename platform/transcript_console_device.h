@@ -44,10 +44,4 @@ class TranscriptConsoleDevice : public ConsoleDevice {
   std::string pending_;
 };
 
-// Writes all of text to fd, going on after interruptions; gives up silently when the
-// output is gone (nothing could show the error).
-void writeAll(int fd, std::string_view text);
-// Sleeps for real, also across signals that interrupt the sleep.
-void sleepMilliseconds(int milliseconds);
-
 }  // namespace talvo
