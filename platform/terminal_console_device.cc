@@ -104,6 +104,11 @@ void TerminalConsoleDevice::delay(int milliseconds) {
   sleepMilliseconds(milliseconds);
 }
 
+void TerminalConsoleDevice::sound(int) {
+  pending_ += '\a';
+  flush();
+}
+
 std::optional<int> TerminalConsoleDevice::readKey() {
   flush();
   enterKeyMode();

@@ -28,10 +28,11 @@ class TerminalConsoleDevice : public ConsoleDevice {
   void textWritten(std::string_view) override {}
   void lineEnded() override {}
   void present(const VirtualScreen& screen) override;
+  // Rung with the next output, which the next delay, key read or exit sends.
   void bell() override { pending_ += '\a'; }
   void delay(int milliseconds) override;
-  // The terminal has no tones: a tone is a bell.
-  void sound(int) override { pending_ += '\a'; }
+  // The terminal has no tones: a tone is a bell, rung at once.
+  void sound(int) override;
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
