@@ -67,7 +67,7 @@ void swapUserFiles(TalvoRun& run) {
   renameOrFail(run, kUserFileName, kBackupUserFileName);
   renameOrFail(run, kNewUserFileName, kUserFileName);
   if (int error = run.files.syncDirectory(); error != 0) {
-    failWithIoError(error, "flushing the directory");
+    failWithIoError(error, "flushing the directory to disk");
   }
 }
 

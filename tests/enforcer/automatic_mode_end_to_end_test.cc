@@ -24,16 +24,16 @@ TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
   ProgramRun first = runTalvoIn(gt);
   EXPECT_EQ(first.exitCode, 0) << first.output;
   const std::string lowered = withLevel(original, 1, 'X');
-  EXPECT_EQ(gt.readFile("USER.CTL"), lowered);
-  EXPECT_EQ(gt.readFile("USER.OLX"), original);
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), lowered));
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.OLX"), original));
   EXPECT_FALSE(gt.exists("$$USER!.CTL"));
   EXPECT_EQ(occurrences(first.output, "AUTODOWNGRADE MODE ACTIVATED"), 1u);
   EXPECT_EQ(occurrences(first.output, "WRITING RECORD......"), 3u);
 
   ProgramRun second = runTalvoIn(gt);
   EXPECT_EQ(second.exitCode, 0) << second.output;
-  EXPECT_EQ(gt.readFile("USER.OLX"), lowered);
-  EXPECT_EQ(gt.readFile("USER.CTL"), lowered);
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.OLX"), lowered));
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), lowered));
 }
 
 TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
@@ -47,7 +47,7 @@ TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
   ProgramRun run = runTalvoIn(gt);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("      Unable to OPEN USER.CTL file "), std::string::npos) << run.output;
-  EXPECT_EQ(gt.readFile("USER.CTL"), original);
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), original));
   EXPECT_FALSE(gt.exists("USER.OLX"));
 }
 

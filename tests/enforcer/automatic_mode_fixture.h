@@ -4,6 +4,8 @@
 // callers whose bytes GT does not use hold a pattern, so a byte that is not carried through
 // shows.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +76,21 @@ inline std::string withLevel(std::string file, std::size_t recordIndex, std::uin
 inline const std::vector<Caller>& threeCallersSecondOffends() {
   static const std::vector<Caller> callers{{'M', 2, 11}, {'M', 0, 10}, {'A', 0, 500}};
   return callers;
+}
+
+// Equal files, or where they first differ, in records and bytes: a sysop's view of the damage.
+inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << actual.size() << " bytes instead of " << expected.size()
+                  << ", first difference in record " << at / kUserRecordSize + 1 << " at byte "
+                  << at % kUserRecordSize;
+  if (at < actual.size() && at < expected.size())
+    failure << ": " << int(std::uint8_t(actual[at])) << " instead of "
+            << int(std::uint8_t(expected[at]));
+  return failure;
 }
 
 inline std::size_t occurrences(const std::string& text, const std::string& part) {

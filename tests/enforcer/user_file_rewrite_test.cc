@@ -38,8 +38,8 @@ class AutomaticRun : public ::testing::Test {
 TEST_F(AutomaticRun, LowersTheOffenderAndKeepsTheOldFileAsBackup) {
   prepare(threeCallersSecondOffends());
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.CTL"), withLevel(original, 1, 'X'));
-  EXPECT_EQ(contentOf("USER.OLX"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
   EXPECT_FALSE(disk().exists("$$USER!.CTL"));
   EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
   EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
@@ -49,7 +49,7 @@ TEST_F(AutomaticRun, ReplacesAnEarlierBackup) {
   prepare(threeCallersSecondOffends());
   disk().writeFile("user.olx", kEarlierBackup);  // names are not case sensitive
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.OLX"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
   EXPECT_FALSE(disk().exists("user.olx"));
 }
 
@@ -58,6 +58,7 @@ struct ModeCase {
   bool autoDowngrade;
   bool autoUpgrade;
   std::uint8_t reinstatedLevelAfter;  // of a caller at X who now meets the ratio
+  friend void PrintTo(const ModeCase& mode, std::ostream* out) { *out << mode.name; }
 };
 
 class AutomaticModeSwitch : public AutomaticRun, public ::testing::WithParamInterface<ModeCase> {};
@@ -67,8 +68,9 @@ TEST_P(AutomaticModeSwitch, EitherSettingLowersOffendersOnlyUpgradeRaises) {
   prepare({{'M', 2, 11}, {'M', 0, 10}, {'X', 3, 12}},
           automaticConfig(mode.autoDowngrade, mode.autoUpgrade));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.CTL"), withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter));
-  EXPECT_EQ(contentOf("USER.OLX"), original);
+  EXPECT_TRUE(
+      sameBytes(contentOf("USER.CTL"), withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter)));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
   EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
 }
 
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, AutomaticModeSwitch,
 TEST_F(AutomaticRun, OutsideAutomaticModeTheUserFileIsOnlyRead) {
   prepare(threeCallersSecondOffends(), automaticConfig(false, false));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.CTL"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
   EXPECT_FALSE(disk().exists("USER.OLX"));
   EXPECT_FALSE(disk().exists("$$USER!.CTL"));
   EXPECT_EQ(occurrences(transcript(), kWritingRecord), 0u);
@@ -92,10 +94,10 @@ TEST_F(AutomaticRun, TwoRunsInARowKeepTheFirstRunsResultAsBackup) {
   prepare(threeCallersSecondOffends());
   ASSERT_EQ(run(), 0);
   const std::string afterFirst = withLevel(original, 1, 'X');
-  ASSERT_EQ(contentOf("USER.CTL"), afterFirst);
+  ASSERT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.OLX"), afterFirst);
-  EXPECT_EQ(contentOf("USER.CTL"), afterFirst);  // at X without uploads: not reinstated
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), afterFirst));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));  // at X without uploads: not reinstated
   EXPECT_FALSE(disk().exists("$$USER!.CTL"));
 }
 
@@ -103,7 +105,7 @@ TEST_F(AutomaticRun, RecordsNotEvaluatedAreCopiedUnchanged) {
   // Both would be offenders by their counters: status 1, and the level byte 0.
   prepare({{'M', 0, 500, 1}, {0, 0, 500}, {'M', 0, 10}});
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.CTL"), withLevel(original, 2, 'X'));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 2, 'X')));
   EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
 }
 
@@ -111,8 +113,8 @@ TEST_F(AutomaticRun, ALeftBehindNewUserFileIsEmptiedNotContinued) {
   prepare({{'M', 2, 11}, {'A', 0, 500}});
   disk().writeFile("$$USER!.CTL", std::string(5 * kUserRecordSize, '\x55'));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(contentOf("USER.CTL"), original);
-  EXPECT_EQ(contentOf("USER.OLX"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
 }
 
 TEST_F(AutomaticRun, AReadOnlyLeftBehindNewUserFileStopsTheRunAtStartUp) {
@@ -121,8 +123,8 @@ TEST_F(AutomaticRun, AReadOnlyLeftBehindNewUserFileStopsTheRunAtStartUp) {
   disk().writeFile("$$USER!.CTL", leftBehind);
   disk().makeReadOnly("$$USER!.CTL");
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(contentOf("USER.CTL"), original);
-  EXPECT_EQ(contentOf("$$USER!.CTL"), leftBehind);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), leftBehind));
   EXPECT_FALSE(disk().exists("USER.OLX"));
   EXPECT_NE(transcript().find("      Unable to OPEN USER.CTL file \n"), std::string::npos);
   EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE"), 0u);
@@ -148,6 +150,7 @@ struct SwapFault {
   int exitCode;
   const char* errorLine;  // empty where the file layer words the place
   Holds userFile, newUserFile, backup;
+  friend void PrintTo(const SwapFault& fault, std::ostream* out) { *out << fault.name; }
 };
 
 class SwapStepFailing : public AutomaticRun, public ::testing::WithParamInterface<SwapFault> {
@@ -169,9 +172,9 @@ TEST_P(SwapStepFailing, LeavesTheFilesAsTheStepBefore) {
   disk().writeFile("USER.OLX", kEarlierBackup);
   test.files.failOn(fault.operation, fault.file, fault.error);
   EXPECT_EQ(run(), fault.exitCode);
-  EXPECT_EQ(contentOf("USER.CTL"), expected(fault.userFile));
-  EXPECT_EQ(contentOf("$$USER!.CTL"), expected(fault.newUserFile));
-  EXPECT_EQ(contentOf("USER.OLX"), expected(fault.backup));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), expected(fault.userFile)));
+  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), expected(fault.newUserFile)));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), expected(fault.backup)));
   std::string line = std::string(fault.errorLine).empty()
                          ? "Runtime error " + std::to_string(fault.exitCode) + " at "
                          : std::string(fault.errorLine);
@@ -200,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwapFault{"RenamingTheNewFile", FileOperation::kRename, "$$USER!.CTL", EACCES, EACCES,
                   "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.", kNothing,
                   kNewUserFile, kOldUserFile},
-        SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, ".", EIO, EIO,
-                  "Runtime error 5 at flushing the directory.", kNewUserFile, kNothing,
+        SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
+                  "Runtime error 5 at flushing the directory to disk.", kNewUserFile, kNothing,
                   kOldUserFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -209,7 +212,7 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
   prepare(threeCallersSecondOffends());
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(occurrences(transcript(), "Runtime error"), 0u);
-  EXPECT_EQ(contentOf("USER.OLX"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
 }
 
 // Enough callers that the new user file is written in more than one piece.
@@ -228,13 +231,13 @@ TEST_F(AutomaticRun, AFullDiskMidSweepLeavesTheUserFileAndWhatWasWritten) {
   prepare(manyCallersEveryThirdOffends());
   test.files.failOn(FileOperation::kWrite, "$$USER!.CTL", ENOSPC, 2);
   EXPECT_EQ(run(), kShortWriteError);
-  EXPECT_EQ(contentOf("USER.CTL"), original);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
   EXPECT_FALSE(disk().exists("USER.OLX"));
   const std::string written = contentOf("$$USER!.CTL");
   const std::string complete = lowerEveryThird(original);
   EXPECT_GT(written.size(), 0u);
   EXPECT_LT(written.size(), complete.size());
-  EXPECT_EQ(written, complete.substr(0, written.size()));
+  EXPECT_TRUE(sameBytes(written, complete.substr(0, written.size())));
   EXPECT_NE(transcript().find("Runtime error 101 at "), std::string::npos);
 }
 
@@ -299,7 +302,7 @@ TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
     expectWritingRecordAt(10);
   }
   run.newUserFile.close();
-  EXPECT_EQ(test.directory.readFile("$$USER!.CTL"), original);
+  EXPECT_TRUE(sameBytes(test.directory.readFile("$$USER!.CTL"), original));
 }
 
 TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheClose) {
@@ -311,7 +314,7 @@ TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheC
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();
   run.userFile.close();
-  EXPECT_EQ(test.directory.readFile("USER.CTL"), withLevel(original, 1, 'X'));
+  EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), withLevel(original, 1, 'X')));
 
   const auto& log = test.files.log();
   std::size_t written = lastIndexOf(log, FileOperation::kWrite, "USER.CTL");
