@@ -7,7 +7,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
 
-namespace talvo::testing {
+namespace talvo::testing::automatic {
 namespace {
 
 ProgramRun runTalvoIn(const ScratchDirectory& directory) {
@@ -52,4 +52,4 @@ TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
 }
 
 }  // namespace
-}  // namespace talvo::testing
+}  // namespace talvo::testing::automatic

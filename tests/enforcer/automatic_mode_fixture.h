@@ -2,7 +2,7 @@
 // A GT main directory for automatic runs: TALVO.CFG with the basis F, a free allowance of 10,
 // a ratio of 1:5, skip level B, offender level X, reinstate level M, and USER.CTL built from
 // callers whose bytes GT does not use hold a pattern, so a byte that is not carried through
-// shows.
+// shows. A namespace of its own keeps these callers apart from other tests' callers.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "common/ratio_config.h"
 #include "enforcer/user_record.h"
 
-namespace talvo::testing {
+namespace talvo::testing::automatic {
 
 struct Caller {
   std::uint8_t level;
@@ -100,4 +100,4 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
   return count;
 }
 
-}  // namespace talvo::testing
+}  // namespace talvo::testing::automatic

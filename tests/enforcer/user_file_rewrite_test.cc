@@ -11,7 +11,7 @@
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/test_platform.h"
 
-namespace talvo::testing {
+namespace talvo::testing::automatic {
 namespace {
 
 constexpr const char* kWritingRecord = "WRITING RECORD......";
@@ -337,4 +337,4 @@ TEST_F(RecordWriters, AFailedInPlaceWriteIsTheStandardIoError) {
 }
 
 }  // namespace
-}  // namespace talvo::testing
+}  // namespace talvo::testing::automatic
