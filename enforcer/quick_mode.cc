@@ -51,8 +51,9 @@ bool findCaller(TalvoRun& run, const CallerName& callerName) {
   return false;
 }
 
-// Writes the working copy with level over the matched record, which was read last, and gets
-// it onto the disk. Returns the record's number counting from 1; it may exceed 16 bits.
+// Writes the working copy with level over the matched record, the one read last; the writer
+// flushes it to the disk before USER.CTL is closed. Returns the record's number counting
+// from 1, which may exceed 16 bits.
 std::uint64_t rewriteCallerRecord(TalvoRun& run, std::uint8_t level) {
   const std::uint64_t recordNumber = run.userFile.positionInRecords();
   run.userFile.close();
@@ -62,7 +63,6 @@ std::uint64_t rewriteCallerRecord(TalvoRun& run, std::uint8_t level) {
   run.userFile.seekRecord(recordNumber - 1);
   run.workingCopy.accessLevel = level;
   writeUserRecordInPlace(run);
-  run.userFile.flushToDisk();
   return recordNumber;
 }
 
