@@ -76,6 +76,15 @@ std::string joined(const std::vector<std::string>& records) {
 // The 31 bytes of a stored name or callerName as the console shows them: NUL as a blank.
 std::string shown(const std::string& name) { return name + std::string(31 - name.size(), ' '); }
 
+// The offsets at which two files of one size differ, the first few.
+std::vector<std::size_t> differingBytes(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < a.size() && offsets.size() < 8; ++i) {
+    if (a[i] != b[i]) offsets.push_back(i);
+  }
+  return offsets;
+}
+
 constexpr const char* kQuickModeLine = "...............TALVO IN QUICK MODE....................\n";
 
 class QuickMode : public ::testing::Test {
@@ -93,11 +102,19 @@ class QuickMode : public ::testing::Test {
   }
   int run() { return runTalvo(p.platform); }
   std::string usersAfter() const { return p.directory.readFile("USER.CTL"); }
-  // The user file as it was with byte 134 of record index (from 0) set to level.
-  std::string usersWithLevel(std::size_t index, char level) const {
-    std::string expected = usersBefore;
-    expected[index * kUserRecordSize + kAccessLevelOffset] = level;
-    return expected;
+  // USER.CTL kept its size and differs from what it was in the level of record index (from
+  // 0) alone, which is now level.
+  void expectOnlyLevelChanged(std::size_t index, char level) const {
+    const std::string after = usersAfter();
+    ASSERT_EQ(after.size(), usersBefore.size());
+    const std::size_t levelByte = index * kUserRecordSize + kAccessLevelOffset;
+    EXPECT_EQ(differingBytes(usersBefore, after), std::vector<std::size_t>{levelByte});
+    EXPECT_EQ(after[levelByte], level);
+  }
+  void expectUnchanged() const {
+    const std::string after = usersAfter();
+    ASSERT_EQ(after.size(), usersBefore.size());
+    EXPECT_EQ(differingBytes(usersBefore, after), std::vector<std::size_t>{});
   }
   bool userFileRead() const {
     return std::any_of(p.files.log().begin(), p.files.log().end(), [](const auto& event) {
@@ -127,9 +144,9 @@ TEST_P(QuickModeCases, ChangesOnlyTheCallersLevelByteOrNothing) {
   users(joined(c.records));
   EXPECT_EQ(run(), 0) << p.device.transcript();
   if (c.changedRecord < 0) {
-    EXPECT_EQ(usersAfter(), usersBefore);
+    expectUnchanged();
   } else {
-    EXPECT_EQ(usersAfter(), usersWithLevel(std::size_t(c.changedRecord), c.level));
+    expectOnlyLevelChanged(std::size_t(c.changedRecord), c.level);
   }
   // No report, bulletin or new user file: the batch run was never reached.
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
@@ -193,7 +210,7 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
                 "WRITING RECORD......\n" + shown("JOHN SMITH") + "    " + shown("JOHN SMITH") +
                 " record # 1\n");
   EXPECT_EQ(std::string(p.screen().rowText(3).substr(11, 20)), "WRITING RECORD......");
-  EXPECT_EQ(usersAfter(), usersWithLevel(0, kOffenderLevel));
+  expectOnlyLevelChanged(0, kOffenderLevel);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
 }
 
@@ -205,7 +222,7 @@ TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
   EXPECT_EQ(p.device.transcript(), std::string(kQuickModeLine) + "CHECKING RATIO ON :" +
                                        shown("JOHN SMITH") + "\n" + " upgrading \n" +
                                        "WRITING RECORD......\n");
-  EXPECT_EQ(usersAfter(), usersWithLevel(1, kReinstateLevel));
+  expectOnlyLevelChanged(1, kReinstateLevel);
 }
 
 TEST_F(QuickMode, RecordNumbersGoPastSixteenBits) {
@@ -215,7 +232,7 @@ TEST_F(QuickMode, RecordNumbersGoPastSixteenBits) {
   users(joined(records));
   EXPECT_EQ(run(), 0);
   EXPECT_NE(p.device.transcript().find(" record # 40000\n"), std::string::npos);
-  EXPECT_EQ(usersAfter(), usersWithLevel(39999, kOffenderLevel));
+  expectOnlyLevelChanged(39999, kOffenderLevel);
 }
 
 TEST_F(QuickMode, TheRewrittenRecordReachesTheDiskBeforeUserCtlIsClosed) {
@@ -245,7 +262,7 @@ TEST_F(QuickMode, SysopGuardSoundsTheToneWarnsAndLeavesTheFileUnread) {
             std::string(kQuickModeLine) +
                 " YOU HAVE SET THE SYSOP ACCESS LEVEL FOR RATION COMPARISON\n"
                 " PLEASE VERIFY THAT SET UP IS CORRECT\n");
-  EXPECT_EQ(usersAfter(), usersBefore);
+  expectUnchanged();
   EXPECT_FALSE(userFileRead());
 }
 
@@ -256,7 +273,7 @@ TEST_F(QuickMode, SysopBelowTheOffenderLevelEndsSilentlyWithoutTone) {
   EXPECT_TRUE(p.device.tones().empty());
   EXPECT_TRUE(p.device.delays().empty());
   EXPECT_EQ(p.device.transcript(), kQuickModeLine);
-  EXPECT_EQ(usersAfter(), usersBefore);
+  expectUnchanged();
 }
 
 TEST_F(QuickMode, CallerNotFoundEndsSilentlyAfterReadingEveryRecord) {
@@ -264,7 +281,7 @@ TEST_F(QuickMode, CallerNotFoundEndsSilentlyAfterReadingEveryRecord) {
   users(joined({offender("JANE DOE"), offender("JIM BEAM")}));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(p.device.transcript(), kQuickModeLine);
-  EXPECT_EQ(usersAfter(), usersBefore);
+  expectUnchanged();
 }
 
 TEST_F(QuickMode, MissingDropFileSaysGtPathIsInvalid) {
@@ -273,7 +290,7 @@ TEST_F(QuickMode, MissingDropFileSaysGtPathIsInvalid) {
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(p.device.transcript(),
             std::string(kQuickModeLine) + "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID\n");
-  EXPECT_EQ(usersAfter(), usersBefore);
+  expectUnchanged();
 }
 
 TEST_F(QuickMode, UnsetGtPathLooksInTheRootDirectory) {
@@ -287,7 +304,7 @@ TEST_F(QuickMode, UnsetGtPathLooksInTheRootDirectory) {
   if (!std::filesystem::exists("/GTUSER.BBS") && !std::filesystem::exists("/gtuser.bbs")) {
     EXPECT_EQ(exitCode, 1);
   }
-  EXPECT_EQ(usersAfter(), usersBefore);
+  expectUnchanged();
 }
 
 TEST_F(QuickMode, DosStylePathWithDriveAndTrailingBackslashIsFoundInAnyCase) {
@@ -296,7 +313,7 @@ TEST_F(QuickMode, DosStylePathWithDriveAndTrailingBackslashIsFoundInAnyCase) {
   p.platform.environment["GTPATH"] = "D:\\BBS\\";  // relative to GT's main directory here
   users(offender("JOHN SMITH"));
   EXPECT_EQ(run(), 0) << p.device.transcript();
-  EXPECT_EQ(usersAfter(), usersWithLevel(0, kOffenderLevel));
+  expectOnlyLevelChanged(0, kOffenderLevel);
 }
 
 TEST_F(QuickMode, EmptyUserFileIsTheStandardIoError) {
@@ -343,7 +360,7 @@ TEST_P(UnrecognisedParameter, ShowsItWaitsFiveSecondsAndRunsTheBatch) {
   EXPECT_NE(transcript.find("TALVO NOW COMPLETE\n"), std::string::npos);
   EXPECT_EQ(transcript.find("QUICK MODE"), std::string::npos);
   EXPECT_TRUE(p.directory.exists("TALVO.RPT"));
-  EXPECT_EQ(usersAfter(), usersBefore);  // automatic mode is off
+  expectUnchanged();  // automatic mode is off
 }
 
 INSTANTIATE_TEST_SUITE_P(
