@@ -135,6 +135,8 @@ struct QuickCase {
   char level = kOffenderLevel;
 };
 
+void PrintTo(const QuickCase& c, std::ostream* out) { *out << c.label; }
+
 class QuickModeCases : public QuickMode, public ::testing::WithParamInterface<QuickCase> {};
 
 TEST_P(QuickModeCases, ChangesOnlyTheCallersLevelByteOrNothing) {
@@ -340,6 +342,8 @@ struct RejectedParameter {
   const char* label;
   const char* parameter;
 };
+
+void PrintTo(const RejectedParameter& r, std::ostream* out) { *out << r.parameter; }
 
 class UnrecognisedParameter : public QuickMode,
                               public ::testing::WithParamInterface<RejectedParameter> {};
