@@ -22,9 +22,14 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
     : files_("."),
       device_(makeSystemConsoleDevice()),
       console_(*device_),
-      platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
+      graphicsDevice_(processEnvironment()),
+      graphics_(graphicsDevice_),
+      platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
-void SystemPlatform::restore() { device_->restore(); }
+void SystemPlatform::restore() {
+  graphicsDevice_.restore();  // the normal screen first, then the console's own state
+  device_->restore();
+}
 
 }  // namespace talvo
