@@ -52,11 +52,31 @@ QuadrantCell cellAt(const SubCellGrid& grid, const FramePalette& palette, int co
 // The ANSI colour number of each of the 16 palette colours' lower eight.
 constexpr std::array<int, 8> kAnsiOrder{0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string sgrColours(const QuadrantCell& cell) {
-  auto code = [](int colour, int base) {
-    return std::to_string((colour >= 8 ? base + 60 : base) + kAnsiOrder[colour & 7]);
-  };
-  return "\x1b[" + code(cell.foreground, 30) + ";" + code(cell.background, 40) + "m";
+std::string ansiColour(int colour, int base) {
+  return std::to_string((colour >= 8 ? base + 60 : base) + kAnsiOrder[colour & 7]);
+}
+
+// The colours in force on the terminal while a frame is written. A blank keeps the
+// foreground and a full block the background, so colours change only where they show.
+struct ShownColours {
+  int foreground = -1;
+  int background = -1;
+  std::string change(const QuadrantCell& cell) {
+    int wantedForeground = cell.quadrants == 0 && foreground >= 0 ? foreground : cell.foreground;
+    int wantedBackground = cell.quadrants == 15 && background >= 0 ? background : cell.background;
+    if (wantedForeground == foreground && wantedBackground == background) return {};
+    foreground = wantedForeground;
+    background = wantedBackground;
+    return "\x1b[" + ansiColour(foreground, 30) + ";" + ansiColour(background, 40) + "m";
+  }
+};
+
+// The foreground of the first lit cell, so that blanks before it need no colour of their own.
+int firstForeground(const QuadrantFrame& frame) {
+  for (const auto& cell : frame.cells) {
+    if (cell.quadrants) return cell.foreground;
+  }
+  return frame.cells.empty() ? 0 : frame.cells.front().foreground;
 }
 
 }  // namespace
@@ -84,15 +104,13 @@ std::string quadrantCharacter(int quadrants) {
 
 std::string terminalText(const QuadrantFrame& frame, bool colour) {
   std::string out = "\x1b[0m";
-  std::string shown;  // the SGR in force
+  ShownColours shown;
+  if (colour) shown.foreground = firstForeground(frame);
   for (int row = 0; row < frame.rows; ++row) {
     out += "\x1b[" + std::to_string(row + 1) + ";1H";
     for (int column = 0; column < frame.columns; ++column) {
       const QuadrantCell& cell = frame.at(column, row);
-      if (colour) {
-        std::string wanted = sgrColours(cell);
-        if (wanted != shown) out += shown = wanted;
-      }
+      if (colour) out += shown.change(cell);
       out += quadrantCharacter(cell.quadrants);
     }
   }
