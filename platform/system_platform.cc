@@ -27,8 +27,11 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
       platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
+// The last screen is shown before the terminal is given back, so it stays visible; the
+// normal screen comes back from graphics first.
 void SystemPlatform::restore() {
-  graphicsDevice_.restore();  // the normal screen first, then the console's own state
+  graphicsDevice_.restore();
+  console_.present();
   device_->restore();
 }
 
