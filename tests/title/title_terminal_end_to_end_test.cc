@@ -1,5 +1,6 @@
 // The real TALVO in a real terminal (a detached tmux pane of 80 x 25): the title fills the
 // screen in graphics during the three seconds, and afterwards the text screen is back.
+// Without a terminal (output to a pipe) there is no adapter, and the three seconds pass.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
 
 namespace talvo::testing {
@@ -94,6 +96,19 @@ TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
   pane.tmux("send-keys C-c");
   EXPECT_TRUE(pane.waitFor([&] { return !pane.alternateScreen(); }, std::chrono::seconds(2)));
   EXPECT_FALSE(hasQuadrants(pane.screen()));
+}
+
+TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
+  ScratchDirectory directory;
+  std::string sample = std::string(TALVO_SOURCE_DIR) + "/sample/";
+  ASSERT_EQ(std::system(("cp '" + sample + "TALVO.CFG' '" + sample + "USER.CTL' '" + directory.path() + "/'").c_str()), 0);
+  auto start = std::chrono::steady_clock::now();
+  ProgramRun run = runProgram(TALVO_BINARY, directory.path(), {}, {}, {}, /*realTime=*/true);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(hasQuadrants(run.output)) << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("TALVO NOW COMPLETE"), std::string::npos) << run.output;
 }
 
 }  // namespace
