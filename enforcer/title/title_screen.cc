@@ -61,7 +61,7 @@ TitleImages builtInTitleImages() {
 void showTitleScreen(TalvoRun& run) { showTitleScreen(run, builtInTitleImages()); }
 
 void showTitleScreen(TalvoRun& run, const TitleImages& images) {
-  Graphics* graphics = run.platform.graphics;
+  Graphics* graphics = run.platform.graphics;  // every platform built has one
   if (graphics) {
     registerFonts(run, *graphics, images);
     registerDrivers(run, *graphics, images);
