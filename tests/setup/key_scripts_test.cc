@@ -57,7 +57,7 @@ const ScriptCase kScripts[] = {
      [](RatioConfig& c) { c.freeAllowance = 2147483647; }},
     {"key 2: one more sets 0", "2100\r22147483648\rE", [](RatioConfig&) {}},
     {"key 2: LF ends an answer too", "2500\nE", [](RatioConfig& c) { c.freeAllowance = 500; }},
-    {"key 2: CR LF is one line end", "2500\r\n3\r\n7\r\nE",
+    {"key 2: CR LF is one line end", "2500\r\n37\r\nE",
      [](RatioConfig& c) { c.freeAllowance = 500; c.ratioFactor = 7; }},
     {"key 3: 7", "37\rE", [](RatioConfig& c) { c.ratioFactor = 7; }},
     {"key 3: invalid keeps the free allowance", "2500\r37\r3x\rE",
@@ -165,9 +165,10 @@ TEST_F(SetupRun, EndOfInputBeforeEOrAAbortsWithCode1) {
     fresh.device.queueKeys(keys);
     EXPECT_EQ(runInstall(fresh.platform), 1) << keys;
     EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), original) << keys;
-    std::string row24(fresh.screen().rowText(24)), row25(fresh.screen().rowText(25));
-    EXPECT_EQ(row24.substr(0, 32), "YOU HAVE ABORTED INSTALL PROGRAM") << keys;
-    EXPECT_EQ(row25.substr(0, 32), "NO CHANGES WERE MADE............") << keys;
+    // Each of the two line ends at the bottom row scrolled the screen up by one row.
+    std::string row23(fresh.screen().rowText(23)), row24(fresh.screen().rowText(24));
+    EXPECT_EQ(row23.substr(0, 32), "YOU HAVE ABORTED INSTALL PROGRAM") << keys;
+    EXPECT_EQ(row24.substr(0, 32), "NO CHANGES WERE MADE............") << keys;
   }
 }
 
@@ -190,7 +191,8 @@ TEST_F(SetupRun, AReadOnlyFileGivesTheDefaultsAndEFailsWithTheIoError) {
   p.directory.makeReadOnly("TALVO.cfg");
   EXPECT_EQ(run("E"), EACCES);
   EXPECT_EQ(p.directory.readFile("TALVO.cfg"), original);
-  EXPECT_EQ(screenRow(24).substr(0, 41), ioErrorLine(EACCES, "creating TALVO.cfg"));
+  const std::string line = ioErrorLine(EACCES, "creating TALVO.cfg");
+  EXPECT_EQ(screenRow(24).substr(0, line.size()), line);
 }
 
 TEST_F(SetupRun, AReadOnlyFileStillShowsTheDefaultsInTheMenu) {

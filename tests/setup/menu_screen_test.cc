@@ -188,17 +188,11 @@ TEST_F(SetupScreen, PromptsOfKeys6And8KeepTheMenusLightBlue) {
 
 TEST_F(SetupScreen, AnInvalidNumberBlinksRedDuringThePause) {
   EXPECT_EQ(run("2x\rA"), 0);
-  const VirtualScreen* paused = firstShownWith("INVALID RESPONSE", 20);
+  const VirtualScreen* paused = firstShownWith("INVALID RESPONSE", 21);
   ASSERT_NE(paused, nullptr);
   expectInnerLine(*paused, 19, "    ENTER # OF KILOBYTES OR FILES USERS MAY DOWNLOAD", kWhite);
-  const std::string prompt = "    BEFORE RATIO WILL BE INVOKED | ";
-  std::string row20(paused->rowText(20));
-  std::size_t at = row20.find(" INVALID RESPONSE");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_GE(int(at) + 1, kInnerLeft + int(prompt.size()));
-  for (int i = 0; i < 17; ++i) {
-    EXPECT_EQ(paused->cell(int(at) + 1 + i, 20).attribute, (Attribute{4, true, kBlack}));
-  }
+  expectInnerLine(*paused, 20, "    BEFORE RATIO WILL BE INVOKED | x", kWhite);  // the echo
+  expectInnerLine(*paused, 21, " INVALID RESPONSE", 4, true);
 }
 
 TEST_F(SetupScreen, Key7RefusedShowsTheBlinkingLineDuringThePause) {
@@ -208,37 +202,32 @@ TEST_F(SetupScreen, Key7RefusedShowsTheBlinkingLineDuringThePause) {
   expectInnerLine(*paused, 19, "        Automatic mode must be set true", 4, true);
 }
 
-// Answers of a real terminal echo: one long enough runs the prompt past the inner
-// window's bottom row, and the window (not the frame) scrolls up.
-class InteractiveDevice : public ScreenKeepingDevice {
- public:
-  bool interactive() const override { return true; }
-};
-
-TEST(SetupScreenScroll, APromptRunningPastTheBottomRowScrollsTheInnerWindow) {
-  testing::ScratchDirectory directory;
-  PosixDosFiles files{directory.path()};
-  InteractiveDevice device;
-  Console console{device};
-  Platform platform{files, console, nullptr, {}, {}};
-  device.queueKeys("2" + std::string(4 * 57, '7') + "\rA");
-  EXPECT_EQ(runInstall(platform), 0);
-
-  const VirtualScreen* paused = nullptr;
-  for (const VirtualScreen& screen : device.shown)
-    if (std::string(screen.rowText(23)).find("INVALID RESPONSE") != std::string::npos) {
-      paused = &screen;
-    }
+// A long answer runs past the inner window's bottom row: the window scrolls, the frame
+// stays where it is.
+TEST_F(SetupScreen, APromptRunningPastTheBottomRowScrollsTheInnerWindow) {
+  std::string keys = "2";
+  keys.append(4 * 57, '7');
+  keys.append("\rA");
+  EXPECT_EQ(run(keys), 0);
+  const VirtualScreen* paused = firstShownWith("INVALID RESPONSE", kInnerBottom);
   ASSERT_NE(paused, nullptr) << "no pause with the message on the bottom row";
-  // The title on row 3 went up with the window; the frame's rows kept their place.
-  EXPECT_EQ(std::string(paused->rowText(3)).find("TALVO-250"), std::string::npos) << dump(*paused);
+  expectInnerLine(*paused, kInnerBottom, " INVALID RESPONSE", 4, true);
+  // 22 digits after the prompt, three full rows, 35 on the row where Enter was pressed.
+  expectInnerLine(*paused, kInnerBottom - 1, std::string(35, '7'), kWhite);
+  expectInnerLine(*paused, kInnerBottom - 2, std::string(57, '7'), kWhite);
+  // Rows 2 to 4 held the empty row, the title and the rule: all scrolled out.
+  EXPECT_EQ(std::string(paused->rowText(2)).find("TALVO-250"), std::string::npos);
+  EXPECT_EQ(std::string(paused->rowText(3)).find("TALVO-250"), std::string::npos);
   EXPECT_EQ(std::string(paused->rowText(1)), std::string(80, ' '));
   for (int column = 10; column <= 70; ++column) {
     EXPECT_EQ(paused->cell(column, 1).attribute.background, kGreen) << column;
     EXPECT_EQ(paused->cell(column, 24).attribute.background, kGreen) << column;
   }
-  EXPECT_EQ(paused->cell(11, 23).attribute.background, kGreen);
-  EXPECT_EQ(paused->cell(69, 23).attribute.background, kGreen);
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(paused->cell(11, row).attribute.background, kGreen) << row;
+    EXPECT_EQ(paused->cell(69, row).attribute.background, kGreen) << row;
+  }
+  EXPECT_FALSE(HasFailure()) << dump(*paused);
 }
 
 TEST_F(SetupScreen, AbortLinesAreAtTheBottomOfTheWholeScreenInLightGrey) {
