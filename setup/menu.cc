@@ -34,20 +34,27 @@ void writeOption(Console& console, int colour, const std::string& text) {
   console.writeLine(text);
 }
 
+// One option line: its label, padded to the column of "CURRENT SETTING| ", and the value.
+void writeSetting(Console& console, int colour, const char* label, const std::string& value) {
+  console.textColor(colour);
+  console.writeLine(std::string(label) + "CURRENT SETTING| " + value);
+}
+
 void writeSettings(Console& console, const RatioConfig& s) {
-  const std::string current = "CURRENT SETTING| ";
-  writeOption(console, kYellow, " 1:  FILE OR KILOBYTE RATIO       " + current + basisText(s.ratioBasis));
-  writeOption(console, kYellow,
-              " 2:  # OF FILES OR KILOBYTES FREE " + current + std::to_string(s.freeAllowance));
-  writeOption(console, kYellow,
-              " 3:  RATIO {UPLOAD:DOWNLOAD}      " + current + "1:" + std::to_string(s.ratioFactor));
-  writeOption(console, kLightGreen, " 4:  AUTO-DOWNGRADE MODE          " + current + trueFalse(s.autoDowngrade));
-  writeOption(console, kLightGreen, " 5:  AUTO-UPGRADE MODE            " + current + trueFalse(s.autoUpgrade));
-  writeOption(console, kLightGreen, " 6:  DOWNGRADE TO LEVEL           " + current + level(s.downgradeLevel));
-  writeOption(console, kLightGreen, " 7:  REINSTATE TO LEVEL           " + current + level(s.reinstateLevel));
-  writeOption(console, kYellow, " 8:  CREATE TALVO BULLETIN        " + current + trueFalse(s.createBulletin));
-  writeOption(console, kYellow, "     TALVO LEVEL                  " + current + level(s.offenderLevel));
-  writeOption(console, kYellow, " 9:  ACCESS LEVEL TO SKIP         " + current + level(s.exemptLevel));
+  writeSetting(console, kYellow, " 1:  FILE OR KILOBYTE RATIO       ", basisText(s.ratioBasis));
+  writeSetting(console, kYellow, " 2:  # OF FILES OR KILOBYTES FREE ",
+               std::to_string(s.freeAllowance));
+  writeSetting(console, kYellow, " 3:  RATIO {UPLOAD:DOWNLOAD}      ",
+               "1:" + std::to_string(s.ratioFactor));
+  writeSetting(console, kLightGreen, " 4:  AUTO-DOWNGRADE MODE          ",
+               trueFalse(s.autoDowngrade));
+  writeSetting(console, kLightGreen, " 5:  AUTO-UPGRADE MODE            ",
+               trueFalse(s.autoUpgrade));
+  writeSetting(console, kLightGreen, " 6:  DOWNGRADE TO LEVEL           ", level(s.downgradeLevel));
+  writeSetting(console, kLightGreen, " 7:  REINSTATE TO LEVEL           ", level(s.reinstateLevel));
+  writeSetting(console, kYellow, " 8:  CREATE TALVO BULLETIN        ", trueFalse(s.createBulletin));
+  writeSetting(console, kYellow, "     TALVO LEVEL                  ", level(s.offenderLevel));
+  writeSetting(console, kYellow, " 9:  ACCESS LEVEL TO SKIP         ", level(s.exemptLevel));
 }
 
 }  // namespace

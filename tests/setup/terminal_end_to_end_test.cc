@@ -102,7 +102,8 @@ std::vector<std::vector<PaneCell>> parsePane(const std::string& captured) {
     } else if ((byte & 0xC0) == 0x80 && !rows.back().empty()) {
       rows.back().back().glyph += char(byte);  // continues a UTF-8 character
     } else {
-      rows.back().push_back({std::string(1, char(byte)), state.shownForeground(), state.background});
+      PaneCell cell{std::string(1, char(byte)), state.shownForeground(), state.background};
+      rows.back().push_back(cell);
     }
   }
   return rows;
@@ -127,7 +128,9 @@ class TerminalSession {
   ~TerminalSession() { shell(tmux_ + "kill-server 2>/dev/null"); }
 
   bool started() const { return started_; }
-  void typeText(const std::string& text) { shell(tmux_ + "send-keys -t install -l " + shellQuoted(text)); }
+  void typeText(const std::string& text) {
+    shell(tmux_ + "send-keys -t install -l " + shellQuoted(text));
+  }
   void pressKey(const std::string& key) { shell(tmux_ + "send-keys -t install " + key); }
   std::string capture() { return shell(tmux_ + "capture-pane -e -p -t install").output; }
   std::string plainCapture() { return shell(tmux_ + "capture-pane -p -t install").output; }
