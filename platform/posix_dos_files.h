@@ -24,7 +24,21 @@ class PosixDosFiles : public DosFiles {
   int erase(const std::string& name) override;
   int syncDirectory() override;
 
+  // Where a DOS name lies on disk: its directory (components already resolved) and the
+  // entry's name within it, the existing entry's spelling when one matches.
+  struct Resolved {
+    std::string directory;
+    std::string entry;
+    std::string given;    // the last component as the caller spelled it
+    bool exists = false;  // an entry matching the name was found
+    std::string path() const { return directory == "/" ? "/" + entry : directory + "/" + entry; }
+  };
+  Resolved resolve(const std::string& name) const;
+
  private:
+  int openExisting(const std::string& path, int flags, FileHandle& handle);
+  int createAnew(const Resolved& where, FileHandle& handle);
+
   std::string directory_;
 };
 

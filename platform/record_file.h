@@ -44,8 +44,13 @@ class RecordFile {
   const std::string& name() const { return name_; }
 
  private:
+  int opened(int result, bool empty);
   void flushWrites();
   void dropReadBuffer();
+  void fillReadBuffer();
+  void moveDiskTo(std::uint64_t bytePosition);
+  std::uint64_t fileSize();
+  void closeQuietly() noexcept;
   [[noreturn]] void fail(int error, const char* what) const;
 
   DosFiles& files_;
@@ -57,6 +62,10 @@ class RecordFile {
   std::vector<std::uint8_t> readBuffer_;  // bytes read ahead, starting at readStart_
   std::uint64_t readStart_ = 0;
   std::vector<std::uint8_t> writeBuffer_;  // bytes not yet written, ending at position_
+  std::uint64_t diskPosition_ = 0;  // where the file's own position stands
+  bool sizeMeasured_ = false;
+  std::uint64_t measuredSize_ = 0;  // the size on disk when measured
+  std::uint64_t writtenEnd_ = 0;    // the end of the furthest byte written through this file
 };
 
 }  // namespace talvo

@@ -14,7 +14,7 @@ namespace talvo {
 class TextFileWriter {
  public:
   TextFileWriter(DosFiles& files, std::string name);
-  ~TextFileWriter();  // closes silently if still open
+  ~TextFileWriter();  // closes silently if still open, writing out what is buffered
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
@@ -41,16 +41,19 @@ class TextFileWriter {
 class TextFileReader {
  public:
   TextFileReader(DosFiles& files, std::string name);
-  ~TextFileReader();
+  ~TextFileReader();  // closes silently if still open
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
   // Opens an existing file for reading; 0 or an errno.
   int open();
+  bool isOpen() const { return open_; }
   // The next line without its end (CR LF, LF or CR), at most maxChars characters kept and
   // the rest of a longer line dropped; nullopt at the end of the file.
   std::optional<std::string> readLine(std::size_t maxChars);
   void close();
+
+  const std::string& name() const { return name_; }
 
  private:
   int nextByte();  // -1 at the end
