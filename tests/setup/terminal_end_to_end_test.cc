@@ -132,7 +132,7 @@ class TerminalSession {
     shell(tmux_ + "send-keys -t install -l " + shellQuoted(text));
   }
   void pressKey(const std::string& key) { shell(tmux_ + "send-keys -t install " + key); }
-  std::string capture() { return shell(tmux_ + "capture-pane -e -p -t install").output; }
+  std::string capture() { return shell(tmux_ + "capture-pane -e -p -N -t install").output; }
   std::string plainCapture() { return shell(tmux_ + "capture-pane -p -t install").output; }
   bool dead() { return paneFormat("#{pane_dead}") == "1"; }
   std::string deadStatus() { return paneFormat("#{pane_dead_status}"); }
@@ -160,9 +160,18 @@ class TerminalSession {
   bool started_ = false;
 };
 
-// The foreground of the cells of text on a pane row; fails when the text is missing.
+// A DOS colour as the terminal numbers it: the two palettes order red, green and blue
+// differently (DOS 1 is blue, the terminal's 1 is red).
+int terminalColour(int dosColour) {
+  static constexpr int kTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kTerminal[dosColour % 8] + (dosColour >= 8 ? 8 : 0);
+}
+
+// The colours (DOS numbers) of the cells of text on a pane row, which starts in column 12.
 void expectRowColours(const std::vector<std::vector<PaneCell>>& pane, int row,
-                      const std::string& text, int foreground, int background) {
+                      const std::string& text, int dosForeground, int dosBackground) {
+  const int foreground = terminalColour(dosForeground);
+  const int background = terminalColour(dosBackground);
   ASSERT_LT(std::size_t(row - 1), pane.size());
   const std::vector<PaneCell>& cells = pane[row - 1];
   std::size_t at = rowText(cells).find(text);
@@ -195,14 +204,14 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   expectRowColours(pane, 8, " 4:  AUTO-DOWNGRADE MODE          CURRENT SETTING| FALSE", 10, 0);
   expectRowColours(pane, 18, "              CHOOSE OPTION TO CHANGE", 9, 0);
   ASSERT_GE(pane[0].size(), 70u);
-  EXPECT_EQ(pane[0][9].background, 2) << "the green frame's top row";
-  EXPECT_EQ(pane[9][10].background, 2) << "the frame's second column on the left";
-  EXPECT_NE(pane[9][11].background, 2) << "the inner window starts in column 12";
+  EXPECT_EQ(pane[0][9].background, terminalColour(2)) << "the green frame's top row";
+  EXPECT_EQ(pane[9][10].background, terminalColour(2)) << "the frame's second column";
+  EXPECT_NE(pane[9][11].background, terminalColour(2)) << "the inner window starts in column 12";
 
   terminal.typeText("1");
   ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| BYTE")) << terminal.plainCapture();
   terminal.typeText("2");
-  ASSERT_TRUE(terminal.waitForText("BEFORE RATIO WILL BE INVOKED | ")) << terminal.plainCapture();
+  ASSERT_TRUE(terminal.waitForText("BEFORE RATIO WILL BE INVOKED |")) << terminal.plainCapture();
   terminal.typeText("5000");
   terminal.pressKey("BSpace");  // Backspace takes back the last digit typed
   ASSERT_TRUE(terminal.waitFor([&] {
@@ -211,7 +220,7 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   terminal.pressKey("Enter");
   ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| 500")) << terminal.plainCapture();
   terminal.typeText("9");
-  ASSERT_TRUE(terminal.waitForText("CASE SENSITIVE!!! | ")) << terminal.plainCapture();
+  ASSERT_TRUE(terminal.waitForText("CASE SENSITIVE!!! |")) << terminal.plainCapture();
   terminal.typeText("m");
   terminal.pressKey("Enter");
   ASSERT_TRUE(terminal.waitForText("ACCESS LEVEL TO SKIP         CURRENT SETTING| m"))
