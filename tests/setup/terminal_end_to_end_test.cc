@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,12 +116,18 @@ std::string rowText(const std::vector<PaneCell>& row) {
   return text;
 }
 
-// A tmux server of our own, so no sysop's sessions are touched; killed at the end.
+// A tmux server of our own, so no sysop's sessions are touched; killed at the end. The
+// program runs under a shell that writes its exit code to a file: tmux itself does not
+// always report the code of a pane whose process has ended. The shell's trap only keeps
+// Ctrl-C from ending the shell before the program; the program gets SIGINT as usual.
 class TerminalSession {
  public:
   TerminalSession(const std::string& directory, const std::string& binary)
-      : tmux_("tmux -f /dev/null -L talvo-setup-test-" + std::to_string(getpid()) + " ") {
-    std::string command = "cd " + shellQuoted(directory) + " && exec " + shellQuoted(binary);
+      : tmux_("tmux -f /dev/null -L talvo-setup-test-" + std::to_string(getpid()) + " "),
+        statusFile_(statusDirectory_.pathOf("exit-code")) {
+    std::string script = "trap true INT; cd " + shellQuoted(directory) + " && " +
+                         shellQuoted(binary) + "; echo $? > " + shellQuoted(statusFile_);
+    std::string command = "/bin/sh -c " + shellQuoted(script);
     started_ = shell(tmux_ + "new-session -d -x 80 -y 25 -s install " + shellQuoted(command) +
                      " \\; set-option -t install remain-on-exit on 2>&1")
                    .status == 0;
@@ -134,8 +141,13 @@ class TerminalSession {
   void pressKey(const std::string& key) { shell(tmux_ + "send-keys -t install " + key); }
   std::string capture() { return shell(tmux_ + "capture-pane -e -p -N -t install").output; }
   std::string plainCapture() { return shell(tmux_ + "capture-pane -p -t install").output; }
-  bool dead() { return paneFormat("#{pane_dead}") == "1"; }
-  std::string deadStatus() { return paneFormat("#{pane_dead_status}"); }
+  // The program's exit code once it has ended, else nullopt.
+  std::optional<int> exitCode() {
+    if (!statusDirectory_.exists("exit-code")) return std::nullopt;
+    std::string text = statusDirectory_.readFile("exit-code");
+    if (text.empty() || text.back() != '\n') return std::nullopt;
+    return std::stoi(text);
+  }
 
   // Waits up to ten seconds for a condition on the pane.
   bool waitFor(const std::function<bool()>& condition) {
@@ -148,15 +160,14 @@ class TerminalSession {
   bool waitForText(const std::string& text) {
     return waitFor([&] { return plainCapture().find(text) != std::string::npos; });
   }
-
- private:
-  std::string paneFormat(const std::string& format) {
-    std::string out = shell(tmux_ + "display-message -p -t install " + shellQuoted(format)).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+  bool waitForEnd() {
+    return waitFor([&] { return exitCode().has_value(); });
   }
 
+ private:
   std::string tmux_;
+  ScratchDirectory statusDirectory_;
+  std::string statusFile_;
   bool started_ = false;
 };
 
@@ -226,9 +237,9 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   ASSERT_TRUE(terminal.waitForText("ACCESS LEVEL TO SKIP         CURRENT SETTING| m"))
       << terminal.plainCapture();
   terminal.typeText("E");
-  ASSERT_TRUE(terminal.waitFor([&] { return terminal.dead(); })) << terminal.plainCapture();
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainCapture();
 
-  EXPECT_EQ(terminal.deadStatus(), "0");
+  EXPECT_EQ(terminal.exitCode(), 0);
   EXPECT_EQ(directory.names(), std::vector<std::string>{"TALVO.cfg"});
   EXPECT_EQ(directory.readFile("TALVO.cfg"),
             std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
@@ -245,8 +256,8 @@ TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
   terminal.typeText("1");
   ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| BYTE")) << terminal.plainCapture();
   terminal.pressKey("C-c");
-  ASSERT_TRUE(terminal.waitFor([&] { return terminal.dead(); })) << terminal.plainCapture();
-  EXPECT_NE(terminal.deadStatus(), "0");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainCapture();
+  EXPECT_NE(terminal.exitCode(), 0);
   EXPECT_EQ(directory.readFile("TALVO.cfg"), original);
 }
 
