@@ -31,7 +31,8 @@ class Console {
   // One key press, no echo; nullopt at the end of input.
   std::optional<int> readKey();
   // A typed line with echo in the current window, ended by Enter (CR or LF), Backspace
-  // erasing; nullopt when input ends before the line does.
+  // (0x08 or 0x7F) erasing; other control bytes and special keys are ignored. The line, once
+  // ended, goes to the transcript with its line end. nullopt when input ends before the line.
   std::optional<std::string> readLine();
   // Shows the screen now (the top of each program calls it before it returns).
   void present();
@@ -41,6 +42,8 @@ class Console {
   ConsoleDevice& device() { return device_; }
 
  private:
+  void echoKey(int key, std::string& line);
+
   ConsoleDevice& device_;
   Attribute normal_;
   VirtualScreen screen_;

@@ -1,27 +1,27 @@
 #include "platform/system_console.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal_console_device.h"
+#include "platform/transcript_console_device.h"
 
 namespace talvo {
 
 namespace {
-// Placeholder until the console lands: plain text on standard output.
-class PlainDevice : public ConsoleDevice {
- public:
-  Attribute startupAttribute() override { return {}; }
-  void textWritten(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-  void lineEnded() override { std::fputc('\n', stdout); }
-  void present(const VirtualScreen&) override { std::fflush(stdout); }
-  void bell() override {}
-  void delay(int) override {}
-  void sound(int) override {}
-  void noSound() override {}
-  std::optional<int> readKey() override { return std::nullopt; }
-  bool interactive() const override { return false; }
-  void restore() override { std::fflush(stdout); }
-};
+bool outputIsCapableTerminal() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) == 1 && !(term && std::strcmp(term, "dumb") == 0);
+}
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice() { return std::make_unique<PlainDevice>(); }
+std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice() {
+  if (outputIsCapableTerminal()) {
+    return std::make_unique<TerminalConsoleDevice>(STDOUT_FILENO, STDIN_FILENO, true);
+  }
+  return std::make_unique<TranscriptConsoleDevice>(STDOUT_FILENO, STDIN_FILENO);
+}
 
 }  // namespace talvo

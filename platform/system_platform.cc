@@ -25,6 +25,10 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
       platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
-void SystemPlatform::restore() { device_->restore(); }
+// The last screen is shown before the terminal is given back, so it stays visible.
+void SystemPlatform::restore() {
+  console_.present();
+  device_->restore();
+}
 
 }  // namespace talvo

@@ -40,11 +40,14 @@ class VirtualScreen {
   std::string_view rowText(int row) const;  // valid until the next change
   int cursorColumn() const;  // whole-screen position, 1-based
   int cursorRow() const;
+  int whereX() const { return column_ - window_.left + 1; }  // relative to the window
+  int whereY() const { return row_ - window_.top + 1; }
   const TextWindow& window() const { return window_; }
   const Attribute& attribute() const { return attribute_; }
 
   void setAttribute(const Attribute& attribute) { attribute_ = attribute; }
-  // Sets the text window and moves the cursor to its top left corner.
+  // Sets the text window and moves the cursor to its top left corner; a window that does
+  // not lie within the screen, or whose corners are the wrong way round, is ignored.
   void setWindow(const TextWindow& window);
   // Fills the window with blanks in the current attribute; cursor to its top left.
   void clearWindow();
@@ -55,10 +58,14 @@ class VirtualScreen {
   void put(std::uint8_t byte);
   // A line end: column 1 of the next row, scrolling at the window's bottom.
   void newLine();
+  // Takes back the character before the cursor, as line input's Backspace does: one column
+  // left (or to the last column of the row above at the window's left edge) and a blank there.
+  void eraseBack();
 
  private:
   void lineFeed();
   void scrollWindowUp();
+  Cell& at(int column, int row);
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
   mutable std::array<char, kScreenColumns> rowBuffer_{};

@@ -2,20 +2,36 @@
 
 #include <numeric>
 
+#include "platform/transcript_console_device.h"
+
 namespace talvo::testing {
 
-// Placeholder until the console's double lands: the transcript is the raw bytes.
 RecordingConsoleDevice::RecordingConsoleDevice(Attribute startup) : startup_(startup) {}
+
 void RecordingConsoleDevice::queueKeys(const std::string& bytes) { keys_ += bytes; }
+
 int RecordingConsoleDevice::elapsedMilliseconds() const {
   return std::accumulate(delays_.begin(), delays_.end(), 0);
 }
-void RecordingConsoleDevice::textWritten(std::string_view bytes) { transcript_ += bytes; }
-void RecordingConsoleDevice::lineEnded() { transcript_ += '\n'; }
-void RecordingConsoleDevice::present(const VirtualScreen&) {}
+
+// The same formatting as the transcript device, so the two cannot drift apart.
+void RecordingConsoleDevice::textWritten(std::string_view bytes) { appendTranscriptText(transcript_, bytes); }
+
+void RecordingConsoleDevice::lineEnded() { transcript_ += kTranscriptLineEnd; }
+
+void RecordingConsoleDevice::present(const VirtualScreen& screen) {
+  ++presents_;
+  lastPresented_ = screen;
+}
+
 std::optional<int> RecordingConsoleDevice::readKey() {
   if (nextKey_ >= keys_.size()) return std::nullopt;
   return static_cast<unsigned char>(keys_[nextKey_++]);
+}
+
+// Scripted keys behave like input that is not a terminal: CR LF is one Enter.
+void RecordingConsoleDevice::consumeLineFeedAfterReturn() {
+  if (nextKey_ < keys_.size() && keys_[nextKey_] == '\n') ++nextKey_;
 }
 
 }  // namespace talvo::testing

@@ -2,6 +2,7 @@
 // The console's test double: a virtual clock that records delays and tones instead of
 // waiting, the transcript of what was written, scripted key presses, and the screens shown.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ class RecordingConsoleDevice : public ConsoleDevice {
   const std::vector<int>& tones() const { return tones_; }    // in hertz, in order
   int elapsedMilliseconds() const;
   int bells() const { return bells_; }
+  int presents() const { return presents_; }
+  // The screen as last shown (at the last delay, key read or present); nullopt before.
+  const std::optional<VirtualScreen>& lastPresented() const { return lastPresented_; }
+  // Scripted key presses not read yet.
+  std::size_t keysLeft() const { return keys_.size() - nextKey_; }
 
   Attribute startupAttribute() override { return startup_; }
   void textWritten(std::string_view cp437Bytes) override;
@@ -31,6 +37,7 @@ class RecordingConsoleDevice : public ConsoleDevice {
   void sound(int hz) override { tones_.push_back(hz); }
   void noSound() override {}
   std::optional<int> readKey() override;
+  void consumeLineFeedAfterReturn() override;
   bool interactive() const override { return false; }
   void restore() override {}
 
@@ -42,6 +49,8 @@ class RecordingConsoleDevice : public ConsoleDevice {
   std::vector<int> delays_;
   std::vector<int> tones_;
   int bells_ = 0;
+  int presents_ = 0;
+  std::optional<VirtualScreen> lastPresented_;
 };
 
 }  // namespace talvo::testing

@@ -1,0 +1,45 @@
+#pragma once
+// Turns the virtual screen into ECMA-48 output in UTF-8, sending only what changed since
+// the last render. It keeps its own copy of what the terminal shows (cells, cursor,
+// attribute), so writing the same text at the same place again costs the terminal nothing.
+
+#include <array>
+#include <string>
+
+#include "platform/virtual_screen.h"
+
+namespace talvo {
+
+class TerminalRenderer {
+ public:
+  // normal is shown in the terminal's default colours.
+  explicit TerminalRenderer(Attribute normal) : normal_(normal) {}
+
+  // Appends to out what brings the terminal to screen. The first render clears the
+  // terminal and draws at its top left.
+  void render(const VirtualScreen& screen, std::string& out);
+  bool started() const { return started_; }
+
+  // What leaves the terminal in its own colours with the last screen still visible: at the
+  // end of a run the cursor stays where the program left it (on a fresh line); after a
+  // signal it goes to the start of the row below the last row in use. Empty before the
+  // first render.
+  std::string exitSequence() const;
+  std::string signalExitSequence() const;
+
+ private:
+  void drawCell(int column, int row, const Cell& cell, std::string& out);
+  void moveTo(int column, int row, std::string& out);
+  void setAttribute(const Attribute& attribute, std::string& out);
+  const Cell& shown(int column, int row) const { return shown_[(row - 1) * kScreenColumns + column - 1]; }
+  int lastRowInUse() const;
+
+  Attribute normal_;
+  bool started_ = false;
+  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  Attribute attribute_;
+  int column_ = 0;  // the terminal's cursor; 0 when unknown (after the last column)
+  int row_ = 0;
+};
+
+}  // namespace talvo

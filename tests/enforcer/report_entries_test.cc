@@ -1,0 +1,139 @@
+// The texts of TALVO.RPT and EXTALVO.RPT, byte for byte.
+#include "enforcer/report_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace talvo {
+namespace {
+
+template <std::size_t N>
+void setText(FixedText<N>& field, std::string_view text) {
+  field.fill('\0');
+  std::copy(text.begin(), text.end(), field.begin());
+}
+
+UserRecord caller() {
+  UserRecord r;
+  setText(r.userName, "BOB BROWN");  // padded with NUL bytes, as GT pads names
+  setText(r.lastLogonDate, "21-DEC-26");
+  setText(r.lastLogonTime, "18:42 ");
+  r.accessLevel = 'M';
+  r.kbUploaded = 120;
+  r.filesUploaded = 2;
+  r.kbDownloaded = 4800;
+  r.filesDownloaded = 12;
+  return r;
+}
+
+RatioResults ratio(std::int32_t value) {
+  RatioResults results;
+  results.ratioValue = value;
+  results.ratioText = std::to_string(value);
+  return results;
+}
+
+const std::string kNamePadding(22, '\0');  // "BOB BROWN" is 9 of the 31 bytes
+
+TEST(OffenderHeading, NamesTheBasis) {
+  const std::string underscores(58, '_');
+  RatioConfig config;
+  for (char basis : {'F', 'f'}) {
+    config.ratioBasis = std::uint8_t(basis);
+    EXPECT_EQ(offenderHeading(config),
+              "            THE FOLLOWING IS A LIST OF FILE TALVOS\r\n" + underscores + "\r\n");
+  }
+  for (char basis : {'B', 'b'}) {
+    config.ratioBasis = std::uint8_t(basis);
+    EXPECT_EQ(offenderHeading(config),
+              "            THE FOLLOWING IS A LIST OF BYTE TALVOS\r\n" + underscores + "\r\n");
+  }
+}
+
+TEST(OffenderHeading, NoneForAnotherBasis) {
+  RatioConfig config;
+  for (int basis : {int('Z'), int('K'), 0, 0xC6}) {  // 0xC6 is no letter for the fold
+    config.ratioBasis = std::uint8_t(basis);
+    EXPECT_EQ(offenderHeading(config), "") << basis;
+  }
+}
+
+TEST(OffenderEntry, SevenLinesWithTheRatio) {
+  EXPECT_EQ(offenderEntry(caller(), ratio(6)),
+            "   This record :BOB BROWN" + kNamePadding + "\r\n"
+            "   Last logon  : 21-DEC-26 at 18:42 \r\n"
+            "   Access level M\r\n"
+            "   Kilobytes uploaded 120 in 2 files\r\n"
+            "   Kilobytes downloaded 4800 in 12 files\r\n"
+            "   USER'S RATIO IS 1:6\r\n"
+            "______________________________________________\r\n");
+}
+
+TEST(OffenderEntry, WithoutUploadsTheRatioCannotBeComputed) {
+  UserRecord r = caller();
+  r.filesUploaded = 0;
+  RatioResults results = ratio(9);  // ratioText left from an earlier record: must not show
+  results.ratioValue = 0;
+  std::string entry = offenderEntry(r, results);
+  EXPECT_NE(entry.find("\r\n   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS\r\n"
+                       "______________________________________________\r\n"),
+            std::string::npos);
+  EXPECT_EQ(entry.find("1:"), std::string::npos);
+}
+
+TEST(OffenderEntry, KilobyteRatioOf65535IsWrittenInFull) {
+  UserRecord r = caller();
+  r.kbUploaded = 1;
+  r.kbDownloaded = 65535;
+  std::string entry = offenderEntry(r, ratio(65535));
+  EXPECT_NE(entry.find("   Kilobytes downloaded 65535 in 12 files\r\n"), std::string::npos);
+  EXPECT_NE(entry.find("   USER'S RATIO IS 1:65535\r\n"), std::string::npos);
+}
+
+TEST(OffenderEntry, NegativeCountersKeepTheirSign) {
+  UserRecord r = caller();
+  r.kbUploaded = -32768;
+  r.filesUploaded = -1;
+  std::string entry = offenderEntry(r, ratio(-3));
+  EXPECT_NE(entry.find("   Kilobytes uploaded -32768 in -1 files\r\n"), std::string::npos);
+  EXPECT_NE(entry.find("   USER'S RATIO IS 1:-3\r\n"), std::string::npos);
+}
+
+// The name line is 16 + 31 bytes before CR LF whatever the name holds: NUL padding, space
+// padding, a full field, bytes above 127.
+TEST(OffenderEntry, NameLineAlwaysCarriesAll31Bytes) {
+  const std::string names[] = {std::string("A"), std::string(31, 'N'),
+                               std::string("JOHN SMITH") + std::string(21, ' '),
+                               std::string("J\x81RGEN \xE1") + std::string(3, '\0') + "X"};
+  for (const std::string& name : names) {
+    UserRecord r = caller();
+    setText(r.userName, name);
+    std::string entry = offenderEntry(r, ratio(6));
+    std::string nameLine = entry.substr(0, entry.find("\r\n"));
+    ASSERT_EQ(nameLine.size(), 16u + 31u) << name;
+    EXPECT_EQ(nameLine.substr(16), std::string(textOf(r.userName)));
+  }
+}
+
+TEST(ReinstatedEntry, SevenLinesWithoutUnderscores) {
+  UserRecord r = caller();
+  r.accessLevel = 'X';
+  r.filesUploaded = 10;
+  r.filesDownloaded = 3;
+  EXPECT_EQ(reinstatedEntry(r, ratio(0)),
+            "FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO\r\n"
+            "   This record :BOB BROWN" + kNamePadding + "\r\n"
+            "   Last logon  : 21-DEC-26 at 18:42 \r\n"
+            "   Access level X\r\n"
+            "   Kilobytes uploaded 120 in 10 files\r\n"
+            "   Kilobytes downloaded 4800 in 3 files\r\n"
+            "   USER'S RATIO IS 1:0\r\n");
+}
+
+TEST(UpgradeNote, ThreeLines) {
+  EXPECT_EQ(upgradeNote(), "\r\n   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace talvo

@@ -1,0 +1,153 @@
+// The terminal device in a real pseudo-terminal: the small console program runs with the
+// terminal as its controlling terminal, so Ctrl-C reaches it as SIGINT.
+#include "platform/terminal_console_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace talvo {
+namespace {
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  ~TerminalRun() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  void start(const char* parameter, const char* term = "xterm") {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    winsize size{25, 80, 0, 0};
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
+      ::setenv("TERM", term, 1);
+      ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Reads the terminal's output until it holds text (or two seconds pass).
+  bool readUntil(const std::string& text) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !readSome(100)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+      }
+    }
+    return true;
+  }
+  bool readSome(int waitMilliseconds) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, waitMilliseconds) <= 0) return false;
+    char chunk[4096];
+    ssize_t got = ::read(master_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    output_.append(chunk, got);
+    return true;
+  }
+  // Waits for the program's end, collecting its last output.
+  int waitForEnd() {
+    int status = 0;
+    while (::waitpid(child_, &status, WNOHANG) == 0) readSome(20);
+    while (readSome(50)) {
+    }
+    child_ = -1;
+    return status;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
+  tcflag_t localModes() {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
+  bool waitForKeyMode() {
+    for (int i = 0; i < 200 && (localModes() & (ICANON | ECHO)) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return (localModes() & (ICANON | ECHO)) == 0;
+  }
+  bool endsWith(const std::string& tail) const {
+    return output_.size() >= tail.size() && output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t child_ = -1;
+  std::string output_;
+};
+
+TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(start("once"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  EXPECT_EQ(output_.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the first render clears the terminal";
+  ASSERT_TRUE(waitForKeyMode());
+  EXPECT_NE(localModes() & ISIG, 0u) << "Ctrl-C must still interrupt";
+  type("\x1b[Aab\x7f" "c\r");
+  int status = waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output_.find("257"), std::string::npos) << "the arrow is one key press";
+  EXPECT_NE(output_.find("GOT ac"), std::string::npos);
+  // The terminal turns the line feed into CR LF itself.
+  EXPECT_TRUE(endsWith("DONE\x1b[0m\r\r\n\x1b[?25h")) << output_.substr(output_.size() - 40);
+  EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    output_.clear();
+    ASSERT_NO_FATAL_FAILURE(start("wait"));
+    ASSERT_TRUE(readUntil("KEY? "));
+    ASSERT_TRUE(waitForKeyMode());
+    if (signalNumber == SIGINT) {
+      type("\x03");  // Ctrl-C at the keyboard
+    } else {
+      ::kill(child_, signalNumber);
+    }
+    int status = waitForEnd();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[?25h")) << "below the frame, which ends on row 24: " << output_.substr(output_.size() - 30);
+    ::close(master_);
+    ::close(slave_);
+    master_ = slave_ = -1;
+  }
+}
+
+TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
+  ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
+  ASSERT_TRUE(readUntil("KEY? "));
+  type("k\r" "ok\r");
+  int status = waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
+  EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvo
