@@ -9,6 +9,8 @@
 
 #include "common/ratio_config.h"
 #include "platform/program_end.h"
+#include "setup/install_run.h"
+#include "setup/key_actions.h"
 #include "setup/setup_program.h"
 #include "tests/support/test_platform.h"
 
@@ -96,6 +98,18 @@ TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
     script.change(expected);
     EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), bytesOf(expected)) << script.what;
   }
+}
+
+// A special key (an arrow, a function key) is no menu key, even where its low byte is one.
+TEST_F(SetupRun, SpecialKeysOnlyRedrawEvenWhenTheirLowByteIsAMenuKey) {
+  InstallRun install(p.platform);
+  for (char menuKey : std::string("123456789EeAa")) {
+    carryOutKey(install, kSpecialKey + menuKey);
+    carryOutKey(install, kSpecialKey * 2 + menuKey);
+  }
+  EXPECT_EQ(install.settings, RatioConfig{});
+  EXPECT_TRUE(p.directory.names().empty());
+  EXPECT_EQ(p.device.keysLeft(), 0u);
 }
 
 TEST_F(SetupRun, DefaultsAreTheseFourteenBytes) {

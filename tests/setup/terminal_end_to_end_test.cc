@@ -219,6 +219,10 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   EXPECT_EQ(pane[9][10].background, terminalColour(2)) << "the frame's second column";
   EXPECT_NE(pane[9][11].background, terminalColour(2)) << "the inner window starts in column 12";
 
+  // Special keys arrive as sequences (ESC [ A, ESC O P); each is one key that does nothing,
+  // not an ESC followed by A, which would abort.
+  terminal.pressKey("Up");
+  terminal.pressKey("F1");
   terminal.typeText("1");
   ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| BYTE")) << terminal.plainCapture();
   terminal.typeText("2");
