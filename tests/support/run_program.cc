@@ -13,6 +13,8 @@
 namespace talvo::testing {
 
 namespace {
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -24,7 +26,7 @@ std::string readWhole(const std::string& path) {
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const std::vector<std::string>& parameters,
                       const std::map<std::string, std::string>& environment,
-                      const std::string& input) {
+                      const std::string& input, bool realTime) {
   std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
   int outFd = mkstemp(base.data());
   std::string inPath = base + ".in";
@@ -37,10 +39,19 @@ ProgramRun runProgram(const std::string& binary, const std::string& directory,
     dup2(outFd, 2);
     if (chdir(directory.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    std::vector<std::string> words;
+    if (!realTime && access(kFaketime, X_OK) == 0) {
+      words = {kFaketime, "-f", "+0 x1000"};
+      // The address sanitizer wants to come first among preloaded libraries.
+      std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+      setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    }
+    words.push_back(binary);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
     for (const auto& p : parameters) argv.push_back(const_cast<char*>(p.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Runs a real program of this system the way a sysop or a scheduled job would: in a given
 // directory, with parameters, extra environment variables and standard input, its standard
-// output captured (a pipe, so the console writes its transcript).
+// output captured (a pipe, so the console writes its transcript). The program's waits run
+// a thousand times faster under faketime unless realTime is asked for, so a run that shows
+// the title screen or pauses does not slow the suite.
 
 #include <map>
 #include <string>
@@ -17,6 +19,6 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const std::vector<std::string>& parameters = {},
                       const std::map<std::string, std::string>& environment = {},
-                      const std::string& input = {});
+                      const std::string& input = {}, bool realTime = false);
 
 }  // namespace talvo::testing

@@ -1,0 +1,204 @@
+// The spine of a TALVO run: start-up, the sweep over USER.CTL and the end, with the
+// configuration file and the user file missing, unopenable, short or fine.
+#include "enforcer/batch_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ratio_config.h"
+#include "enforcer/user_record.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo {
+namespace {
+
+using testing::FileOperation;
+using testing::TestPlatform;
+
+std::string bytesOf(const RatioConfig& config) {
+  RatioConfigBytes bytes = packRatioConfig(config);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A record nobody is checked on: basis letter Z decides nothing.
+RatioConfig quietConfig() {
+  RatioConfig config;
+  config.ratioBasis = 'Z';
+  return config;
+}
+
+std::string userFileOf(int records) {
+  std::string file;
+  for (int i = 0; i < records; ++i) {
+    UserRecord record;
+    std::string name = "CALLER " + std::to_string(i + 1);
+    std::copy(name.begin(), name.end(), record.userName.begin());
+    record.accessLevel = 'M';
+    UserRecordBytes bytes = encodeUserRecord(record);
+    file.append(bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+std::string trimmedRow(const VirtualScreen& screen, int row) {
+  std::string text(screen.rowText(row));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+bool opened(const TestPlatform& p, const std::string& name) {
+  for (const auto& event : p.files.log())
+    if (event.operation == FileOperation::kOpen && event.name == name) return true;
+  return false;
+}
+
+class BatchSweep : public ::testing::Test {
+ protected:
+  void writeConfig(const RatioConfig& config, const std::string& name = "TALVO.CFG") {
+    p.directory.writeFile(name, bytesOf(config));
+  }
+  int run() { return runTalvo(p.platform); }
+
+  TestPlatform p;
+};
+
+TEST_F(BatchSweep, CompleteRunEndsWithTheCompleteLineAlone) {
+  writeConfig(quietConfig());
+  std::string users = userFileOf(3);
+  p.directory.writeFile("USER.CTL", users);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(p.device.transcript(), "WORKING............\nTALVO NOW COMPLETE\n");
+  EXPECT_EQ(trimmedRow(p.screen(), 1), "TALVO NOW COMPLETE");
+  for (int row = 2; row <= kScreenRows; ++row) EXPECT_EQ(trimmedRow(p.screen(), row), "") << row;
+  EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
+}
+
+TEST_F(BatchSweep, LastLineStandsInTheNormalAttributeFoundAtStart) {
+  testing::TestPlatform tinted;
+  Attribute normal{14, false, 1};
+  testing::RecordingConsoleDevice device(normal);
+  Console console(device);
+  Platform platform{tinted.files, console, nullptr, {}, {}};
+  tinted.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  tinted.directory.writeFile("USER.CTL", userFileOf(1));
+  EXPECT_EQ(runTalvo(platform), 0);
+  EXPECT_EQ(console.screen().cell(1, 1).attribute, normal);
+  EXPECT_EQ(console.screen().cell(80, 25).attribute, normal);  // cleared in it too
+}
+
+TEST_F(BatchSweep, OneRecordFileIsReadOnceAndEndsTheSweep) {
+  writeConfig(quietConfig());
+  p.directory.writeFile("USER.CTL", userFileOf(1));
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(BatchSweep, NoConfigurationFileAsksForInstallAndOpensNothingElse) {
+  p.directory.writeFile("USER.CTL", userFileOf(1));
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(p.device.transcript(), "Please run INSTALL first\n");
+  EXPECT_EQ(trimmedRow(p.screen(), 1), "Please run INSTALL first");
+  EXPECT_FALSE(opened(p, "USER.CTL"));
+}
+
+TEST_F(BatchSweep, ReadOnlyConfigurationFileCountsAsMissing) {
+  writeConfig(quietConfig());
+  p.directory.makeReadOnly("TALVO.CFG");
+  p.directory.writeFile("USER.CTL", userFileOf(1));
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(p.device.transcript(), "Please run INSTALL first\n");
+  EXPECT_FALSE(opened(p, "USER.CTL"));
+}
+
+TEST_F(BatchSweep, ShortConfigurationFileIsTheStandardIoError) {
+  p.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()).substr(0, 13));
+  p.directory.writeFile("USER.CTL", userFileOf(1));
+  EXPECT_EQ(run(), 100);
+  EXPECT_EQ(p.device.transcript(), "Runtime error 100 at reading TALVO.CFG.\n");
+}
+
+TEST_F(BatchSweep, LongerConfigurationFileIsReadByItsFirstRecord) {
+  p.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()) + "!");
+  p.directory.writeFile("USER.CTL", userFileOf(2));
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(BatchSweep, NamesAreFoundInAnyCase) {
+  writeConfig(quietConfig(), "talvo.cfg");
+  p.directory.writeFile("User.Ctl", userFileOf(2));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(p.device.transcript(), "WORKING............\nTALVO NOW COMPLETE\n");
+}
+
+class UnopenableUserFile : public BatchSweep, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnopenableUserFile, GivesTheTwoLinesInTheirColours) {
+  writeConfig(quietConfig());
+  bool readOnly = GetParam();
+  if (readOnly) {
+    p.directory.writeFile("USER.CTL", userFileOf(1));
+    p.directory.makeReadOnly("USER.CTL");
+  }
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(p.device.transcript(),
+            "      Unable to locate USER.CTL file \n"
+            " please make sure that you are in the GT main directory\n");
+  EXPECT_EQ(p.screen().cell(7, 1).attribute, (Attribute{12, true, 0}));  // colour 140
+  EXPECT_EQ(p.screen().cell(2, 2).attribute, (Attribute{7, false, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrReadOnly, UnopenableUserFile, ::testing::Bool());
+
+struct CutUserFile {
+  const char* label;
+  std::size_t bytes;
+};
+
+class ShortUserFile : public BatchSweep, public ::testing::WithParamInterface<CutUserFile> {};
+
+TEST_P(ShortUserFile, EndsWithTheStandardIoErrorAfterWorking) {
+  writeConfig(quietConfig());
+  std::string users = userFileOf(4).substr(0, GetParam().bytes);
+  p.directory.writeFile("USER.CTL", users);
+  EXPECT_EQ(run(), 100);
+  EXPECT_EQ(p.device.transcript(),
+            "WORKING............\nRuntime error 100 at reading USER.CTL.\n");
+  EXPECT_EQ(trimmedRow(p.screen(), 1), "WORKING............");
+  EXPECT_EQ(p.screen().cell(1, 1).attribute, (Attribute{12, true, 0}));
+  EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
+  EXPECT_FALSE(p.directory.exists("USER.OLX"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ShortUserFile,
+    ::testing::Values(CutUserFile{"Empty", 0}, CutUserFile{"OneByte", 1},
+                      CutUserFile{"ThreeRecordsAndFive", 3 * kUserRecordSize + 5},
+                      CutUserFile{"ThreeRecordsAndOneShort", 4 * kUserRecordSize - 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The real program, as a scheduled job runs it: output to a pipe.
+TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {
+  testing::ScratchDirectory dir;
+  auto run = testing::runProgram(TALVO_BINARY, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "Please run INSTALL first\n");
+
+  dir.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  dir.writeFile("USER.CTL", userFileOf(2));
+  run = testing::runProgram(TALVO_BINARY, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "WORKING............\nTALVO NOW COMPLETE\n");
+}
+
+TEST(TalvoProgram, EmptyUserFileEndsWithErrorCode100) {
+  testing::ScratchDirectory dir;
+  dir.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  dir.writeFile("USER.CTL", "");
+  auto run = testing::runProgram(TALVO_BINARY, dir.path());
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_EQ(run.output, "WORKING............\nRuntime error 100 at reading USER.CTL.\n");
+}
+
+}  // namespace
+}  // namespace talvo
