@@ -214,6 +214,8 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
   EXPECT_EQ(std::string(p.screen().rowText(3).substr(11, 20)), "WRITING RECORD......");
   expectOnlyLevelChanged(0, kOffenderLevel);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
+  EXPECT_TRUE(p.graphics.calls().empty()) << "quick mode shows no title";
+  EXPECT_EQ(p.device.elapsedMilliseconds(), 0);
 }
 
 TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
