@@ -1,7 +1,113 @@
 #include "enforcer/quick_mode.h"
 
+#include <cstdint>
+#include <string>
+
+#include "enforcer/caller_line.h"
+#include "enforcer/ratio_rules.h"
+#include "enforcer/user_file.h"
+#include "enforcer/user_file_rewrite.h"
+#include "platform/program_end.h"
+
 namespace talvo {
 
-void runQuickMode(TalvoRun& run) { run.quickMode = false; }  // the command line is ignored yet
+namespace {
+
+void rejectParameter(TalvoRun& run, const std::string& parameter) {
+  run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
+  run.console.write(parameter);
+  run.console.writeLine();
+  run.console.delay(5000);
+}
+
+// The first line of GTUSER.BBS; not openable: the GTPATH line and exit code 1.
+std::string readCallerLine(TextFileReader& dropFile) {
+  if (dropFile.open() != 0) {
+    throw ProgramEnd(1, "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID");
+  }
+  return dropFile.readLine(kCallerLineMax).value_or("");
+}
+
+[[noreturn]] void endQuickMode(TalvoRun& run) {
+  run.userFile.close();
+  throw ProgramEnd(0);
+}
+
+[[noreturn]] void warnOfSysopLevel(TalvoRun& run) {
+  run.console.sound(220);
+  run.console.delay(200);
+  run.console.noSound();
+  run.console.writeLine(" YOU HAVE SET THE SYSOP ACCESS LEVEL FOR RATION COMPARISON");
+  run.console.writeLine(" PLEASE VERIFY THAT SET UP IS CORRECT");
+  throw ProgramEnd(0);
+}
+
+// Reads from the first record until the 31-byte name matches, status byte regardless.
+bool findCaller(TalvoRun& run, const CallerName& callerName) {
+  do {
+    readUserRecord(run);
+    if (run.workingCopy.userName == callerName) return true;
+  } while (!userFileAtEnd(run));
+  return false;
+}
+
+// Writes the working copy with level over the matched record, the one read last; the writer
+// flushes it to the disk before USER.CTL is closed. Returns the record's number counting
+// from 1, which may exceed 16 bits.
+std::uint64_t rewriteCallerRecord(TalvoRun& run, std::uint8_t level) {
+  const std::uint64_t recordNumber = run.userFile.positionInRecords();
+  run.userFile.close();
+  if (int error = run.userFile.openExisting(); error != 0) {
+    failWithIoError(error, std::string("opening ") + kUserFileName);
+  }
+  run.userFile.seekRecord(recordNumber - 1);
+  run.workingCopy.accessLevel = level;
+  writeUserRecordInPlace(run);
+  return recordNumber;
+}
+
+void lowerOffender(TalvoRun& run, const CallerName& callerName) {
+  const std::uint64_t recordNumber = rewriteCallerRecord(run, run.config.offenderLevel);
+  run.console.writeLine(std::string(textOf(run.workingCopy.userName)) + "    " +
+                        std::string(textOf(callerName)) + " record # " +
+                        std::to_string(recordNumber));
+}
+
+void raiseReinstated(TalvoRun& run) {
+  run.console.writeLine(" upgrading ");
+  rewriteCallerRecord(run, run.config.reinstateLevel);
+}
+
+[[noreturn]] void checkCaller(TalvoRun& run) {
+  run.console.writeLine("...............TALVO IN QUICK MODE....................");
+  run.quickMode = true;
+  TextFileReader dropFile(run.files, dropFilePath(run.platform.variable("GTPATH")));
+  const CallerWords words = splitCallerWords(readCallerLine(dropFile));
+  const CallerName callerName = callerNameFrom(words);
+  if (callerLevelAboveOffender(words[0], run.config.offenderLevel)) endQuickMode(run);
+  if (words[1] == "SYSOP") warnOfSysopLevel(run);
+  dropFile.close();
+  run.results.clearFlags();
+  if (!findCaller(run, callerName)) endQuickMode(run);
+  run.console.writeLine("CHECKING RATIO ON :" + std::string(textOf(callerName)));
+  applyRatioRules(run);
+  if (run.results.isOffender) lowerOffender(run, callerName);
+  if (run.results.isReinstated) raiseReinstated(run);
+  endQuickMode(run);
+}
+
+}  // namespace
+
+bool isQuickModeSwitch(std::string_view parameter) {
+  return parameter == "Q" || parameter == "q" || parameter == "/Q" || parameter == "/q";
+}
+
+void runQuickMode(TalvoRun& run) {
+  run.quickMode = false;
+  if (run.platform.parameters.empty()) return;
+  const std::string& parameter = run.platform.parameters.front();
+  if (!isQuickModeSwitch(parameter)) return rejectParameter(run, parameter);
+  checkCaller(run);
+}
 
 }  // namespace talvo

@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+
 #include "enforcer/talvo_run.h"
 
 namespace talvo {
@@ -7,5 +9,8 @@ namespace talvo {
 // switch (after its line and a 5000 ms pause); with Q, q, /Q or /q it checks the caller on
 // line and ends the program.
 void runQuickMode(TalvoRun& run);
+
+// True for exactly "Q", "q", "/Q" and "/q".
+bool isQuickModeSwitch(std::string_view parameter);
 
 }  // namespace talvo

@@ -1,10 +1,74 @@
 #include "enforcer/user_file_rewrite.h"
 
+#include <string>
+
+#include "platform/program_end.h"
+
 namespace talvo {
 
-void createNewUserFile(TalvoRun&) {}
-void appendUserRecord(TalvoRun&) {}
-void writeUserRecordInPlace(TalvoRun&) {}
-void swapUserFiles(TalvoRun&) {}
+namespace {
+
+constexpr const char* kWritingRecordLine = "WRITING RECORD......";
+
+void showWritingRecord(TalvoRun& run, int column) {
+  run.console.gotoXY(column, 3);
+  run.console.writeLine(kWritingRecordLine);
+}
+
+// An existing backup is erased so that the rename of USER.CTL can take its name. The look
+// for it is an open for reading; when that fails, for whatever reason, nothing is erased.
+void eraseOldBackup(TalvoRun& run) {
+  TextFileReader backup(run.files, kBackupUserFileName);
+  if (backup.open() != 0) return;
+  backup.close();
+  if (int error = run.files.erase(kBackupUserFileName); error != 0) {
+    failWithIoError(error, std::string("erasing ") + kBackupUserFileName);
+  }
+}
+
+void renameOrFail(TalvoRun& run, const char* from, const char* to) {
+  if (int error = run.files.rename(from, to); error != 0) {
+    failWithIoError(error, std::string("renaming ") + from + " to " + to);
+  }
+}
+
+}  // namespace
+
+void createNewUserFile(TalvoRun& run) {
+  if (run.newUserFile.createAnew() != 0) {
+    run.console.textColor(140);
+    run.console.writeLine("      Unable to OPEN USER.CTL file ");
+    run.console.textColor(7);
+    throw ProgramEnd(1);
+  }
+  run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
+}
+
+void appendUserRecord(TalvoRun& run) {
+  showWritingRecord(run, 10);
+  run.newUserFile.writeRecord(encodeUserRecord(run.workingCopy));
+}
+
+// The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
+// right after the run cannot take the changed level back or tear the record.
+void writeUserRecordInPlace(TalvoRun& run) {
+  showWritingRecord(run, 12);
+  run.userFile.writeRecord(encodeUserRecord(run.workingCopy));
+  run.userFile.flushToDisk();
+}
+
+// $$USER!.CTL was written moments ago: its data is flushed to the disk before it is closed
+// and renamed, and the directory after the renames. Without that, file systems that delay
+// allocation can leave USER.CTL empty or torn after a power loss shortly after the run.
+void swapUserFiles(TalvoRun& run) {
+  run.newUserFile.flushToDisk();
+  run.newUserFile.close();
+  eraseOldBackup(run);
+  renameOrFail(run, kUserFileName, kBackupUserFileName);
+  renameOrFail(run, kNewUserFileName, kUserFileName);
+  if (int error = run.files.syncDirectory(); error != 0) {
+    failWithIoError(error, "flushing the directory to disk");
+  }
+}
 
 }  // namespace talvo

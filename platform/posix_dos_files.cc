@@ -81,7 +81,8 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 bool sameDirectory(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -98,8 +99,8 @@ PosixDosFiles::Resolved PosixDosFiles::resolve(const std::string& name) const {
   std::size_t first = absolute ? 1 : 0;
   for (std::size_t i = first; i + 1 < components.size(); ++i) {
     if (components[i].empty()) continue;  // "a//b" names "a/b"
-    where.directory = join(where.directory, findEntry(where.directory, components[i])
-                                                .value_or(components[i]));
+    where.directory =
+        join(where.directory, findEntry(where.directory, components[i]).value_or(components[i]));
   }
   where.given = components.back();
   std::optional<std::string> entry = findEntry(where.directory, where.given);
@@ -113,9 +114,12 @@ int PosixDosFiles::openExisting(const std::string& path, int flags, FileHandle& 
   if (descriptor < 0) return errno;
   struct stat info {};
   int error = 0;
-  if (::fstat(descriptor, &info) != 0) error = errno;
-  else if (S_ISDIR(info.st_mode)) error = EISDIR;
-  else if ((flags & O_ACCMODE) != O_RDONLY && isReadOnly(info)) error = EACCES;
+  if (::fstat(descriptor, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if ((flags & O_ACCMODE) != O_RDONLY && isReadOnly(info))
+    error = EACCES;
   if (error != 0) {
     ::close(descriptor);
     return error;

@@ -14,8 +14,7 @@ class PosixDosFiles : public DosFiles {
 
   int open(const std::string& name, OpenMode mode, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
-  int write(FileHandle handle, std::span<const std::uint8_t> bytes,
-            std::size_t& written) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;

@@ -42,8 +42,8 @@ bool RecordFile::isOpen() const { return open_; }
 void RecordFile::readRecord(std::span<std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   flushWrites();
-  bool buffered = position_ >= readStart_ &&
-                  position_ + recordSize_ <= readStart_ + readBuffer_.size();
+  bool buffered =
+      position_ >= readStart_ && position_ + recordSize_ <= readStart_ + readBuffer_.size();
   if (!buffered) fillReadBuffer();
   if (position_ + recordSize_ > readStart_ + readBuffer_.size()) fail(kShortReadError, "reading");
   auto from = readBuffer_.begin() + std::ptrdiff_t(position_ - readStart_);

@@ -58,11 +58,11 @@ class RecordFile {
   std::size_t recordSize_;
   FileHandle handle_ = -1;
   bool open_ = false;
-  std::uint64_t position_ = 0;          // logical byte position
+  std::uint64_t position_ = 0;            // logical byte position
   std::vector<std::uint8_t> readBuffer_;  // bytes read ahead, starting at readStart_
   std::uint64_t readStart_ = 0;
   std::vector<std::uint8_t> writeBuffer_;  // bytes not yet written, ending at position_
-  std::uint64_t diskPosition_ = 0;  // where the file's own position stands
+  std::uint64_t diskPosition_ = 0;         // where the file's own position stands
   bool sizeMeasured_ = false;
   std::uint64_t measuredSize_ = 0;  // the size on disk when measured
   std::uint64_t writtenEnd_ = 0;    // the end of the furthest byte written through this file

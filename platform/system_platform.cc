@@ -22,11 +22,15 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
     : files_("."),
       device_(makeSystemConsoleDevice()),
       console_(*device_),
-      platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
+      graphicsDevice_(processEnvironment()),
+      graphics_(graphicsDevice_),
+      platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
-// The last screen is shown before the terminal is given back, so it stays visible.
+// The last screen is shown before the terminal is given back, so it stays visible; the
+// normal screen comes back from graphics first.
 void SystemPlatform::restore() {
+  graphicsDevice_.restore();
   console_.present();
   device_->restore();
 }

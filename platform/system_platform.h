@@ -1,12 +1,15 @@
 #pragma once
 // The real machine as a Platform: POSIX files rooted at the current directory (GT's main
-// directory), the terminal or transcript console, the command line and the environment.
+// directory), the terminal or transcript console, graphics on the terminal, the command
+// line and the environment.
 
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/framebuffer_graphics.h"
 #include "platform/platform.h"
 #include "platform/posix_dos_files.h"
+#include "platform/terminal_graphics_device.h"
 
 namespace talvo {
 
@@ -21,6 +24,8 @@ class SystemPlatform {
   PosixDosFiles files_;
   std::unique_ptr<ConsoleDevice> device_;
   Console console_;
+  TerminalGraphicsDevice graphicsDevice_;
+  FramebufferGraphics graphics_;
   Platform platform_;
 };
 

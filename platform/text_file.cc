@@ -108,8 +108,8 @@ int TextFileReader::nextByte() {
   if (ended_) return -1;
   buffer_.resize(kBufferBytes);
   std::size_t got = 0;
-  int error = files_.read(handle_, {reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size()},
-                          got);
+  int error =
+      files_.read(handle_, {reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size()}, got);
   buffer_.resize(got);
   next_ = 0;
   if (error != 0) failWithIoError(error, "reading " + name_);

@@ -1,7 +1,75 @@
 #include "enforcer/title/title_screen.h"
 
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/graphics_images.h"
+#include "platform/program_end.h"
+
 namespace talvo {
 
-void showTitleScreen(TalvoRun&) {}
+namespace {
+
+constexpr int kTitleMilliseconds = 3000;
+constexpr int kTitleSize = 6;
+constexpr int kBackgroundColour = 1;  // blue in the 16-colour palette
+constexpr int kTextColour = 2;        // green
+
+void registerFonts(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
+  for (auto image : images.fonts) {
+    if (graphics.RegisterBGIfont(image) < 0) {
+      run.console.writeLine("like major malfunction dude" + graphics.GraphErrorMsg(graphics.GraphResult()));
+      throw ProgramEnd(1);
+    }
+  }
+}
+
+void registerDrivers(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
+  for (auto image : images.drivers) {
+    if (graphics.RegisterBGIdriver(image) < 0) {
+      run.console.writeLine("CANNOT FIND CORRECT DRIVER");
+      throw ProgramEnd(1);
+    }
+  }
+}
+
+// Each draw one pixel right of the one before thickens the strokes: "G T" two pixels
+// wide, "TALVO" three.
+void drawTitle(Graphics& graphics) {
+  int driver = Detect;
+  int mode = 0;
+  graphics.InitGraph(driver, mode, "");  // without an adapter the calls below do nothing
+  std::uint16_t maxY = graphics.GetMaxY();
+  std::uint16_t maxX = graphics.GetMaxX();
+  graphics.SetTextJustify(CenterText, CenterText);
+  graphics.SetTextStyle(TriplexFont, HorizDir, kTitleSize);
+  graphics.SetBkColor(kBackgroundColour);
+  graphics.SetColor(kTextColour);
+  int x = maxX / 2;
+  int y = maxY / 2;
+  for (int shift : {0, 1}) graphics.OutTextXY(x + shift, y - 20, "G T");
+  for (int shift : {0, 1, 2}) graphics.OutTextXY(x + shift, y + 20, "TALVO");
+}
+
+}  // namespace
+
+TitleImages builtInTitleImages() {
+  return {{gothicFontImage(), smallFontImage(), sansSerifFontImage(), triplexFontImage()},
+          {attDriverImage(), cgaDriverImage(), egaVgaDriverImage(), hercDriverImage()}};
+}
+
+void showTitleScreen(TalvoRun& run) { showTitleScreen(run, builtInTitleImages()); }
+
+void showTitleScreen(TalvoRun& run, const TitleImages& images) {
+  Graphics* graphics = run.platform.graphics;  // every platform built has one
+  if (graphics) {
+    registerFonts(run, *graphics, images);
+    registerDrivers(run, *graphics, images);
+    run.console.present();  // the text screen is complete on the terminal before graphics
+    drawTitle(*graphics);
+  }
+  run.console.delay(kTitleMilliseconds);
+  if (graphics) graphics->CloseGraph();
+}
 
 }  // namespace talvo

@@ -45,7 +45,8 @@ class DosFilesContract : public ::testing::Test {
       return "<errno " + std::to_string(error) + ">";
     std::string bytes(4096, '\0');
     std::size_t got = 0;
-    EXPECT_EQ(files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
+    EXPECT_EQ(
+        files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
     EXPECT_EQ(files.close(handle), 0);
     return bytes.substr(0, got);
   }
@@ -54,8 +55,10 @@ class DosFilesContract : public ::testing::Test {
     FileHandle handle = -1;
     if (int error = files.open(name, OpenMode::kCreateAnew, handle); error != 0) return error;
     std::size_t written = 0;
-    EXPECT_EQ(files.write(handle, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                          written), 0);
+    EXPECT_EQ(
+        files.write(handle, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                    written),
+        0);
     EXPECT_EQ(written, bytes.size());
     return files.close(handle);
   }
@@ -91,7 +94,8 @@ TYPED_TEST(DosFilesContract, NamesFindEntriesInAnyCaseExactSpellingFirstElseByte
     ASSERT_EQ(files.open(c.asked, OpenMode::kReadWriteExisting, handle), 0) << c.asked;
     std::string bytes(64, '\0');
     std::size_t got = 0;
-    ASSERT_EQ(files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
+    ASSERT_EQ(
+        files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
     EXPECT_EQ(bytes.substr(0, got), c.found) << "asked " << c.asked;
     EXPECT_EQ(files.close(handle), 0);
   }

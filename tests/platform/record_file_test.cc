@@ -210,33 +210,40 @@ void rewriteSteps(DosFiles& files) {
 TEST_P(RecordFileFaults, EndWithTheStandardIoErrorNamingOperationAndFile) {
   const FaultCase& fault = GetParam();
   directory.writeFile("user.ctl", fileOfRecords(2));
-  std::string file = std::string(fault.line).find("USER.CTL") != std::string::npos ? "user.CTL"
-                                                                                   : "$$user!.ctl";
-  if (fault.error == 0) files.shortenWriteOn(file);
-  else files.failOn(fault.operation, file, fault.error);
-  EXPECT_EQ(endOf([&] { rewriteSteps(files); }), std::make_pair(fault.exitCode, std::string(fault.line)));
+  std::string file =
+      std::string(fault.line).find("USER.CTL") != std::string::npos ? "user.CTL" : "$$user!.ctl";
+  if (fault.error == 0)
+    files.shortenWriteOn(file);
+  else
+    files.failOn(fault.operation, file, fault.error);
+  EXPECT_EQ(endOf([&] { rewriteSteps(files); }),
+            std::make_pair(fault.exitCode, std::string(fault.line)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachOperation, RecordFileFaults,
-    ::testing::Values(
-        FaultCase{"ReadError", FileOperation::kRead, EIO, 5, "Runtime error 5 at reading USER.CTL."},
-        FaultCase{"SizeError", FileOperation::kSize, EIO, 5, "Runtime error 5 at measuring USER.CTL."},
-        FaultCase{"CloseError", FileOperation::kClose, EIO, 5, "Runtime error 5 at closing USER.CTL."},
-        FaultCase{"DiskFull", FileOperation::kWrite, ENOSPC, 101,
-                  "Runtime error 101 at writing $$USER!.CTL."},
-        FaultCase{"QuotaExceeded", FileOperation::kWrite, EDQUOT, 101,
-                  "Runtime error 101 at writing $$USER!.CTL."},
-        FaultCase{"FileTooLarge", FileOperation::kWrite, EFBIG, 101,
-                  "Runtime error 101 at writing $$USER!.CTL."},
-        FaultCase{"ShortWrite", FileOperation::kWrite, 0, 101,
-                  "Runtime error 101 at writing $$USER!.CTL."},
-        FaultCase{"WriteError", FileOperation::kWrite, EIO, 5, "Runtime error 5 at writing $$USER!.CTL."},
-        FaultCase{"SeekError", FileOperation::kSeek, EIO, 5, "Runtime error 5 at moving in $$USER!.CTL."},
-        FaultCase{"SyncError", FileOperation::kSync, EIO, 5,
-                  "Runtime error 5 at flushing $$USER!.CTL to disk."},
-        FaultCase{"TargetCloseError", FileOperation::kClose, EBADF, 9,
-                  "Runtime error 9 at closing $$USER!.CTL."}),
+    ::testing::Values(FaultCase{"ReadError", FileOperation::kRead, EIO, 5,
+                                "Runtime error 5 at reading USER.CTL."},
+                      FaultCase{"SizeError", FileOperation::kSize, EIO, 5,
+                                "Runtime error 5 at measuring USER.CTL."},
+                      FaultCase{"CloseError", FileOperation::kClose, EIO, 5,
+                                "Runtime error 5 at closing USER.CTL."},
+                      FaultCase{"DiskFull", FileOperation::kWrite, ENOSPC, 101,
+                                "Runtime error 101 at writing $$USER!.CTL."},
+                      FaultCase{"QuotaExceeded", FileOperation::kWrite, EDQUOT, 101,
+                                "Runtime error 101 at writing $$USER!.CTL."},
+                      FaultCase{"FileTooLarge", FileOperation::kWrite, EFBIG, 101,
+                                "Runtime error 101 at writing $$USER!.CTL."},
+                      FaultCase{"ShortWrite", FileOperation::kWrite, 0, 101,
+                                "Runtime error 101 at writing $$USER!.CTL."},
+                      FaultCase{"WriteError", FileOperation::kWrite, EIO, 5,
+                                "Runtime error 5 at writing $$USER!.CTL."},
+                      FaultCase{"SeekError", FileOperation::kSeek, EIO, 5,
+                                "Runtime error 5 at moving in $$USER!.CTL."},
+                      FaultCase{"SyncError", FileOperation::kSync, EIO, 5,
+                                "Runtime error 5 at flushing $$USER!.CTL to disk."},
+                      FaultCase{"TargetCloseError", FileOperation::kClose, EBADF, 9,
+                                "Runtime error 9 at closing $$USER!.CTL."}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RecordFileTest, AFullDiskLeavesTheNewFileAsFarAsWrittenAndTheOldOneUntouched) {

@@ -67,7 +67,8 @@ TEST_F(TextFileTest, LinesEndAtCrLfLfOrCrAndLongOnesAreCut) {
   };
   for (const Case& c : cases) {
     directory.writeFile("gtuser.bbs", c.content);
-    EXPECT_EQ(linesOf("GTUSER.BBS", c.maxChars), c.lines) << "content of " << c.content.size() << " bytes";
+    EXPECT_EQ(linesOf("GTUSER.BBS", c.maxChars), c.lines)
+        << "content of " << c.content.size() << " bytes";
   }
 }
 
@@ -162,8 +163,10 @@ TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {
     ScratchDirectory directory;
     PosixDosFiles disk(directory.path());
     FaultInjectingFiles files(disk);
-    if (c.error == 0) files.shortenWriteOn("talvo.rpt");
-    else files.failOn(c.operation, "talvo.rpt", c.error);
+    if (c.error == 0)
+      files.shortenWriteOn("talvo.rpt");
+    else
+      files.failOn(c.operation, "talvo.rpt", c.error);
     TextFileWriter writer(files, "TALVO.RPT");
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("offender");

@@ -8,15 +8,18 @@ namespace {
 
 bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string modeName(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kReadWriteExisting: return "read+write";
-    case OpenMode::kReadExisting: return "read";
-    case OpenMode::kCreateAnew: return "create";
+    case OpenMode::kReadWriteExisting:
+      return "read+write";
+    case OpenMode::kReadExisting:
+      return "read";
+    case OpenMode::kCreateAnew:
+      return "create";
   }
   return "?";
 }
@@ -25,16 +28,26 @@ std::string modeName(OpenMode mode) {
 
 std::string operationName(FileOperation operation) {
   switch (operation) {
-    case FileOperation::kOpen: return "open";
-    case FileOperation::kRead: return "read";
-    case FileOperation::kWrite: return "write";
-    case FileOperation::kSeek: return "seek";
-    case FileOperation::kSize: return "size";
-    case FileOperation::kSync: return "sync";
-    case FileOperation::kClose: return "close";
-    case FileOperation::kRename: return "rename";
-    case FileOperation::kErase: return "erase";
-    case FileOperation::kSyncDirectory: return "sync-directory";
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kSeek:
+      return "seek";
+    case FileOperation::kSize:
+      return "size";
+    case FileOperation::kSync:
+      return "sync";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kRename:
+      return "rename";
+    case FileOperation::kErase:
+      return "erase";
+    case FileOperation::kSyncDirectory:
+      return "sync-directory";
   }
   return "?";
 }
@@ -51,7 +64,7 @@ void FaultInjectingFiles::shortenWriteOn(const std::string& name, int occurrence
 }
 
 const FaultInjectingFiles::Fault* FaultInjectingFiles::faultFor(FileOperation operation,
-                                                                 const std::string& name) {
+                                                                const std::string& name) {
   const Fault* met = nullptr;
   for (Fault& fault : faults_) {
     if (fault.operation != operation || !sameIgnoringAsciiCase(fault.name, name)) continue;

@@ -16,8 +16,8 @@ enum class FileOperation { kOpen, kRead, kWrite, kSeek, kSize, kSync, kClose, kR
 
 struct FileEvent {
   FileOperation operation;
-  std::string name;  // the file the call was about (rename: the source)
-  int result;        // 0 or the errno returned
+  std::string name;                         // the file the call was about (rename: the source)
+  int result;                               // 0 or the errno returned
   std::string target = {};                  // rename: the new name
   OpenMode mode = OpenMode::kReadExisting;  // open: how
 };
@@ -28,7 +28,8 @@ class FaultInjectingFiles : public DosFiles {
 
   // The occurrence-th call (from 1) of operation on the file called name (any case) fails
   // with error and does nothing. Handle-based calls are about the name they were opened by;
-  // a failing close still releases the handle, as every close does.
+  // a failing close still releases the handle, as every close does. syncDirectory is about
+  // the name "".
   void failOn(FileOperation operation, const std::string& name, int error, int occurrence = 1);
   // The occurrence-th write to name writes only half of its bytes and reports no error.
   void shortenWriteOn(const std::string& name, int occurrence = 1);
@@ -42,8 +43,7 @@ class FaultInjectingFiles : public DosFiles {
 
   int open(const std::string& name, OpenMode mode, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
-  int write(FileHandle handle, std::span<const std::uint8_t> bytes,
-            std::size_t& written) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;

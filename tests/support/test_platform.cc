@@ -6,6 +6,6 @@ TestPlatform::TestPlatform(std::vector<std::string> parameters)
     : diskFiles(directory.path()),
       files(diskFiles),
       console(device),
-      platform{files, console, nullptr, std::move(parameters), {}} {}
+      platform{files, console, &graphics, std::move(parameters), {}} {}
 
 }  // namespace talvo::testing

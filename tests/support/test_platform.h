@@ -1,6 +1,7 @@
 #pragma once
 // A whole Platform of doubles for in-process tests: the real file layer in a scratch
-// directory behind the fault-injecting wrapper, and a console on the recording device.
+// directory behind the fault-injecting wrapper, a console on the recording device, and the
+// recording graphics double.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/posix_dos_files.h"
 #include "tests/support/fault_injecting_files.h"
 #include "tests/support/recording_console_device.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/scratch_directory.h"
 
 namespace talvo::testing {
@@ -23,6 +25,7 @@ class TestPlatform {
   FaultInjectingFiles files;
   RecordingConsoleDevice device;
   Console console;
+  RecordingGraphics graphics;
   Platform platform;
 
   const VirtualScreen& screen() const { return console.screen(); }

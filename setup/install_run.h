@@ -1,0 +1,25 @@
+#pragma once
+// The state of one run of talvo-install: the ten settings being edited and the machine it
+// runs on. The settings start at their defaults (those of RatioConfig) and are written to
+// the configuration file only by saveSettings.
+
+#include "common/ratio_config.h"
+#include "platform/platform.h"
+
+namespace talvo {
+
+// The set-up program's spelling; the file layer resolves names case-insensitively, so this
+// is the same file that talvo opens as "TALVO.CFG".
+inline constexpr const char* kSetupConfigFileName = "TALVO.cfg";
+
+struct InstallRun {
+  explicit InstallRun(Platform& platform)
+      : platform(platform), files(platform.files), console(platform.console) {}
+
+  Platform& platform;
+  DosFiles& files;
+  Console& console;
+  RatioConfig settings;  // the defaults until loadSettings reads the file over them
+};
+
+}  // namespace talvo

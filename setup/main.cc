@@ -1,0 +1,10 @@
+// talvo-install: sets up TALVO's configuration file in GT's main directory.
+#include "platform/system_platform.h"
+#include "setup/setup_program.h"
+
+int main(int argc, char** argv) {
+  talvo::SystemPlatform system(argc, argv);
+  int exitCode = talvo::runInstall(system.platform());
+  system.restore();
+  return exitCode;
+}

@@ -1,0 +1,31 @@
+#include "setup/settings_file.h"
+
+#include <string>
+
+#include "platform/program_end.h"
+#include "platform/record_file.h"
+
+namespace talvo {
+
+void loadSettings(InstallRun& run) {
+  RecordFile file(run.files, kSetupConfigFileName, kRatioConfigSize);
+  if (file.openExisting() != 0) return;
+  RatioConfigBytes bytes;
+  file.readRecord(bytes);
+  run.settings = unpackRatioConfig(bytes);
+  file.close();
+}
+
+void saveSettings(InstallRun& run) {
+  RecordFile file(run.files, kSetupConfigFileName, kRatioConfigSize);
+  if (int error = file.createAnew(); error != 0) {
+    failWithIoError(error, std::string("creating ") + kSetupConfigFileName);
+  }
+  file.writeRecord(packRatioConfig(run.settings));
+  file.close();
+  run.console.window(1, 1, kScreenColumns, kScreenRows);
+  run.console.gotoXY(1, 23);
+  throw ProgramEnd(0);
+}
+
+}  // namespace talvo

@@ -1,0 +1,103 @@
+#pragma once
+// A GT main directory for automatic runs: TALVO.CFG with the basis F, a free allowance of 10,
+// a ratio of 1:5, skip level B, offender level X, reinstate level M, and USER.CTL built from
+// callers whose bytes GT does not use hold a pattern, so a byte that is not carried through
+// shows. A namespace of its own keeps these callers apart from other tests' callers.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ratio_config.h"
+#include "enforcer/user_record.h"
+
+namespace talvo::testing::automatic {
+
+struct Caller {
+  std::uint8_t level;
+  std::int16_t filesUp;
+  std::int16_t filesDown;
+  std::uint8_t status = 0;
+};
+
+inline RatioConfig automaticConfig(bool autoDowngrade = true, bool autoUpgrade = false) {
+  RatioConfig config;
+  config.ratioBasis = 'F';
+  config.freeAllowance = 10;
+  config.ratioFactor = 5;
+  config.autoDowngrade = autoDowngrade ? 1 : 0;
+  config.autoUpgrade = autoUpgrade ? 1 : 0;
+  config.createBulletin = 0;
+  config.offenderLevel = 'X';
+  config.downgradeLevel = 'X';
+  config.reinstateLevel = 'M';
+  config.exemptLevel = 'B';
+  return config;
+}
+
+inline std::string configFile(const RatioConfig& config) {
+  RatioConfigBytes bytes = packRatioConfig(config);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The record of caller number index: patterned bytes, NULs among them, with the caller's
+// status, level and file counters in place.
+inline UserRecordBytes callerRecord(const Caller& caller, int index) {
+  UserRecordBytes bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t((i * 31 + index * 7) % 251);
+  bytes[20] = 0;
+  bytes[0] = caller.status;
+  bytes[kAccessLevelOffset] = caller.level;
+  bytes[144] = std::uint8_t(caller.filesUp);
+  bytes[145] = std::uint8_t(std::uint16_t(caller.filesUp) >> 8);
+  bytes[148] = std::uint8_t(caller.filesDown);
+  bytes[149] = std::uint8_t(std::uint16_t(caller.filesDown) >> 8);
+  return bytes;
+}
+
+inline std::string userFile(const std::vector<Caller>& callers) {
+  std::string file;
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    UserRecordBytes bytes = callerRecord(callers[i], int(i));
+    file.append(bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+// The file with the level byte of record recordIndex (from 0) set to level.
+inline std::string withLevel(std::string file, std::size_t recordIndex, std::uint8_t level) {
+  file[recordIndex * kUserRecordSize + kAccessLevelOffset] = char(level);
+  return file;
+}
+
+// Three callers of which the second is an offender at M: no uploads, ten files down.
+inline const std::vector<Caller>& threeCallersSecondOffends() {
+  static const std::vector<Caller> callers{{'M', 2, 11}, {'M', 0, 10}, {'A', 0, 500}};
+  return callers;
+}
+
+// Equal files, or where they first differ, in records and bytes: a sysop's view of the damage.
+inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << actual.size() << " bytes instead of " << expected.size()
+                  << ", first difference in record " << at / kUserRecordSize + 1 << " at byte "
+                  << at % kUserRecordSize;
+  if (at < actual.size() && at < expected.size())
+    failure << ": " << int(std::uint8_t(actual[at])) << " instead of "
+            << int(std::uint8_t(expected[at]));
+  return failure;
+}
+
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace talvo::testing::automatic

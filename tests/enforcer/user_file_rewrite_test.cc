@@ -1,0 +1,340 @@
+#include "enforcer/user_file_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "enforcer/batch_sweep.h"
+#include "enforcer/talvo_run.h"
+#include "platform/program_end.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo::testing::automatic {
+namespace {
+
+constexpr const char* kWritingRecord = "WRITING RECORD......";
+const std::string kEarlierBackup(2 * kUserRecordSize, 'B');  // a backup left by an earlier run
+
+class AutomaticRun : public ::testing::Test {
+ protected:
+  void prepare(const std::vector<Caller>& callers, const RatioConfig& config = automaticConfig()) {
+    original = userFile(callers);
+    disk().writeFile("TALVO.CFG", configFile(config));
+    disk().writeFile("USER.CTL", original);
+  }
+  int run() { return runTalvo(test.platform); }
+  const ScratchDirectory& disk() const { return test.directory; }
+  std::string contentOf(const std::string& name) const {
+    return disk().exists(name) ? disk().readFile(name) : std::string("(absent)");
+  }
+  const std::string& transcript() const { return test.device.transcript(); }
+
+  TestPlatform test;
+  std::string original;
+};
+
+TEST_F(AutomaticRun, LowersTheOffenderAndKeepsTheOldFileAsBackup) {
+  prepare(threeCallersSecondOffends());
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_FALSE(disk().exists("$$USER!.CTL"));
+  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
+  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
+}
+
+TEST_F(AutomaticRun, ReplacesAnEarlierBackup) {
+  prepare(threeCallersSecondOffends());
+  disk().writeFile("user.olx", kEarlierBackup);  // names are not case sensitive
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_FALSE(disk().exists("user.olx"));
+}
+
+struct ModeCase {
+  const char* name;
+  bool autoDowngrade;
+  bool autoUpgrade;
+  std::uint8_t reinstatedLevelAfter;  // of a caller at X who now meets the ratio
+  friend void PrintTo(const ModeCase& mode, std::ostream* out) { *out << mode.name; }
+};
+
+class AutomaticModeSwitch : public AutomaticRun, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(AutomaticModeSwitch, EitherSettingLowersOffendersOnlyUpgradeRaises) {
+  const ModeCase& mode = GetParam();
+  prepare({{'M', 2, 11}, {'M', 0, 10}, {'X', 3, 12}},
+          automaticConfig(mode.autoDowngrade, mode.autoUpgrade));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(
+      sameBytes(contentOf("USER.CTL"), withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter)));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AutomaticModeSwitch,
+                         ::testing::Values(ModeCase{"DowngradeOnly", true, false, 'X'},
+                                           ModeCase{"UpgradeOnly", false, true, 'M'},
+                                           ModeCase{"Both", true, true, 'M'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AutomaticRun, OutsideAutomaticModeTheUserFileIsOnlyRead) {
+  prepare(threeCallersSecondOffends(), automaticConfig(false, false));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_FALSE(disk().exists("USER.OLX"));
+  EXPECT_FALSE(disk().exists("$$USER!.CTL"));
+  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 0u);
+  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE"), 0u);
+}
+
+TEST_F(AutomaticRun, TwoRunsInARowKeepTheFirstRunsResultAsBackup) {
+  prepare(threeCallersSecondOffends());
+  ASSERT_EQ(run(), 0);
+  const std::string afterFirst = withLevel(original, 1, 'X');
+  ASSERT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), afterFirst));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));  // at X without uploads: not reinstated
+  EXPECT_FALSE(disk().exists("$$USER!.CTL"));
+}
+
+TEST_F(AutomaticRun, RecordsNotEvaluatedAreCopiedUnchanged) {
+  // Both would be offenders by their counters: status 1, and the level byte 0.
+  prepare({{'M', 0, 500, 1}, {0, 0, 500}, {'M', 0, 10}});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 2, 'X')));
+  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
+}
+
+TEST_F(AutomaticRun, ALeftBehindNewUserFileIsEmptiedNotContinued) {
+  prepare({{'M', 2, 11}, {'A', 0, 500}});
+  disk().writeFile("$$USER!.CTL", std::string(5 * kUserRecordSize, '\x55'));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+}
+
+TEST_F(AutomaticRun, AReadOnlyLeftBehindNewUserFileStopsTheRunAtStartUp) {
+  prepare(threeCallersSecondOffends());
+  const std::string leftBehind(kUserRecordSize, '\x55');
+  disk().writeFile("$$USER!.CTL", leftBehind);
+  disk().makeReadOnly("$$USER!.CTL");
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), leftBehind));
+  EXPECT_FALSE(disk().exists("USER.OLX"));
+  EXPECT_NE(transcript().find("      Unable to OPEN USER.CTL file \n"), std::string::npos);
+  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE"), 0u);
+  EXPECT_EQ(occurrences(transcript(), "WORKING"), 0u);
+
+  const VirtualScreen& screen = test.screen();
+  int row = 1;
+  while (row <= kScreenRows && screen.rowText(row).substr(0, 35) != "      Unable to OPEN USER.CTL file ")
+    ++row;
+  ASSERT_LE(row, kScreenRows) << "the line is not on the screen";
+  EXPECT_EQ(screen.cell(7, row).attribute, (Attribute{12, true, 0}));  // colour 140
+  EXPECT_EQ(screen.attribute(), (Attribute{7, false, 0}));            // then colour 7
+}
+
+// What a file holds after a failed swap step.
+enum class Holds { kOldUserFile, kNewUserFile, kOldBackup, kNothing };
+
+struct SwapFault {
+  const char* name;
+  FileOperation operation;
+  const char* file;
+  int error;
+  int exitCode;
+  const char* errorLine;  // empty where the file layer words the place
+  Holds userFile, newUserFile, backup;
+  friend void PrintTo(const SwapFault& fault, std::ostream* out) { *out << fault.name; }
+};
+
+class SwapStepFailing : public AutomaticRun, public ::testing::WithParamInterface<SwapFault> {
+ protected:
+  std::string expected(Holds holds) const {
+    switch (holds) {
+      case Holds::kOldUserFile: return original;
+      case Holds::kNewUserFile: return withLevel(original, 1, 'X');
+      case Holds::kOldBackup: return kEarlierBackup;
+      case Holds::kNothing: break;
+    }
+    return "(absent)";
+  }
+};
+
+TEST_P(SwapStepFailing, LeavesTheFilesAsTheStepBefore) {
+  const SwapFault& fault = GetParam();
+  prepare(threeCallersSecondOffends());
+  disk().writeFile("USER.OLX", kEarlierBackup);
+  test.files.failOn(fault.operation, fault.file, fault.error);
+  EXPECT_EQ(run(), fault.exitCode);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), expected(fault.userFile)));
+  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), expected(fault.newUserFile)));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), expected(fault.backup)));
+  std::string line = std::string(fault.errorLine).empty()
+                         ? "Runtime error " + std::to_string(fault.exitCode) + " at "
+                         : std::string(fault.errorLine);
+  EXPECT_NE(transcript().find(line), std::string::npos) << transcript();
+  EXPECT_EQ(occurrences(transcript(), "TALVO NOW COMPLETE"), 0u);
+}
+
+using enum Holds;
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, SwapStepFailing,
+    ::testing::Values(
+        SwapFault{"FlushingTheNewFile", FileOperation::kSync, "$$USER!.CTL", EIO, EIO, "",
+                  kOldUserFile, kNewUserFile, kOldBackup},
+        SwapFault{"ClosingTheNewFile", FileOperation::kClose, "$$USER!.CTL", EIO, EIO, "",
+                  kOldUserFile, kNewUserFile, kOldBackup},
+        SwapFault{"ErasingTheBackup", FileOperation::kErase, "USER.OLX", EACCES, EACCES,
+                  "Runtime error 13 at erasing USER.OLX.", kOldUserFile, kNewUserFile,
+                  kOldBackup},
+        // The look for the backup fails silently; the rename then meets the backup.
+        SwapFault{"LookingForTheBackup", FileOperation::kOpen, "USER.OLX", EACCES, EEXIST,
+                  "Runtime error 17 at renaming USER.CTL to USER.OLX.", kOldUserFile,
+                  kNewUserFile, kOldBackup},
+        SwapFault{"RenamingTheUserFile", FileOperation::kRename, "USER.CTL", EACCES, EACCES,
+                  "Runtime error 13 at renaming USER.CTL to USER.OLX.", kOldUserFile,
+                  kNewUserFile, kNothing},
+        SwapFault{"RenamingTheNewFile", FileOperation::kRename, "$$USER!.CTL", EACCES, EACCES,
+                  "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.", kNothing,
+                  kNewUserFile, kOldUserFile},
+        SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
+                  "Runtime error 5 at flushing the directory to disk.", kNewUserFile, kNothing,
+                  kOldUserFile}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
+  prepare(threeCallersSecondOffends());
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(occurrences(transcript(), "Runtime error"), 0u);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+}
+
+// Enough callers that the new user file is written in more than one piece.
+std::vector<Caller> manyCallersEveryThirdOffends() {
+  std::vector<Caller> callers;
+  for (int i = 0; i < 3000; ++i) callers.push_back(i % 3 == 1 ? Caller{'M', 0, 10} : Caller{'M', 2, 11});
+  return callers;
+}
+
+std::string lowerEveryThird(std::string file) {
+  for (std::size_t i = 1; i * kUserRecordSize < file.size(); i += 3) file = withLevel(file, i, 'X');
+  return file;
+}
+
+TEST_F(AutomaticRun, AFullDiskMidSweepLeavesTheUserFileAndWhatWasWritten) {
+  prepare(manyCallersEveryThirdOffends());
+  test.files.failOn(FileOperation::kWrite, "$$USER!.CTL", ENOSPC, 2);
+  EXPECT_EQ(run(), kShortWriteError);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_FALSE(disk().exists("USER.OLX"));
+  const std::string written = contentOf("$$USER!.CTL");
+  const std::string complete = lowerEveryThird(original);
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), complete.size());
+  EXPECT_TRUE(sameBytes(written, complete.substr(0, written.size())));
+  EXPECT_NE(transcript().find("Runtime error 101 at "), std::string::npos);
+}
+
+std::size_t lastIndexOf(const std::vector<FileEvent>& log, FileOperation operation,
+                        const std::string& name) {
+  for (std::size_t i = log.size(); i-- > 0;)
+    if (log[i].operation == operation && (name.empty() || log[i].name == name)) return i;
+  ADD_FAILURE() << "no such call on " << name;
+  return 0;
+}
+
+TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
+  prepare(threeCallersSecondOffends());
+  ASSERT_EQ(run(), 0);
+  const auto& log = test.files.log();
+  std::size_t written = lastIndexOf(log, FileOperation::kWrite, "$$USER!.CTL");
+  std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
+  std::size_t closed = lastIndexOf(log, FileOperation::kClose, "$$USER!.CTL");
+  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kRename, "USER.CTL");
+  std::size_t newRenamed = lastIndexOf(log, FileOperation::kRename, "$$USER!.CTL");
+  std::size_t directorySynced = lastIndexOf(log, FileOperation::kSyncDirectory, "");
+  EXPECT_LT(written, synced);
+  EXPECT_LT(synced, closed);
+  EXPECT_LT(closed, oldRenamed);
+  EXPECT_LT(oldRenamed, newRenamed);
+  EXPECT_LT(newRenamed, directorySynced);
+}
+
+// The two writers called directly, as the sweep and quick mode call them.
+class RecordWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original = userFile(threeCallersSecondOffends());
+    test.directory.writeFile("USER.CTL", original);
+  }
+  void useRecord(int index, std::uint8_t level) {
+    UserRecordBytes bytes;
+    std::copy_n(original.begin() + index * kUserRecordSize, kUserRecordSize, bytes.begin());
+    run.workingCopy = decodeUserRecord(bytes);
+    run.workingCopy.accessLevel = level;
+  }
+  void expectWritingRecordAt(int column) const {
+    const VirtualScreen& screen = test.screen();
+    EXPECT_EQ(screen.rowText(3).substr(0, column - 1), std::string(column - 1, ' '));
+    EXPECT_EQ(screen.rowText(3).substr(column - 1, 21), std::string(kWritingRecord) + " ");
+    EXPECT_EQ(screen.cell(column, 3).attribute, (Attribute{15, true, 0}));  // colour 143
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.cursorRow(), 4);
+  }
+
+  TestPlatform test;
+  TalvoRun run{test.platform};
+  std::string original;
+};
+
+TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
+  ASSERT_EQ(run.newUserFile.createAnew(), 0);
+  run.console.textColor(143);
+  for (int i = 0; i < 3; ++i) {
+    useRecord(i, original[i * kUserRecordSize + kAccessLevelOffset]);
+    appendUserRecord(run);
+    expectWritingRecordAt(10);
+  }
+  run.newUserFile.close();
+  EXPECT_TRUE(sameBytes(test.directory.readFile("$$USER!.CTL"), original));
+}
+
+TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheClose) {
+  ASSERT_EQ(run.userFile.openExisting(), 0);
+  run.userFile.seekRecord(1);
+  useRecord(1, 'X');
+  run.console.textColor(143);
+  writeUserRecordInPlace(run);
+  expectWritingRecordAt(12);
+  const std::size_t beforeClose = test.files.log().size();
+  run.userFile.close();
+  EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), withLevel(original, 1, 'X')));
+
+  const auto& log = test.files.log();
+  std::size_t written = lastIndexOf(log, FileOperation::kWrite, "USER.CTL");
+  std::size_t synced = lastIndexOf(log, FileOperation::kSync, "USER.CTL");
+  EXPECT_LT(written, synced);
+  EXPECT_LT(synced, beforeClose);
+}
+
+TEST_F(RecordWriters, AFailedInPlaceWriteIsTheStandardIoError) {
+  ASSERT_EQ(run.userFile.openExisting(), 0);
+  test.files.failOn(FileOperation::kWrite, "USER.CTL", ENOSPC);
+  useRecord(0, 'X');
+  try {
+    writeUserRecordInPlace(run);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode(), kShortWriteError);
+    EXPECT_EQ(end.consoleLine().rfind("Runtime error 101 at ", 0), 0u) << end.consoleLine();
+  }
+}
+
+}  // namespace
+}  // namespace talvo::testing::automatic
