@@ -7,7 +7,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
 
-namespace talvo::testing::automatic {
+namespace talvo::testing {
 namespace {
 
 ProgramRun runTalvoIn(const ScratchDirectory& directory) {
@@ -17,8 +17,8 @@ ProgramRun runTalvoIn(const ScratchDirectory& directory) {
 
 TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
   ScratchDirectory gt;
-  const std::string original = userFile(threeCallersSecondOffends());
-  gt.writeFile("TALVO.CFG", configFile(automaticConfig()));
+  const std::string original = patternedUserFile(threeCallersSecondOffends());
+  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
   gt.writeFile("USER.CTL", original);
 
   ProgramRun first = runTalvoIn(gt);
@@ -38,8 +38,8 @@ TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
 
 TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
   ScratchDirectory gt;
-  const std::string original = userFile(threeCallersSecondOffends());
-  gt.writeFile("TALVO.CFG", configFile(automaticConfig()));
+  const std::string original = patternedUserFile(threeCallersSecondOffends());
+  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
   gt.writeFile("USER.CTL", original);
   gt.writeFile("$$USER!.CTL", "");
   gt.makeReadOnly("$$USER!.CTL");
@@ -52,4 +52,4 @@ TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
 }
 
 }  // namespace
-}  // namespace talvo::testing::automatic
+}  // namespace talvo::testing

@@ -2,7 +2,8 @@
 // A GT main directory for automatic runs: TALVO.CFG with the basis F, a free allowance of 10,
 // a ratio of 1:5, skip level B, offender level X, reinstate level M, and USER.CTL built from
 // callers whose bytes GT does not use hold a pattern, so a byte that is not carried through
-// shows. A namespace of its own keeps these callers apart from other tests' callers.
+// shows. The status, level and file counters are put at their offsets byte by byte rather
+// than through the record's encoder, so the layout is checked here too.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,11 @@
 
 #include "common/ratio_config.h"
 #include "enforcer/user_record.h"
+#include "tests/support/gt_files.h"
 
-namespace talvo::testing::automatic {
+namespace talvo::testing {
 
-struct Caller {
+struct PatternedCaller {
   std::uint8_t level;
   std::int16_t filesUp;
   std::int16_t filesDown;
@@ -37,14 +39,9 @@ inline RatioConfig automaticConfig(bool autoDowngrade = true, bool autoUpgrade =
   return config;
 }
 
-inline std::string configFile(const RatioConfig& config) {
-  RatioConfigBytes bytes = packRatioConfig(config);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The record of caller number index: patterned bytes, NULs among them, with the caller's
 // status, level and file counters in place.
-inline UserRecordBytes callerRecord(const Caller& caller, int index) {
+inline UserRecordBytes patternedRecord(const PatternedCaller& caller, int index) {
   UserRecordBytes bytes;
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t((i * 31 + index * 7) % 251);
   bytes[20] = 0;
@@ -57,10 +54,10 @@ inline UserRecordBytes callerRecord(const Caller& caller, int index) {
   return bytes;
 }
 
-inline std::string userFile(const std::vector<Caller>& callers) {
+inline std::string patternedUserFile(const std::vector<PatternedCaller>& callers) {
   std::string file;
   for (std::size_t i = 0; i < callers.size(); ++i) {
-    UserRecordBytes bytes = callerRecord(callers[i], int(i));
+    UserRecordBytes bytes = patternedRecord(callers[i], int(i));
     file.append(bytes.begin(), bytes.end());
   }
   return file;
@@ -73,24 +70,9 @@ inline std::string withLevel(std::string file, std::size_t recordIndex, std::uin
 }
 
 // Three callers of which the second is an offender at M: no uploads, ten files down.
-inline const std::vector<Caller>& threeCallersSecondOffends() {
-  static const std::vector<Caller> callers{{'M', 2, 11}, {'M', 0, 10}, {'A', 0, 500}};
+inline const std::vector<PatternedCaller>& threeCallersSecondOffends() {
+  static const std::vector<PatternedCaller> callers{{'M', 2, 11}, {'M', 0, 10}, {'A', 0, 500}};
   return callers;
-}
-
-// Equal files, or where they first differ, in records and bytes: a sysop's view of the damage.
-inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
-  ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << actual.size() << " bytes instead of " << expected.size()
-                  << ", first difference in record " << at / kUserRecordSize + 1 << " at byte "
-                  << at % kUserRecordSize;
-  if (at < actual.size() && at < expected.size())
-    failure << ": " << int(std::uint8_t(actual[at])) << " instead of "
-            << int(std::uint8_t(expected[at]));
-  return failure;
 }
 
 inline std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -100,4 +82,4 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
   return count;
 }
 
-}  // namespace talvo::testing::automatic
+}  // namespace talvo::testing

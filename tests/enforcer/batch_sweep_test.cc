@@ -9,19 +9,16 @@
 
 #include "common/ratio_config.h"
 #include "enforcer/user_record.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
 namespace {
 
+using testing::configFileOf;
 using testing::FileOperation;
 using testing::TestPlatform;
-
-std::string bytesOf(const RatioConfig& config) {
-  RatioConfigBytes bytes = packRatioConfig(config);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // A record nobody is checked on: basis letter Z decides nothing.
 RatioConfig quietConfig() {
@@ -30,17 +27,11 @@ RatioConfig quietConfig() {
   return config;
 }
 
+// "CALLER 1" to "CALLER n" at level M, every other field left blank.
 std::string userFileOf(int records) {
-  std::string file;
-  for (int i = 0; i < records; ++i) {
-    UserRecord record;
-    std::string name = "CALLER " + std::to_string(i + 1);
-    std::copy(name.begin(), name.end(), record.userName.begin());
-    record.accessLevel = 'M';
-    UserRecordBytes bytes = encodeUserRecord(record);
-    file.append(bytes.begin(), bytes.end());
-  }
-  return file;
+  std::vector<testing::Caller> callers;
+  for (int i = 0; i < records; ++i) callers.push_back({"CALLER " + std::to_string(i + 1), 'M'});
+  return testing::userFileOf(callers);
 }
 
 std::string trimmedRow(const VirtualScreen& screen, int row) {
@@ -57,7 +48,7 @@ bool opened(const TestPlatform& p, const std::string& name) {
 class BatchSweep : public ::testing::Test {
  protected:
   void writeConfig(const RatioConfig& config, const std::string& name = "TALVO.CFG") {
-    p.directory.writeFile(name, bytesOf(config));
+    p.directory.writeFile(name, configFileOf(config));
   }
   int run() { return runTalvo(p.platform); }
 
@@ -81,7 +72,7 @@ TEST_F(BatchSweep, LastLineStandsInTheNormalAttributeFoundAtStart) {
   testing::RecordingConsoleDevice device(normal);
   Console console(device);
   Platform platform{tinted.files, console, nullptr, {}, {}};
-  tinted.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  tinted.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()));
   tinted.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(runTalvo(platform), 0);
   EXPECT_EQ(console.screen().cell(1, 1).attribute, normal);
@@ -112,14 +103,14 @@ TEST_F(BatchSweep, ReadOnlyConfigurationFileCountsAsMissing) {
 }
 
 TEST_F(BatchSweep, ShortConfigurationFileIsTheStandardIoError) {
-  p.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()).substr(0, 13));
+  p.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()).substr(0, 13));
   p.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(run(), 100);
   EXPECT_EQ(p.device.transcript(), "Runtime error 100 at reading TALVO.CFG.\n");
 }
 
 TEST_F(BatchSweep, LongerConfigurationFileIsReadByItsFirstRecord) {
-  p.directory.writeFile("TALVO.CFG", bytesOf(quietConfig()) + "!");
+  p.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()) + "!");
   p.directory.writeFile("USER.CTL", userFileOf(2));
   EXPECT_EQ(run(), 0);
 }
@@ -184,7 +175,7 @@ TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "Please run INSTALL first\n");
 
-  dir.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(quietConfig()));
   dir.writeFile("USER.CTL", userFileOf(2));
   run = testing::runProgram(TALVO_BINARY, dir.path());
   EXPECT_EQ(run.exitCode, 0);
@@ -193,7 +184,7 @@ TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {
 
 TEST(TalvoProgram, EmptyUserFileEndsWithErrorCode100) {
   testing::ScratchDirectory dir;
-  dir.writeFile("TALVO.CFG", bytesOf(quietConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(quietConfig()));
   dir.writeFile("USER.CTL", "");
   auto run = testing::runProgram(TALVO_BINARY, dir.path());
   EXPECT_EQ(run.exitCode, 100);

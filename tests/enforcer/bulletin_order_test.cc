@@ -8,20 +8,17 @@
 #include "common/ratio_config.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/user_record.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
 namespace {
 
+using testing::Caller;
+using testing::configFileOf;
 using testing::FileOperation;
+using testing::userFileOf;
 using testing::TestPlatform;
-
-struct Caller {
-  const char* name;
-  std::uint8_t level;
-  std::int16_t filesUp, filesDown;
-  std::uint8_t status = 0;
-};
 
 // Ratio 1:5 on files after 10 free downloads; B and above exempt; offenders go to X,
 // reinstated callers back to M.
@@ -40,28 +37,13 @@ RatioConfig bulletinConfig(bool autoDowngrade, bool autoUpgrade) {
 }
 
 const std::vector<Caller> kCallers = {
-    {"LISTED OFFENDER", 'X', 2, 14},          // at X, still above the ratio
-    {"NEW OFFENDER", 'M', 2, 12},             // an offender found in this run
-    {"REINSTATED CALLER", 'X', 3, 12},        // at X, now within the ratio
-    {"NOT EVALUATED", 'X', 3, 12, 1},         // status byte 1: listed, never reinstated
-    {"GOOD CALLER", 'M', 3, 12},
+    {"LISTED OFFENDER", 'X', 0, 2, 0, 14},    // at X, still above the ratio
+    {"NEW OFFENDER", 'M', 0, 2, 0, 12},       // an offender found in this run
+    {"REINSTATED CALLER", 'X', 0, 3, 0, 12},  // at X, now within the ratio
+    // status byte 1: listed, never reinstated
+    {.name = "NOT EVALUATED", .level = 'X', .filesUp = 3, .filesDown = 12, .status = 1},
+    {"GOOD CALLER", 'M', 0, 3, 0, 12},
 };
-
-std::string userFileOf(const std::vector<Caller>& callers) {
-  std::string file;
-  for (const Caller& caller : callers) {
-    UserRecord record;
-    std::string name = caller.name;
-    std::copy(name.begin(), name.end(), record.userName.begin());
-    record.statusByte = caller.status;
-    record.accessLevel = caller.level;
-    record.filesUploaded = caller.filesUp;
-    record.filesDownloaded = caller.filesDown;
-    UserRecordBytes bytes = encodeUserRecord(record);
-    file.append(bytes.begin(), bytes.end());
-  }
-  return file;
-}
 
 std::string trimmed(const std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -91,8 +73,7 @@ std::size_t lineCount(const std::string& file) {
 class BulletinOrder : public ::testing::Test {
  protected:
   int runWith(const RatioConfig& config) {
-    RatioConfigBytes bytes = packRatioConfig(config);
-    p.directory.writeFile("TALVO.CFG", std::string(bytes.begin(), bytes.end()));
+    p.directory.writeFile("TALVO.CFG", configFileOf(config));
     return runTalvo(p.platform);
   }
   std::vector<std::string> listed() {
@@ -168,8 +149,7 @@ TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
   p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
   p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
-  RatioConfigBytes bytes = packRatioConfig(bulletinConfig(true, true));
-  p.directory.writeFile("TALVO.CFG", std::string(bytes.begin(), bytes.end()));
+  p.directory.writeFile("TALVO.CFG", configFileOf(bulletinConfig(true, true)));
   runTalvo(p.platform);
   EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
   EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");

@@ -11,12 +11,15 @@
 #include "enforcer/bulletin_lines.h"
 #include "enforcer/talvo_run.h"
 #include "platform/program_end.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
 namespace {
 
+using testing::Caller;
 using testing::FileOperation;
+using testing::recordOf;
 using testing::TestPlatform;
 
 // ---- Expected files ------------------------------------------------------------------------
@@ -49,27 +52,8 @@ std::string expectedFile(const std::string& fixtureName) {
 }
 
 // ---- Callers -------------------------------------------------------------------------------
-
-struct Caller {
-  std::string name;  // may hold any byte; padded with NUL bytes to 31
-  std::uint8_t level;
-  std::int16_t filesUp = 0, filesDown = 0, kbUp = 0;
-  std::int32_t kbDown = 0;
-  std::uint8_t status = 0;
-};
-
-UserRecord recordOf(const Caller& caller) {
-  UserRecord record;
-  record.statusByte = caller.status;
-  std::copy_n(caller.name.begin(), std::min<std::size_t>(caller.name.size(), 31),
-              record.userName.begin());
-  record.accessLevel = caller.level;
-  record.filesUploaded = caller.filesUp;
-  record.filesDownloaded = caller.filesDown;
-  record.kbUploaded = caller.kbUp;
-  record.kbDownloaded = caller.kbDown;
-  return record;
-}
+// In the order of GT's record: name, level, kilobytes and files uploaded, kilobytes and files
+// downloaded.
 
 std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
 #define BYTES(literal) bytes(literal, sizeof(literal) - 1)
@@ -84,34 +68,36 @@ struct BulletinCase {
 const std::vector<BulletinCase>& bulletinCases() {
   static const std::vector<BulletinCase> cases = {
       {"nobody_listed", 'A', 'F',
-       {{"JOHN SMITH", 'M', 3, 4}, {"MARY JONES", 'B', 1, 90}, {"NO LEVEL", 0}}},
+       {{"JOHN SMITH", 'M', 0, 3, 0, 4}, {"MARY JONES", 'B', 0, 1, 0, 90}, {"NO LEVEL", 0}}},
       {"several_callers", 'A', 'F',
-       {{"JOHN SMITH", 'A', 12, 340, 1000, 2000},
-        {"MARY JONES", 'M', 1, 2},
-        {"PETER PAN", 'A', 0, 7, 10, 20},
-        {"WENDY DARLING", 'Z', 4, 4},
-        {"CAPTAIN HOOK", 'A', 5, 99, 30, 40}}},
+       {{"JOHN SMITH", 'A', 1000, 12, 2000, 340},
+        {"MARY JONES", 'M', 0, 1, 0, 2},
+        {"PETER PAN", 'A', 10, 0, 20, 7},
+        {"WENDY DARLING", 'Z', 0, 4, 0, 4},
+        {"CAPTAIN HOOK", 'A', 30, 5, 40, 99}}},
       {"status_byte_set", 'A', 'F',
-       {{"SLEEPING USER", 'A', 1, 2, 0, 0, 1}, {"OTHER STATUS", 'A', 3, 4, 0, 0, 255}}},
-      {"case_sensitive_level", 'a', 'F', {{"UPPER CASE A", 'A', 1, 1}, {"LOWER CASE A", 'a', 2, 2}}},
+       {{.name = "SLEEPING USER", .level = 'A', .filesUp = 1, .filesDown = 2, .status = 1},
+        {.name = "OTHER STATUS", .level = 'A', .filesUp = 3, .filesDown = 4, .status = 255}}},
+      {"case_sensitive_level", 'a', 'F',
+       {{"UPPER CASE A", 'A', 0, 1, 0, 1}, {"LOWER CASE A", 'a', 0, 2, 0, 2}}},
       {"names", 'A', 'F',
-       {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'A', 1, 1},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 'A', 2, 2},
-        {BYTES("JOHN\0SMITH\0\0JR"), 'A', 3, 3},
-        {"", 'A', 4, 4},
-        {"EVIL\x1b[2J\x1b[5mNAME", 'A', 5, 5},
-        {"CR\rLF\nBEL\x07" "DEL\x7f" "TAB\tEND", 'A', 6, 6},
-        {"M\x81LLER \x8eRIK", 'A', 7, 7}}},
+       {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'A', 0, 1, 0, 1},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 'A', 0, 2, 0, 2},
+        {BYTES("JOHN\0SMITH\0\0JR"), 'A', 0, 3, 0, 3},
+        {"", 'A', 0, 4, 0, 4},
+        {"EVIL\x1b[2J\x1b[5mNAME", 'A', 0, 5, 0, 5},
+        {"CR\rLF\nBEL\x07" "DEL\x7f" "TAB\tEND", 'A', 0, 6, 0, 6},
+        {"M\x81LLER \x8eRIK", 'A', 0, 7, 0, 7}}},
       {"kilobyte_counts", 'A', 'B',
-       {{"ZERO", 'A', 7, 7, 0, 0},
-        {"MINUS ONE", 'A', 7, 7, -1, 65535},
-        {"LARGEST", 'A', 7, 7, 32767, 1},
-        {"FIVE DIGITS NEGATIVE", 'A', 7, 7, -12345, 10000},
-        {"SMALLEST", 'A', 7, 7, -32768, 99}}},
+       {{"ZERO", 'A', 0, 7, 0, 7},
+        {"MINUS ONE", 'A', -1, 7, 65535, 7},
+        {"LARGEST", 'A', 32767, 7, 1, 7},
+        {"FIVE DIGITS NEGATIVE", 'A', -12345, 7, 10000, 7},
+        {"SMALLEST", 'A', -32768, 7, 99, 7}}},
       {"file_counts_lower_f", 'A', 'f',
-       {{"FILES ONE", 'A', 0, -1, 555, 555},
-        {"FILES TWO", 'A', 32767, -12345, 555, 555},
-        {"FILES THREE", 'A', 12, 3, 555, 555}}},
+       {{"FILES ONE", 'A', 555, 0, 555, -1},
+        {"FILES TWO", 'A', 555, 32767, 555, -12345},
+        {"FILES THREE", 'A', 555, 12, 555, 3}}},
   };
   return cases;
 }
@@ -216,7 +202,7 @@ TEST(BulletinFields, NameFieldShowsTwentySixBytesAndNoControlBytes) {
 }
 
 TEST(BulletinFields, BasisFOrLowerFListsFilesAnyOtherBasisKilobytes) {
-  Caller caller{"X", 'A', 11, 22, 33, 44444};
+  Caller caller{"X", 'A', 33, 11, 44444, 22};
   struct { std::uint8_t basis; const char* uploads; const char* downloads; } cases[] = {
       {'F', "   11", "   22"}, {'f', "   11", "   22"}, {'B', "   33", "44444"},
       {'b', "   33", "44444"}, {'K', "   33", "44444"}, {0, "   33", "44444"},

@@ -13,12 +13,14 @@
 #include "common/ratio_config.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/user_record.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
 namespace {
 
+using testing::configFileOf;
 using testing::FileOperation;
 using testing::TestPlatform;
 
@@ -38,20 +40,16 @@ RatioConfig quickConfig() {
   return config;
 }
 
-std::string bytesOf(const RatioConfig& config) {
-  RatioConfigBytes bytes = packRatioConfig(config);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A record whose every uninterpreted byte is set, so a stray write would show.
+// A record whose every uninterpreted byte is set, so a stray write would show: only the
+// status, name, level and file counters are written over the pattern; even the kilobyte
+// counters keep it.
 std::string record(const std::string& name, char level, int filesUp, int filesDown,
                    std::uint8_t status = 0) {
   UserRecordBytes bytes;
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7 + 3);
   UserRecord r = decodeUserRecord(bytes);
   r.statusByte = status;
-  r.userName.fill('\0');
-  std::copy(name.begin(), name.end(), r.userName.begin());
+  testing::putText(r.userName, name, '\0');
   r.accessLevel = std::uint8_t(level);
   r.filesUploaded = std::int16_t(filesUp);
   r.filesDownloaded = std::int16_t(filesDown);
@@ -93,7 +91,7 @@ class QuickMode : public ::testing::Test {
     std::filesystem::create_directory(p.directory.pathOf("gt"));
     p.platform.parameters = {"Q"};
     p.platform.environment["GTPATH"] = p.directory.pathOf("gt");
-    p.directory.writeFile("TALVO.CFG", bytesOf(quickConfig()));
+    p.directory.writeFile("TALVO.CFG", configFileOf(quickConfig()));
   }
   void dropFile(const std::string& content) { p.directory.writeFile("gt/GTUSER.BBS", content); }
   void users(const std::string& file) {
@@ -203,7 +201,7 @@ RatioConfig everythingOn() {
 }
 
 TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
-  p.directory.writeFile("TALVO.CFG", bytesOf(everythingOn()));
+  p.directory.writeFile("TALVO.CFG", configFileOf(everythingOn()));
   dropFile("F JOHN SMITH\r\n");
   users(joined({offender("JOHN SMITH"), offender("JANE DOE")}));
   EXPECT_EQ(run(), 0);
@@ -219,7 +217,7 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
 }
 
 TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
-  p.directory.writeFile("TALVO.CFG", bytesOf(everythingOn()));
+  p.directory.writeFile("TALVO.CFG", configFileOf(everythingOn()));
   dropFile("K JOHN SMITH\r\n");
   users(joined({withinRatio("JANE DOE"), reinstated("JOHN SMITH")}));
   EXPECT_EQ(run(), 0);
@@ -391,7 +389,7 @@ TEST(TalvoQuickProgram, LowersTheCallerOnLineWithARealDropFile) {
   testing::ScratchDirectory dir;
   std::filesystem::create_directory(dir.pathOf("gtdrop"));
   dir.writeFile("gtdrop/gtuser.bbs", "F JOHN SMITH 555-1234 SPRINGFIELD\r\n");
-  dir.writeFile("TALVO.CFG", bytesOf(quickConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(quickConfig()));
   std::string before = joined({withinRatio("JANE DOE"), offender("JOHN SMITH")});
   dir.writeFile("USER.CTL", before);
   auto run = testing::runProgram(TALVO_BINARY, dir.path(), {"Q"},

@@ -1,60 +1,30 @@
 #pragma once
-// Callers for the report tests, as GT's user file holds them: names padded with NUL bytes
-// unless a test gives its own padding, all other fields filled so the entries show them.
+// Callers for the report tests: every field GT keeps is filled, so the entries show the ones
+// they print and leave out the others. Names are padded with NUL bytes unless a test gives
+// its own padding.
 
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/ratio_config.h"
 #include "enforcer/user_record.h"
+#include "tests/support/gt_files.h"
 
 namespace talvo::testing {
 
-struct Caller {
-  std::string name;  // shorter than 31 bytes: padded with NUL bytes
-  char level;
-  std::int16_t kbUp, filesUp;
-  std::int32_t kbDown;
-  std::int16_t filesDown;
-  std::string date = "21-DEC-26";
-  std::string time = "18:42 ";
-  std::uint8_t status = 0;
-};
-
-template <std::size_t N>
-void putText(FixedText<N>& field, std::string_view text, char pad) {
-  field.fill(pad);
-  std::copy_n(text.begin(), std::min(N, text.size()), field.begin());
+// What a caller of the report tests holds where the test gives nothing: a town in GT's field
+// after the name, a last logon.
+inline UserRecord reportBackground() {
+  UserRecord record;
+  putText(record.gtField32, "SPRINGFLD", ' ');
+  putText(record.lastLogonDate, "21-DEC-26", ' ');
+  putText(record.lastLogonTime, "18:42 ", ' ');
+  return record;
 }
 
-inline UserRecord recordOf(const Caller& c) {
-  UserRecord r;
-  r.statusByte = c.status;
-  putText(r.userName, c.name, '\0');
-  putText(r.gtField32, "SPRINGFLD", ' ');
-  putText(r.lastLogonDate, c.date, ' ');
-  putText(r.lastLogonTime, c.time, ' ');
-  r.accessLevel = std::uint8_t(c.level);
-  r.kbUploaded = c.kbUp;
-  r.filesUploaded = c.filesUp;
-  r.kbDownloaded = c.kbDown;
-  r.filesDownloaded = c.filesDown;
-  return r;
-}
-
-inline std::string userFileOf(const std::vector<Caller>& callers) {
-  std::string file;
-  for (const Caller& c : callers) {
-    UserRecordBytes bytes = encodeUserRecord(recordOf(c));
-    file.append(bytes.begin(), bytes.end());
-  }
-  return file;
-}
-
-inline std::string configFileOf(const RatioConfig& config) {
-  RatioConfigBytes bytes = packRatioConfig(config);
-  return std::string(bytes.begin(), bytes.end());
+inline std::string reportUserFileOf(const std::vector<Caller>& callers) {
+  return userFileOf(callers, reportBackground());
 }
 
 // Levels B and above exempt, offender level X, reinstated callers raised to M.

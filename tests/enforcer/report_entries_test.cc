@@ -5,26 +5,14 @@
 
 #include <string>
 
+#include "tests/support/gt_files.h"
+
 namespace talvo {
 namespace {
 
-template <std::size_t N>
-void setText(FixedText<N>& field, std::string_view text) {
-  field.fill('\0');
-  std::copy(text.begin(), text.end(), field.begin());
-}
-
+// A caller at M; the name padded with NUL bytes, as GT pads names.
 UserRecord caller() {
-  UserRecord r;
-  setText(r.userName, "BOB BROWN");  // padded with NUL bytes, as GT pads names
-  setText(r.lastLogonDate, "21-DEC-26");
-  setText(r.lastLogonTime, "18:42 ");
-  r.accessLevel = 'M';
-  r.kbUploaded = 120;
-  r.filesUploaded = 2;
-  r.kbDownloaded = 4800;
-  r.filesDownloaded = 12;
-  return r;
+  return testing::recordOf({"BOB BROWN", 'M', 120, 2, 4800, 12, "21-DEC-26", "18:42 "});
 }
 
 RatioResults ratio(std::int32_t value) {
@@ -108,7 +96,7 @@ TEST(OffenderEntry, NameLineAlwaysCarriesAll31Bytes) {
                                std::string("J\x81RGEN \xE1") + std::string(3, '\0') + "X"};
   for (const std::string& name : names) {
     UserRecord r = caller();
-    setText(r.userName, name);
+    testing::putText(r.userName, name, '\0');
     std::string entry = offenderEntry(r, ratio(6));
     std::string nameLine = entry.substr(0, entry.find("\r\n"));
     ASSERT_EQ(nameLine.size(), 16u + 31u) << name;

@@ -48,7 +48,7 @@ class ReportsOfARealRun : public ::testing::TestWithParam<ReportRun> {};
 TEST_P(ReportsOfARealRun, MatchTheFixturesByteForByte) {
   ScratchDirectory dir;
   dir.writeFile("TALVO.CFG", testing::configFileOf(GetParam().config));
-  dir.writeFile("USER.CTL", testing::userFileOf(sweepUserFile()));
+  dir.writeFile("USER.CTL", testing::reportUserFileOf(sweepUserFile()));
   dir.writeFile("TALVO.RPT", std::string(5000, 'o'));  // an older, longer report: replaced
   auto run = testing::runProgram(TALVO_BINARY, dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with exit code 1 so that a scheduled job learns that nobody was checked.
 TEST(ReportsOfARealRun, ReadOnlyOffenderReportEndsTheRunWithCode1) {
   ScratchDirectory dir;
-  const std::string users = testing::userFileOf(sweepUserFile());
+  const std::string users = testing::reportUserFileOf(sweepUserFile());
   dir.writeFile("TALVO.CFG", testing::configFileOf(testing::reportConfig('F', 10, 5, false)));
   dir.writeFile("USER.CTL", users);
   dir.writeFile("TALVO.RPT", "last week's report\r\n");
@@ -84,7 +84,7 @@ TEST(ReportsOfARealRun, ReadOnlyOffenderReportEndsTheRunWithCode1) {
 
 TEST(ReportsOfARealRun, ReadOnlyReinstatementReportLeavesAnEmptyOffenderReport) {
   ScratchDirectory dir;
-  const std::string users = testing::userFileOf(sweepUserFile());
+  const std::string users = testing::reportUserFileOf(sweepUserFile());
   dir.writeFile("TALVO.CFG", testing::configFileOf(testing::reportConfig('F', 10, 5, false)));
   dir.writeFile("USER.CTL", users);
   dir.writeFile("TALVO.RPT", "last week's report\r\n");

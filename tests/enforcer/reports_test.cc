@@ -27,7 +27,7 @@ class ReportFiles : public ::testing::Test {
  protected:
   int run(const RatioConfig& config, const std::vector<Caller>& callers) {
     p.directory.writeFile("TALVO.CFG", testing::configFileOf(config));
-    users = testing::userFileOf(callers);
+    users = testing::reportUserFileOf(callers);
     p.directory.writeFile("USER.CTL", users);
     return runTalvo(p.platform);
   }

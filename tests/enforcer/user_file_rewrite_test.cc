@@ -11,7 +11,7 @@
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/test_platform.h"
 
-namespace talvo::testing::automatic {
+namespace talvo::testing {
 namespace {
 
 constexpr const char* kWritingRecord = "WRITING RECORD......";
@@ -19,9 +19,10 @@ const std::string kEarlierBackup(2 * kUserRecordSize, 'B');  // a backup left by
 
 class AutomaticRun : public ::testing::Test {
  protected:
-  void prepare(const std::vector<Caller>& callers, const RatioConfig& config = automaticConfig()) {
-    original = userFile(callers);
-    disk().writeFile("TALVO.CFG", configFile(config));
+  void prepare(const std::vector<PatternedCaller>& callers,
+               const RatioConfig& config = automaticConfig()) {
+    original = patternedUserFile(callers);
+    disk().writeFile("TALVO.CFG", configFileOf(config));
     disk().writeFile("USER.CTL", original);
   }
   int run() { return runTalvo(test.platform); }
@@ -216,9 +217,10 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
 }
 
 // Enough callers that the new user file is written in more than one piece.
-std::vector<Caller> manyCallersEveryThirdOffends() {
-  std::vector<Caller> callers;
-  for (int i = 0; i < 3000; ++i) callers.push_back(i % 3 == 1 ? Caller{'M', 0, 10} : Caller{'M', 2, 11});
+std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
+  std::vector<PatternedCaller> callers;
+  for (int i = 0; i < 3000; ++i)
+    callers.push_back(i % 3 == 1 ? PatternedCaller{'M', 0, 10} : PatternedCaller{'M', 2, 11});
   return callers;
 }
 
@@ -270,7 +272,7 @@ TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
 class RecordWriters : public ::testing::Test {
  protected:
   void SetUp() override {
-    original = userFile(threeCallersSecondOffends());
+    original = patternedUserFile(threeCallersSecondOffends());
     test.directory.writeFile("USER.CTL", original);
   }
   void useRecord(int index, std::uint8_t level) {
@@ -337,4 +339,4 @@ TEST_F(RecordWriters, AFailedInPlaceWriteIsTheStandardIoError) {
 }
 
 }  // namespace
-}  // namespace talvo::testing::automatic
+}  // namespace talvo::testing

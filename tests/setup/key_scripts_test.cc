@@ -12,18 +12,15 @@
 #include "setup/install_run.h"
 #include "setup/key_actions.h"
 #include "setup/setup_program.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
 namespace {
 
+using testing::configFileOf;
 using testing::FileOperation;
 using testing::TestPlatform;
-
-std::string bytesOf(const RatioConfig& config) {
-  RatioConfigBytes bytes = packRatioConfig(config);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 class SetupRun : public ::testing::Test {
  protected:
@@ -96,7 +93,7 @@ TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
     EXPECT_EQ(runInstall(fresh.platform), 0) << script.what;
     RatioConfig expected;
     script.change(expected);
-    EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), bytesOf(expected)) << script.what;
+    EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), configFileOf(expected)) << script.what;
   }
 }
 
@@ -141,10 +138,10 @@ TEST_F(SetupRun, AnOtherBasisLetterBecomesFOnKey1) {
 TEST_F(SetupRun, EReplacesALongerFileByOneRecord) {
   RatioConfig loaded;
   loaded.freeAllowance = 9;
-  p.directory.writeFile("TALVO.cfg", bytesOf(loaded) + "trailing bytes");
+  p.directory.writeFile("TALVO.cfg", configFileOf(loaded) + "trailing bytes");
   EXPECT_EQ(run("1E"), 0);
   loaded.ratioBasis = 'B';
-  EXPECT_EQ(savedFile(), bytesOf(loaded));
+  EXPECT_EQ(savedFile(), configFileOf(loaded));
 }
 
 TEST_F(SetupRun, FindsTheFileInAnyCaseAndKeepsOneFile) {
