@@ -34,6 +34,8 @@ class KeyReader {
   std::optional<int> readKey();
   // Consumes a line feed that directly follows, when reading bytes (CR LF is one Enter).
   void consumeLineFeedAfterReturn();
+  // Bytes already read and not yet taken: the next key needs no wait for input.
+  bool hasBufferedInput() const { return begin_ != end_ || atEnd_; }
 
  private:
   // The next byte; waitMilliseconds < 0 waits for ever. nullopt at the end or on time-out.

@@ -1,10 +1,13 @@
 #include "platform/terminal_console_device.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/console_io.h"
@@ -25,6 +28,11 @@ struct SignalRestore {
 };
 SignalRestore signalRestore;
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
+struct sigaction previousResizeAction;
+// Set when the terminal changed size; the device takes the new size before it next draws.
+volatile sig_atomic_t terminalResized = 0;
+
+extern "C" void noteTerminalResized(int) { terminalResized = 1; }
 
 extern "C" void restoreTerminalAndRaise(int signalNumber) {
   if (signalRestore.length > 0) {
@@ -63,11 +71,36 @@ void installHandlers() {
     // A signal the caller chose to ignore (nohup, background jobs) stays ignored.
     if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
   }
+  struct sigaction resize{};
+  resize.sa_handler = noteTerminalResized;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;  // reads and writes go on; only the wait for a key wakes
+  terminalResized = 0;
+  sigaction(SIGWINCH, &resize, &previousResizeAction);
 }
 
 void removeHandlers() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  sigaction(SIGWINCH, &previousResizeAction, nullptr);
 }
+
+// Keeps SIGWINCH away until the wait for input, which lets it in atomically.
+class ResizeHeld {
+ public:
+  ResizeHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~ResizeHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ResizeHeld(const ResizeHeld&) = delete;
+  ResizeHeld& operator=(const ResizeHeld&) = delete;
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
 
 void setSignalText(const std::string& text) {
   signalRestore.length = std::min(text.size(), signalRestore.text.size());
@@ -83,6 +116,7 @@ TerminalConsoleDevice::TerminalConsoleDevice(int outputFd, int inputFd, bool han
       renderer_(startupAttribute()),
       keys_(inputFd, inputIsTerminal_ ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {
   if (inputIsTerminal_) ::tcgetattr(inputFd_, &original_);
+  takeTerminalSize();
   if (!handleSignals_) return;
   SignalsHeld held;
   signalRestore = {};
@@ -95,8 +129,25 @@ TerminalConsoleDevice::TerminalConsoleDevice(int outputFd, int inputFd, bool han
 TerminalConsoleDevice::~TerminalConsoleDevice() { restore(); }
 
 void TerminalConsoleDevice::present(const VirtualScreen& screen) {
-  renderer_.render(screen, pending_);
+  lastScreen_ = screen;
+  drawLastScreen();
+}
+
+void TerminalConsoleDevice::drawLastScreen() {
+  if (terminalResized && handleSignals_) takeTerminalSize();
+  renderer_.render(lastScreen_, pending_);
   flush();
+}
+
+// The size the terminal reports; where it reports none the screen's own size is assumed.
+void TerminalConsoleDevice::takeTerminalSize() {
+  terminalResized = 0;
+  winsize size{};
+  if (::ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    size.ws_col = kScreenColumns;
+    size.ws_row = kScreenRows;
+  }
+  renderer_.resize(size.ws_col, size.ws_row);
 }
 
 void TerminalConsoleDevice::delay(int milliseconds) {
@@ -112,7 +163,20 @@ void TerminalConsoleDevice::sound(int) {
 std::optional<int> TerminalConsoleDevice::readKey() {
   flush();
   enterKeyMode();
+  awaitInputRepaintingOnResize();
   return keys_.readKey();
+}
+
+// A sysop may resize the terminal while the program waits for a key: the screen is drawn
+// anew at once rather than with the next key.
+void TerminalConsoleDevice::awaitInputRepaintingOnResize() {
+  if (!handleSignals_ || !inputIsTerminal_ || restored_ || keys_.hasBufferedInput()) return;
+  ResizeHeld held;
+  pollfd ready{inputFd_, POLLIN, 0};
+  for (;;) {
+    if (terminalResized) drawLastScreen();
+    if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+  }
 }
 
 void TerminalConsoleDevice::restore() {

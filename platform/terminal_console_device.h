@@ -2,7 +2,9 @@
 // The console in a real terminal: the virtual screen rendered with ECMA-48 sequences in
 // UTF-8, keys read without echo in non-canonical mode (signals stay on). The terminal is
 // given back as it was found at the end of the run and when SIGINT, SIGTERM or SIGHUP ends
-// it; what the screen showed last stays visible.
+// it; what the screen showed last stays visible. When the terminal changes size (SIGWINCH)
+// the screen is drawn anew at the new size, at once while a key is awaited, else with the
+// next output; a terminal smaller than the screen shows the screen's top left part.
 
 #include <termios.h>
 
@@ -42,6 +44,9 @@ class TerminalConsoleDevice : public ConsoleDevice {
  private:
   void flush();
   void enterKeyMode();
+  void drawLastScreen();
+  void takeTerminalSize();
+  void awaitInputRepaintingOnResize();
 
   int outputFd_;
   int inputFd_;
@@ -51,6 +56,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   bool inKeyMode_ = false;
   termios original_{};
   TerminalRenderer renderer_;
+  VirtualScreen lastScreen_;  // what the last present showed, for a repaint while waiting
   KeyReader keys_;
   std::string pending_;
 };

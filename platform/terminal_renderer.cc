@@ -1,5 +1,7 @@
 #include "platform/terminal_renderer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace talvo {
@@ -30,13 +32,30 @@ void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
     column_ = row_ = 1;
     started_ = true;
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= visibleRows_; ++row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
       const Cell& cell = screen.cell(column, row);
-      if (cell != shown(column, row)) drawCell(column, row, cell, out);
+      if (cell != shown(column, row) && sent(column, row)) drawCell(column, row, cell, out);
     }
   }
-  moveTo(screen.cursorColumn(), screen.cursorRow(), out);
+  // A cursor beyond the terminal's edge waits at the edge.
+  moveTo(std::min(screen.cursorColumn(), visibleColumns_), std::min(screen.cursorRow(), visibleRows_), out);
+}
+
+void TerminalRenderer::resize(int columns, int rows) {
+  terminalColumns_ = std::max(columns, 1);
+  terminalRows_ = std::max(rows, 1);
+  visibleColumns_ = std::min(terminalColumns_, kScreenColumns);
+  visibleRows_ = std::min(terminalRows_, kScreenRows);
+  started_ = false;
+}
+
+// The bottom right cell of a terminal smaller than the screen stays untouched: a terminal
+// without a pending wrap scrolls when it is written, and the clipped picture loses little.
+// A terminal of the screen's own size gets the screen's last cell, as it always did.
+bool TerminalRenderer::sent(int column, int row) const {
+  bool smaller = terminalColumns_ < kScreenColumns || terminalRows_ < kScreenRows;
+  return !(smaller && column == terminalColumns_ && row == terminalRows_);
 }
 
 void TerminalRenderer::drawCell(int column, int row, const Cell& cell, std::string& out) {
@@ -44,8 +63,9 @@ void TerminalRenderer::drawCell(int column, int row, const Cell& cell, std::stri
   setAttribute(cell.attribute, out);
   appendCp437Glyph(out, cell.glyph);
   shown_[(row - 1) * kScreenColumns + column - 1] = cell;
-  // After the last column terminals differ on where the cursor is: position it anew.
-  column_ = column < kScreenColumns ? column + 1 : 0;
+  // After the terminal's last column terminals differ on where the cursor is (a wrap may
+  // be pending): position it anew.
+  column_ = column < visibleColumns_ ? column + 1 : 0;
 }
 
 void TerminalRenderer::moveTo(int column, int row, std::string& out) {
@@ -83,16 +103,16 @@ std::string TerminalRenderer::signalExitSequence() const {
   if (!started_) return {};
   int row = lastRowInUse();
   std::string out = "\x1b[0m";
-  out += cursorPosition(1, row < kScreenRows ? row + 1 : kScreenRows);
-  if (row == kScreenRows) out += "\n";
+  out += cursorPosition(1, row < visibleRows_ ? row + 1 : visibleRows_);
+  if (row == visibleRows_) out += "\n";
   out += "\x1b[?25h";
   return out;
 }
 
 // A row is in use when a cell shows a glyph or a colour other than the terminal's own.
 int TerminalRenderer::lastRowInUse() const {
-  for (int row = kScreenRows; row >= 1; --row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = visibleRows_; row >= 1; --row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
       const Cell& cell = shown(column, row);
       if (cell.glyph != ' ' || cell.attribute.background != normal_.background) return row;
     }

@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/platform/strict_terminal.h"
 
 namespace talvo {
 namespace {
@@ -30,14 +33,13 @@ class TerminalRun : public ::testing::Test {
     if (slave_ >= 0) ::close(slave_);
   }
 
-  void start(const char* parameter, const char* term = "xterm") {
+  void start(const char* parameter, const char* term = "xterm", winsize size = {25, 80, 0, 0}) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master_, 0);
     ASSERT_EQ(::grantpt(master_), 0);
     ASSERT_EQ(::unlockpt(master_), 0);
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave_, 0);
-    winsize size{25, 80, 0, 0};
     ::ioctl(slave_, TIOCSWINSZ, &size);
     child_ = ::fork();
     if (child_ == 0) {
@@ -50,10 +52,10 @@ class TerminalRun : public ::testing::Test {
     }
   }
 
-  // Reads the terminal's output until it holds text (or two seconds pass).
-  bool readUntil(const std::string& text) {
+  // Reads the terminal's output until it holds text after from (or two seconds pass).
+  bool readUntil(const std::string& text, std::size_t from = 0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end || !readSome(100)) {
         if (std::chrono::steady_clock::now() > end) return false;
       }
@@ -137,6 +139,49 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
     ::close(slave_);
     master_ = slave_ = -1;
   }
+}
+
+// The probe's screen as a terminal of this size shows what was sent since the last clear.
+testing::StrictTerminal shownSinceLastClear(const std::string& output, int columns, int rows) {
+  testing::StrictTerminal terminal(columns, rows, columns >= 80 && rows >= 25);
+  terminal.apply(output.substr(output.rfind("\x1b[0m\x1b[H\x1b[2J")));
+  return terminal;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+// The probe draws a rule of 57 double lines on row 4 from column 12 and then waits for a
+// key; each resize while it waits brings the whole screen anew, clipped to the terminal.
+TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
+  ASSERT_NO_FATAL_FAILURE(start("wait", "xterm", winsize{20, 60, 0, 0}));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  struct Step {
+    int columns, rows;
+    std::size_t rulesShown;
+  };
+  const Step steps[] = {{60, 20, 49}, {80, 25, 57}, {30, 5, 19}, {132, 43, 57}, {60, 20, 49}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.columns) + "x" + std::to_string(step.rows));
+    if (&step != &steps[0]) {
+      std::size_t from = output_.size();
+      winsize size{static_cast<unsigned short>(step.rows), static_cast<unsigned short>(step.columns), 0, 0};
+      ::ioctl(master_, TIOCSWINSZ, &size);  // the terminal tells the program with SIGWINCH
+      ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+      while (readSome(100)) {
+      }
+    }
+    testing::StrictTerminal shown = shownSinceLastClear(output_, step.columns, step.rows);
+    EXPECT_EQ(shown.problems(), std::vector<std::string>{});
+    EXPECT_EQ(count(shown.row(4), "═"), step.rulesShown) << shown.row(4);
+    EXPECT_EQ(shown.row(3).find("PROBE"), step.columns < 32 ? std::string::npos : 26u) << shown.row(3);
+  }
+  type("kk");  // the one the probe waits for, and the one it shows
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys still arrive after the resizes";
 }
 
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -122,13 +123,15 @@ std::string rowText(const std::vector<PaneCell>& row) {
 // Ctrl-C from ending the shell before the program; the program gets SIGINT as usual.
 class TerminalSession {
  public:
-  TerminalSession(const std::string& directory, const std::string& binary)
+  TerminalSession(const std::string& directory, const std::string& binary, int columns = 80,
+                  int rows = 25)
       : tmux_("tmux -f /dev/null -L talvo-setup-test-" + std::to_string(getpid()) + " "),
         statusFile_(statusDirectory_.pathOf("exit-code")) {
     std::string script = "trap true INT; cd " + shellQuoted(directory) + " && " +
                          shellQuoted(binary) + "; echo $? > " + shellQuoted(statusFile_);
     std::string command = "/bin/sh -c " + shellQuoted(script);
-    started_ = shell(tmux_ + "new-session -d -x 80 -y 25 -s install " + shellQuoted(command) +
+    started_ = shell(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " +
+                     std::to_string(rows) + " -s install " + shellQuoted(command) +
                      " \\; set-option -t install remain-on-exit on 2>&1")
                    .status == 0;
   }
@@ -141,6 +144,22 @@ class TerminalSession {
   void pressKey(const std::string& key) { shell(tmux_ + "send-keys -t install " + key); }
   std::string capture() { return shell(tmux_ + "capture-pane -e -p -N -t install").output; }
   std::string plainCapture() { return shell(tmux_ + "capture-pane -p -t install").output; }
+  // The pane's rows as plain text, without trailing blanks.
+  std::vector<std::string> plainRows() {
+    std::vector<std::string> rows;
+    std::string captured = plainCapture();
+    for (std::size_t at = 0; at < captured.size();) {
+      std::size_t end = captured.find('\n', at);
+      if (end == std::string::npos) end = captured.size();
+      rows.push_back(captured.substr(at, end - at));
+      at = end + 1;
+    }
+    return rows;
+  }
+  // The terminal window takes a new size, as when the sysop drags its corner.
+  void resize(int columns, int rows) {
+    shell(tmux_ + "resize-window -t install -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
   // The program's exit code once it has ended, else nullopt.
   std::optional<int> exitCode() {
     if (!statusDirectory_.exists("exit-code")) return std::nullopt;
@@ -247,6 +266,49 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{"TALVO.cfg"});
   EXPECT_EQ(directory.readFile("TALVO.cfg"),
             std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
+}
+
+// The menu's rows as an 80 x 25 terminal shows them (trailing blanks aside), cut at a
+// terminal's last column.
+std::string menuRow(const std::string& fromColumn12, int columns) {
+  std::string row = std::string(11, ' ') + fromColumn12;
+  return row.substr(0, std::min<std::size_t>(row.size(), columns));
+}
+
+TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory directory;
+  TerminalSession terminal(directory.path(), TALVO_INSTALL_BINARY, 60, 20);
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainCapture();
+  const std::string title = "               TALVO-250 SET-UP PROGRAM";
+  const std::string first = " 1:  FILE OR KILOBYTE RATIO       CURRENT SETTING| FILE";
+  const std::string fourth = " 4:  AUTO-DOWNGRADE MODE          CURRENT SETTING| FALSE";
+  const std::string choose = "              CHOOSE OPTION TO CHANGE";
+
+  std::vector<std::string> rows = terminal.plainRows();
+  ASSERT_EQ(rows.size(), 20u) << terminal.plainCapture();
+  EXPECT_EQ(rows[0], "") << "the green frame's top row: blanks";
+  EXPECT_EQ(rows[2], menuRow(title, 60));
+  EXPECT_EQ(rows[4], menuRow(first, 60)) << "cut at column 60";
+  EXPECT_EQ(rows[5].substr(0, 14), "            2:") << "nothing of the row above wrapped onto it";
+  EXPECT_EQ(rows[7], menuRow(fourth, 60));
+  EXPECT_EQ(rows[17], menuRow(choose, 60));
+
+  terminal.resize(80, 25);
+  ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| FILE")) << terminal.plainCapture();
+  rows = terminal.plainRows();
+  ASSERT_EQ(rows.size(), 25u) << terminal.plainCapture();
+  EXPECT_EQ(rows[2], menuRow(title, 80));
+  EXPECT_EQ(rows[4].substr(0, menuRow(first, 80).size()), menuRow(first, 80));
+  EXPECT_EQ(rows[7].substr(0, menuRow(fourth, 80).size()), menuRow(fourth, 80));
+
+  terminal.typeText("1");
+  ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| BYTE")) << terminal.plainCapture();
+  terminal.typeText("E");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainCapture();
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\0\0\0\0\0\0\0\0z\0zzz", 14));
 }
 
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
