@@ -9,6 +9,7 @@
 #include "platform/posix_dos_files.h"
 #include "platform/program_end.h"
 #include "tests/support/fault_injecting_files.h"
+#include "tests/support/program_end_of.h"
 #include "tests/support/scratch_directory.h"
 
 namespace talvo::testing {
@@ -39,16 +40,6 @@ class RecordFileTest : public ::testing::Test {
   PosixDosFiles disk{directory.path()};
   FaultInjectingFiles files{disk};
 
-  // The console line and exit code of the program end that action causes.
-  template <class Action>
-  std::pair<int, std::string> endOf(Action action) {
-    try {
-      action();
-    } catch (const ProgramEnd& end) {
-      return {end.exitCode(), end.consoleLine()};
-    }
-    return {0, "no end"};
-  }
 };
 
 TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {
@@ -63,7 +54,7 @@ TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {
     EXPECT_EQ(file.positionInRecords(), n + 1);
   }
   EXPECT_FALSE(file.atEnd());  // 5 bytes are left
-  EXPECT_EQ(endOf([&] { file.readRecord(record); }),
+  EXPECT_EQ(programEndOf([&] { file.readRecord(record); }),
             std::make_pair(100, std::string("Runtime error 100 at reading USER.CTL.")));
 }
 
@@ -73,7 +64,7 @@ TEST_F(RecordFileTest, AnEmptyFileIsAtItsEndAndCannotBeRead) {
   ASSERT_EQ(file.openExisting(), 0);
   EXPECT_TRUE(file.atEnd());
   std::vector<std::uint8_t> record(14);
-  EXPECT_EQ(endOf([&] { file.readRecord(record); }),
+  EXPECT_EQ(programEndOf([&] { file.readRecord(record); }),
             std::make_pair(100, std::string("Runtime error 100 at reading TALVO.CFG.")));
 }
 
@@ -216,7 +207,7 @@ TEST_P(RecordFileFaults, EndWithTheStandardIoErrorNamingOperationAndFile) {
     files.shortenWriteOn(file);
   else
     files.failOn(fault.operation, file, fault.error);
-  EXPECT_EQ(endOf([&] { rewriteSteps(files); }),
+  EXPECT_EQ(programEndOf([&] { rewriteSteps(files); }),
             std::make_pair(fault.exitCode, std::string(fault.line)));
 }
 
@@ -261,7 +252,7 @@ TEST_F(RecordFileTest, AFullDiskLeavesTheNewFileAsFarAsWrittenAndTheOldOneUntouc
     }
     target.close();
   };
-  EXPECT_EQ(endOf(run).first, 101);
+  EXPECT_EQ(programEndOf(run).first, 101);
   EXPECT_EQ(directory.readFile("USER.CTL"), fileOfRecords(3));
   // The failed write did nothing; closing on the way out wrote what was buffered.
   EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(3));

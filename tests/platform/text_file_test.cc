@@ -10,6 +10,7 @@
 #include "platform/posix_dos_files.h"
 #include "platform/program_end.h"
 #include "tests/support/fault_injecting_files.h"
+#include "tests/support/program_end_of.h"
 #include "tests/support/scratch_directory.h"
 
 namespace talvo::testing {
@@ -32,16 +33,6 @@ class TextFileTest : public ::testing::Test {
     EXPECT_EQ(reader.readLine(maxChars), std::nullopt);  // and it stays at the end
     reader.close();
     return lines;
-  }
-
-  template <class Action>
-  std::pair<int, std::string> endOf(Action action) {
-    try {
-      action();
-    } catch (const ProgramEnd& end) {
-      return {end.exitCode(), end.consoleLine()};
-    }
-    return {0, "no end"};
   }
 };
 
@@ -89,7 +80,7 @@ TEST_F(TextFileTest, AFailingReadEndsWithTheStandardIoError) {
   files.failOn(FileOperation::kRead, "gtuser.bbs", EIO);
   TextFileReader reader(files, "GTUSER.BBS");
   ASSERT_EQ(reader.open(), 0);
-  EXPECT_EQ(endOf([&] { reader.readLine(80); }),
+  EXPECT_EQ(programEndOf([&] { reader.readLine(80); }),
             std::make_pair(5, std::string("Runtime error 5 at reading GTUSER.BBS.")));
 }
 
@@ -170,7 +161,7 @@ TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {
     TextFileWriter writer(files, "TALVO.RPT");
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("offender");
-    EXPECT_EQ(endOf([&] { writer.close(); }), c.end) << c.end.second;
+    EXPECT_EQ(programEndOf([&] { writer.close(); }), c.end) << c.end.second;
   }
 }
 
