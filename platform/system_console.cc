@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,9 @@ std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice() {
   if (outputIsCapableTerminal()) {
     return std::make_unique<TerminalConsoleDevice>(STDOUT_FILENO, STDIN_FILENO, true);
   }
+  // The transcript is only a display: when its reader has gone (a log reader that ended,
+  // `talvo | head`), writes fail quietly and the run goes on instead of dying halfway.
+  std::signal(SIGPIPE, SIG_IGN);
   return std::make_unique<TranscriptConsoleDevice>(STDOUT_FILENO, STDIN_FILENO);
 }
 

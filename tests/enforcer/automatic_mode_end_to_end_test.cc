@@ -10,9 +10,9 @@
 namespace talvo::testing {
 namespace {
 
-ProgramRun runTalvoIn(const ScratchDirectory& directory) {
+ProgramRun runTalvoIn(const ScratchDirectory& directory, bool outputReaderGone = false) {
   return runProgram("/usr/bin/faketime", directory.path(), {"-f", "+0 x1000", TALVO_BINARY},
-                    {{"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                    {{"ASAN_OPTIONS", "verify_asan_link_order=0"}}, {}, false, outputReaderGone);
 }
 
 TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
@@ -34,6 +34,21 @@ TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
   EXPECT_EQ(second.exitCode, 0) << second.output;
   EXPECT_TRUE(sameBytes(gt.readFile("USER.OLX"), lowered));
   EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), lowered));
+}
+
+// The console is only a display: a log reader that went away (`talvo | head -1`) must not
+// stop the run halfway, with the sweep undone and $$USER!.CTL left behind.
+TEST(AutomaticModeEndToEnd, ARunWhoseOutputNobodyReadsStillCompletes) {
+  ScratchDirectory gt;
+  const std::string original = patternedUserFile(threeCallersSecondOffends());
+  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
+  gt.writeFile("USER.CTL", original);
+
+  ProgramRun run = runTalvoIn(gt, true);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_TRUE(sameBytes(gt.readFile("USER.OLX"), original));
+  EXPECT_FALSE(gt.exists("$$USER!.CTL"));
 }
 
 TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {

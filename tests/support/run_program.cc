@@ -26,16 +26,18 @@ std::string readWhole(const std::string& path) {
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const std::vector<std::string>& parameters,
                       const std::map<std::string, std::string>& environment,
-                      const std::string& input, bool realTime) {
+                      const std::string& input, bool realTime, bool outputReaderGone) {
   std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
   int outFd = mkstemp(base.data());
   std::string inPath = base + ".in";
   { std::ofstream(inPath, std::ios::binary) << input; }
+  int gonePipe[2] = {-1, -1};
+  if (outputReaderGone && pipe(gonePipe) == 0) close(gonePipe[0]);  // no reader from the start
   pid_t child = fork();
   if (child == 0) {
     int inFd = ::open(inPath.c_str(), O_RDONLY);
     dup2(inFd, 0);
-    dup2(outFd, 1);
+    dup2(outputReaderGone ? gonePipe[1] : outFd, 1);
     dup2(outFd, 2);
     if (chdir(directory.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
@@ -54,6 +56,7 @@ ProgramRun runProgram(const std::string& binary, const std::string& directory,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (gonePipe[1] >= 0) close(gonePipe[1]);
   int status = 0;
   waitpid(child, &status, 0);
   close(outFd);
