@@ -105,8 +105,7 @@ void RecordFile::seekRecord(std::uint64_t recordIndex) {
   position_ = recordIndex * recordSize_;
 }
 
-// The size counts bytes still in the write buffer; it is measured once, as nothing but
-// this program changes the file while it runs.
+// The size counts bytes still in the write buffer.
 std::uint64_t RecordFile::fileSize() {
   if (!sizeMeasured_) {
     if (int error = files_.size(handle_, measuredSize_); error != 0) fail(error, "measuring");
@@ -115,7 +114,14 @@ std::uint64_t RecordFile::fileSize() {
   return std::max(measuredSize_, writtenEnd_);
 }
 
-bool RecordFile::atEnd() { return position_ >= fileSize(); }
+// Once the position reaches the size last measured, the size is measured again: records
+// that GT appends while a sweep runs are still read (and so kept by the swap), at the cost
+// of one more system call per sweep.
+bool RecordFile::atEnd() {
+  if (position_ < fileSize()) return false;
+  sizeMeasured_ = false;
+  return position_ >= fileSize();
+}
 
 void RecordFile::flushToDisk() {
   flushWrites();

@@ -152,8 +152,25 @@ TEST_F(RecordFileTest, ASweepOverALargeFileMakesFewCalls) {
   EXPECT_EQ(records, 10000u);
   EXPECT_EQ(record, recordNumber(9999));
   EXPECT_LT(files.count(FileOperation::kRead, "USER.CTL"), 100);
-  EXPECT_LE(files.count(FileOperation::kSize, "USER.CTL"), 1);
+  EXPECT_LE(files.count(FileOperation::kSize, "USER.CTL"), 2);  // at the start and the end
   EXPECT_LT(files.log().size(), 110u);
+}
+
+// GT may add a caller while a sweep runs; the sweep must still reach that record, or an
+// automatic run would leave the new caller out of the user file it swaps in.
+TEST_F(RecordFileTest, RecordsAppendedDuringTheSweepAreStillRead) {
+  directory.writeFile("USER.CTL", fileOfRecords(2));
+  RecordFile file(files, "USER.CTL", kRecord);
+  ASSERT_EQ(file.openExisting(), 0);
+  Record record(kRecord);
+  file.readRecord(record);
+  ASSERT_FALSE(file.atEnd());
+  directory.writeFile("USER.CTL", fileOfRecords(3));  // GT appends a caller
+  file.readRecord(record);
+  ASSERT_FALSE(file.atEnd());
+  file.readRecord(record);
+  EXPECT_EQ(record, recordNumber(2));
+  EXPECT_TRUE(file.atEnd());
 }
 
 TEST_F(RecordFileTest, WritingALargeFileMakesFewCalls) {
