@@ -15,7 +15,7 @@
 namespace talvo {
 
 namespace {
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // What a signal handler needs, prepared beforehand: it may only make system calls.
 struct SignalRestore {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,6 +48,8 @@ class TerminalRun : public ::testing::Test {
       ::ioctl(slave_, TIOCSCTTY, 0);
       for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
       ::setenv("TERM", term, 1);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);  // Ctrl-\ would leave a core file behind
       ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -119,7 +122,7 @@ TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
 }
 
 TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
     output_.clear();
     ASSERT_NO_FATAL_FAILURE(start("wait"));
@@ -127,6 +130,8 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
     ASSERT_TRUE(waitForKeyMode());
     if (signalNumber == SIGINT) {
       type("\x03");  // Ctrl-C at the keyboard
+    } else if (signalNumber == SIGQUIT) {
+      type("\x1c");  // Ctrl-\ at the keyboard
     } else {
       ::kill(child_, signalNumber);
     }
