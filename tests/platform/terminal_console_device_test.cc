@@ -189,6 +189,27 @@ TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
   EXPECT_TRUE(readUntil("LINE? ")) << "keys still arrive after the resizes";
 }
 
+// Stopped (Ctrl-Z) the program leaves the terminal to the shell, which prints its own lines
+// and puts its own modes back; continued, the program draws its screen anew and reads keys
+// without echo again.
+TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(start("wait"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  termios shellModes{};
+  ::tcgetattr(slave_, &shellModes);
+  ::kill(child_, SIGSTOP);
+  shellModes.c_lflag |= ICANON | ECHO;
+  ::tcsetattr(slave_, TCSANOW, &shellModes);
+  std::size_t from = output_.size();
+  ::kill(child_, SIGCONT);
+  ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+  EXPECT_TRUE(readUntil("KEY? ", from));
+  EXPECT_TRUE(waitForKeyMode());
+  type("kk");
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
+}
+
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
   ASSERT_TRUE(readUntil("KEY? "));
