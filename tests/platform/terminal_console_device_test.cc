@@ -210,14 +210,17 @@ TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain
   EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
 }
 
+// Keys still come from the terminal: an arrow is one key press, not Escape, '[' and 'A'.
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
   ASSERT_TRUE(readUntil("KEY? "));
-  type("k\r" "ok\r");
+  type("\x1b[A" "ok\r");
   int status = waitForEnd();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
   EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
+  EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
+  EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
 }
 
 }  // namespace
