@@ -15,7 +15,7 @@
 namespace talvo {
 
 namespace {
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // What a signal handler needs, prepared beforehand: it may only make system calls.
 struct SignalRestore {
@@ -29,10 +29,19 @@ struct SignalRestore {
 SignalRestore signalRestore;
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
 struct sigaction previousResizeAction;
-// Set when the terminal changed size; the device takes the new size before it next draws.
+struct sigaction previousContinueAction;
+// Set when the terminal changed size, or when the program went on after a stop (Ctrl-Z)
+// during which the shell wrote on the terminal: the device takes the size anew and draws
+// everything before it next draws.
 volatile sig_atomic_t terminalResized = 0;
+// Set when the program went on after a stop: the shell may have put its own modes back.
+volatile sig_atomic_t terminalContinued = 0;
 
 extern "C" void noteTerminalResized(int) { terminalResized = 1; }
+extern "C" void noteTerminalContinued(int) {
+  terminalResized = 1;
+  terminalContinued = 1;
+}
 
 extern "C" void restoreTerminalAndRaise(int signalNumber) {
   if (signalRestore.length > 0) {
@@ -77,20 +86,26 @@ void installHandlers() {
   resize.sa_flags = SA_RESTART;  // reads and writes go on; only the wait for a key wakes
   terminalResized = 0;
   sigaction(SIGWINCH, &resize, &previousResizeAction);
+  struct sigaction resume = resize;
+  resume.sa_handler = noteTerminalContinued;
+  terminalContinued = 0;
+  sigaction(SIGCONT, &resume, &previousContinueAction);
 }
 
 void removeHandlers() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
   sigaction(SIGWINCH, &previousResizeAction, nullptr);
+  sigaction(SIGCONT, &previousContinueAction, nullptr);
 }
 
-// Keeps SIGWINCH away until the wait for input, which lets it in atomically.
+// Keeps SIGWINCH and SIGCONT away until the wait for input, which lets them in atomically.
 class ResizeHeld {
  public:
   ResizeHeld() {
     sigset_t held;
     sigemptyset(&held);
     sigaddset(&held, SIGWINCH);
+    sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~ResizeHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -162,6 +177,7 @@ void TerminalConsoleDevice::sound(int) {
 
 std::optional<int> TerminalConsoleDevice::readKey() {
   flush();
+  takeBackKeyModeAfterStop();
   enterKeyMode();
   awaitInputRepaintingOnResize();
   return keys_.readKey();
@@ -174,6 +190,7 @@ void TerminalConsoleDevice::awaitInputRepaintingOnResize() {
   ResizeHeld held;
   pollfd ready{inputFd_, POLLIN, 0};
   for (;;) {
+    takeBackKeyModeAfterStop();
     if (terminalResized) drawLastScreen();
     if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
   }
@@ -200,6 +217,15 @@ void TerminalConsoleDevice::flush() {
   writeAll(outputFd_, pending_);
   pending_.clear();
   if (handleSignals_) setSignalText(renderer_.signalExitSequence());
+}
+
+// After a stop the shell may have put canonical mode and echo back: key mode is set anew.
+void TerminalConsoleDevice::takeBackKeyModeAfterStop() {
+  if (!terminalContinued || !handleSignals_) return;
+  terminalContinued = 0;
+  if (!inKeyMode_) return;
+  inKeyMode_ = false;
+  enterKeyMode();
 }
 
 // Keys one at a time as they are pressed, without echo; Ctrl-C still interrupts, and

@@ -19,7 +19,7 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Switching back restores the cursor and its colours as saved on entering; writing this
 // twice does no harm, so a signal in the middle of leave() is safe.
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr std::array<std::string_view, 20> kColourFamilies{
     "xterm", "screen", "tmux", "rxvt", "linux", "konsole", "gnome", "vte", "alacritty", "kitty",
     "foot", "st", "putty", "cygwin", "ansi", "wezterm", "iterm", "contour", "mlterm", "eterm"};

@@ -2,8 +2,8 @@
 // Graphics on the terminal: the framebuffer drawn with quadrant block characters on the
 // terminal's alternate screen, scaled to the terminal's size. Leaving switches back to the
 // normal screen, which the terminal kept as it was, so the console's text screen returns
-// untouched. While graphics are shown, SIGINT, SIGTERM and SIGHUP first give the normal
-// screen back and then reach whatever handled them before.
+// untouched. While graphics are shown, SIGINT, SIGQUIT, SIGTERM and SIGHUP first give the
+// normal screen back and then reach whatever handled them before.
 
 #include <map>
 #include <string>

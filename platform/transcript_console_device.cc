@@ -1,5 +1,7 @@
 #include "platform/transcript_console_device.h"
 
+#include <unistd.h>
+
 #include "platform/console_io.h"
 #include "platform/cp437.h"
 
@@ -20,8 +22,11 @@ void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) 
   }
 }
 
+// Output to a log does not change where keys come from: a sysop at a terminal still sends
+// special keys as escape sequences, each one key press.
 TranscriptConsoleDevice::TranscriptConsoleDevice(int outputFd, int inputFd)
-    : outputFd_(outputFd), keys_(inputFd, KeyReader::Mode::bytes) {}
+    : outputFd_(outputFd),
+      keys_(inputFd, ::isatty(inputFd) == 1 ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {}
 
 TranscriptConsoleDevice::~TranscriptConsoleDevice() { flush(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The console when standard output is not a terminal (scheduled jobs, pipes, logs): the
 // text of every write in order as UTF-8, "\n" for each line end, nothing for what only
-// moves or colours the screen. Keys come from standard input, one byte each.
+// moves or colours the screen. Keys come from standard input, one byte each, or decoded
+// as from a terminal (escape sequences as one key) when standard input is one.
 
 #include <string>
 #include <string_view>

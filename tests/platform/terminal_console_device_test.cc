@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,6 +48,8 @@ class TerminalRun : public ::testing::Test {
       ::ioctl(slave_, TIOCSCTTY, 0);
       for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
       ::setenv("TERM", term, 1);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);  // Ctrl-\ would leave a core file behind
       ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -119,7 +122,7 @@ TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
 }
 
 TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
     output_.clear();
     ASSERT_NO_FATAL_FAILURE(start("wait"));
@@ -127,6 +130,8 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
     ASSERT_TRUE(waitForKeyMode());
     if (signalNumber == SIGINT) {
       type("\x03");  // Ctrl-C at the keyboard
+    } else if (signalNumber == SIGQUIT) {
+      type("\x1c");  // Ctrl-\ at the keyboard
     } else {
       ::kill(child_, signalNumber);
     }
@@ -184,14 +189,38 @@ TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
   EXPECT_TRUE(readUntil("LINE? ")) << "keys still arrive after the resizes";
 }
 
+// Stopped (Ctrl-Z) the program leaves the terminal to the shell, which prints its own lines
+// and puts its own modes back; continued, the program draws its screen anew and reads keys
+// without echo again.
+TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(start("wait"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  termios shellModes{};
+  ::tcgetattr(slave_, &shellModes);
+  ::kill(child_, SIGSTOP);
+  shellModes.c_lflag |= ICANON | ECHO;
+  ::tcsetattr(slave_, TCSANOW, &shellModes);
+  std::size_t from = output_.size();
+  ::kill(child_, SIGCONT);
+  ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+  EXPECT_TRUE(readUntil("KEY? ", from));
+  EXPECT_TRUE(waitForKeyMode());
+  type("kk");
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
+}
+
+// Keys still come from the terminal: an arrow is one key press, not Escape, '[' and 'A'.
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
   ASSERT_TRUE(readUntil("KEY? "));
-  type("k\r" "ok\r");
+  type("\x1b[A" "ok\r");
   int status = waitForEnd();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
   EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
+  EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
+  EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
 }
 
 }  // namespace

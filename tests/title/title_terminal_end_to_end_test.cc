@@ -42,8 +42,10 @@ class TmuxPane {
       std::string copy = "cp '" + sample + name + "' '" + directory_.path() + "/'";
       EXPECT_EQ(std::system(copy.c_str()), 0);
     }
-    tmux("new-session -d -x 80 -y 25 -c '" + directory_.path() + "' \"env TERM=tmux-256color sh -c '" +
-         TALVO_BINARY + "; echo rc=\\$?; sleep 60'\"");
+    // The shell outlives Ctrl-C and Ctrl-\ so the pane stays; no core file for Ctrl-\.
+    tmux("new-session -d -x 80 -y 25 -c '" + directory_.path() +
+         "' \"env TERM=tmux-256color sh -c 'trap true INT QUIT; ulimit -c 0; " + TALVO_BINARY +
+         "; echo rc=\\$?; sleep 60'\"");
   }
   ~TmuxPane() { tmux("kill-server"); }
 
@@ -91,11 +93,21 @@ TEST(TitleInATerminal, ShowsGraphicsForThreeSecondsThenGivesTheTextScreenBack) {
 
 TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  TmuxPane pane;
-  ASSERT_TRUE(pane.waitFor([&] { return hasQuadrants(pane.screen()); }, std::chrono::seconds(3)));
-  pane.tmux("send-keys C-c");
-  EXPECT_TRUE(pane.waitFor([&] { return !pane.alternateScreen(); }, std::chrono::seconds(2)));
-  EXPECT_FALSE(hasQuadrants(pane.screen()));
+  struct Case {
+    const char* keys;
+    const char* exitLine;
+  };
+  for (const Case& c : {Case{"C-c", "rc=130"}, Case{"'C-\\'", "rc=131"}}) {
+    SCOPED_TRACE(c.keys);
+    TmuxPane pane;
+    ASSERT_TRUE(pane.waitFor([&] { return hasQuadrants(pane.screen()); }, std::chrono::seconds(3)));
+    pane.tmux(std::string("send-keys ") + c.keys);
+    ASSERT_TRUE(pane.waitFor([&] { return pane.screen().find(c.exitLine) != std::string::npos; },
+                             std::chrono::seconds(2)))
+        << pane.screen();
+    EXPECT_FALSE(pane.alternateScreen());
+    EXPECT_FALSE(hasQuadrants(pane.screen()));
+  }
 }
 
 TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
