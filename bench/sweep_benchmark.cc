@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_dos_files.h"
+#include "platform/files/posix_dos_files.h"
 #include "platform/program_end.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace {
 

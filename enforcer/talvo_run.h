@@ -6,8 +6,8 @@
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
 #include "platform/platform.h"
-#include "platform/record_file.h"
-#include "platform/text_file.h"
+#include "platform/files/record_file.h"
+#include "platform/files/text_file.h"
 
 namespace talvo {
 

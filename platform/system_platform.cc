@@ -1,6 +1,6 @@
 #include "platform/system_platform.h"
 
-#include "platform/system_console.h"
+#include "platform/console/system_console.h"
 
 extern char** environ;
 

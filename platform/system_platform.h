@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/framebuffer_graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/framebuffer_graphics.h"
 #include "platform/platform.h"
-#include "platform/posix_dos_files.h"
-#include "platform/terminal_graphics_device.h"
+#include "platform/files/posix_dos_files.h"
+#include "platform/graphics/terminal_graphics_device.h"
 
 namespace talvo {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/program_end.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace talvo {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/graphics_images.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_images.h"
 #include "platform/program_end.h"
 
 namespace talvo {

@@ -5,7 +5,7 @@
 
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "tests/enforcer/fixtures/report_fixtures.h"
 #include "tests/enforcer/report_callers.h"
 #include "tests/support/run_program.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo {
 namespace {

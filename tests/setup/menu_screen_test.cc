@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/posix_dos_files.h"
+#include "platform/console/console.h"
+#include "platform/files/posix_dos_files.h"
 #include "setup/setup_program.h"
-#include "tests/support/recording_console_device.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/console/recording_console_device.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo {
 namespace {

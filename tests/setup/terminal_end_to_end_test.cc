@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/platform.h"
-#include "platform/posix_dos_files.h"
-#include "tests/support/fault_injecting_files.h"
-#include "tests/support/recording_console_device.h"
-#include "tests/support/recording_graphics.h"
-#include "tests/support/scratch_directory.h"
+#include "platform/files/posix_dos_files.h"
+#include "tests/support/files/fault_injecting_files.h"
+#include "tests/support/console/recording_console_device.h"
+#include "tests/support/graphics/recording_graphics.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo::testing {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "enforcer/title/title_screen.h"
-#include "platform/framebuffer_graphics.h"
-#include "platform/quadrant_rendering.h"
+#include "platform/graphics/framebuffer_graphics.h"
+#include "platform/graphics/quadrant_rendering.h"
 #include "tests/support/test_platform.h"
-#include "tests/title/capturing_graphics_device.h"
+#include "tests/support/graphics/capturing_graphics_device.h"
 
 namespace talvo::testing {
 namespace {

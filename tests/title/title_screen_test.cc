@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/framebuffer_graphics.h"
+#include "platform/graphics/framebuffer_graphics.h"
 #include "platform/program_end.h"
 #include "tests/support/test_platform.h"
-#include "tests/title/capturing_graphics_device.h"
+#include "tests/support/graphics/capturing_graphics_device.h"
 
 namespace talvo::testing {
 namespace {

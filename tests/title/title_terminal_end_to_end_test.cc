@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/support/run_program.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/files/scratch_directory.h"
 
 namespace talvo::testing {
 namespace {

@@ -1,0 +1,97 @@
+#include "platform/console/console.h"
+
+namespace talvo {
+
+namespace {
+constexpr int kBell = 0x07;
+constexpr int kReturn = 0x0D;
+constexpr int kLineFeed = 0x0A;
+
+bool isBackspace(int key) { return key == 0x08 || key == 0x7F; }
+bool isPrintable(int key) { return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key < kSpecialKey); }
+}  // namespace
+
+Console::Console(ConsoleDevice& device)
+    : device_(device), normal_(device.startupAttribute()), screen_(normal_) {}
+
+void Console::clearScreen() { screen_.clearWindow(); }
+
+void Console::gotoXY(int column, int row) { screen_.moveCursor(column, row); }
+
+void Console::write(std::string_view cp437) {
+  for (char byte : cp437) {
+    if (byte == kBell) device_.bell();
+    screen_.put(static_cast<std::uint8_t>(byte));
+  }
+  device_.textWritten(cp437);
+}
+
+void Console::writeLine(std::string_view cp437) {
+  write(cp437);
+  screen_.newLine();
+  device_.lineEnded();
+}
+
+void Console::textColor(int colour) {
+  Attribute attribute = screen_.attribute();
+  attribute.foreground = static_cast<std::uint8_t>(colour & 0x0F);
+  attribute.blink = colour > 0x0F;
+  screen_.setAttribute(attribute);
+}
+
+void Console::textBackground(int colour) {
+  Attribute attribute = screen_.attribute();
+  attribute.background = static_cast<std::uint8_t>(colour & 0x07);
+  screen_.setAttribute(attribute);
+}
+
+void Console::normVideo() { screen_.setAttribute(normal_); }
+
+void Console::window(int left, int top, int right, int bottom) {
+  screen_.setWindow(TextWindow{left, top, right, bottom});
+}
+
+void Console::delay(int milliseconds) {
+  present();
+  device_.delay(milliseconds);
+}
+
+void Console::sound(int hz) { device_.sound(hz); }
+
+void Console::noSound() { device_.noSound(); }
+
+std::optional<int> Console::readKey() {
+  present();
+  return device_.readKey();
+}
+
+std::optional<std::string> Console::readLine() {
+  std::string line;
+  for (;;) {
+    std::optional<int> key = readKey();
+    if (!key) return std::nullopt;
+    if (*key == kReturn || *key == kLineFeed) {
+      if (*key == kReturn) device_.consumeLineFeedAfterReturn();
+      device_.textWritten(line);
+      screen_.newLine();
+      device_.lineEnded();
+      return line;
+    }
+    echoKey(*key, line);
+  }
+}
+
+void Console::echoKey(int key, std::string& line) {
+  if (isBackspace(key)) {
+    if (line.empty()) return;
+    line.pop_back();
+    screen_.eraseBack();
+  } else if (isPrintable(key)) {
+    line.push_back(static_cast<char>(key));
+    screen_.put(static_cast<std::uint8_t>(key));
+  }
+}
+
+void Console::present() { device_.present(screen_); }
+
+}  // namespace talvo

@@ -1,0 +1,66 @@
+#pragma once
+// The console in a real terminal: the virtual screen rendered with ECMA-48 sequences in
+// UTF-8, keys read without echo in non-canonical mode (signals stay on). The terminal is
+// given back as it was found at the end of the run and when SIGINT, SIGQUIT, SIGTERM or
+// SIGHUP ends it; what the screen showed last stays visible. When the terminal changes size (SIGWINCH)
+// the screen is drawn anew at the new size, at once while a key is awaited, else with the
+// next output; a terminal smaller than the screen shows the screen's top left part. After a
+// stop (Ctrl-Z) and continue, the screen is drawn anew and keys are read without echo again.
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/console/console_device.h"
+#include "platform/console/key_input.h"
+#include "platform/console/terminal_renderer.h"
+
+namespace talvo {
+
+class TerminalConsoleDevice : public ConsoleDevice {
+ public:
+  // handleSignals installs the handlers that restore the terminal before the signal ends
+  // the program; one device at a time may do so.
+  TerminalConsoleDevice(int outputFd, int inputFd, bool handleSignals);
+  ~TerminalConsoleDevice() override;
+  TerminalConsoleDevice(const TerminalConsoleDevice&) = delete;
+  TerminalConsoleDevice& operator=(const TerminalConsoleDevice&) = delete;
+
+  // The terminal's own colours stand for the PC's light grey on black.
+  Attribute startupAttribute() override { return {}; }
+  void textWritten(std::string_view) override {}
+  void lineEnded() override {}
+  void present(const VirtualScreen& screen) override;
+  // Rung with the next output, which the next delay, key read or exit sends.
+  void bell() override { pending_ += '\a'; }
+  void delay(int milliseconds) override;
+  // The terminal has no tones: a tone is a bell, rung at once.
+  void sound(int) override;
+  void noSound() override {}
+  std::optional<int> readKey() override;
+  void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
+  bool interactive() const override { return inputIsTerminal_; }
+  void restore() override;
+
+ private:
+  void flush();
+  void enterKeyMode();
+  void takeBackKeyModeAfterStop();
+  void drawLastScreen();
+  void takeTerminalSize();
+  void awaitInputRepaintingOnResize();
+
+  int outputFd_;
+  int inputFd_;
+  bool inputIsTerminal_;
+  bool handleSignals_;
+  bool restored_ = false;
+  bool inKeyMode_ = false;
+  termios original_{};
+  TerminalRenderer renderer_;
+  VirtualScreen lastScreen_;  // what the last present showed, for a repaint while waiting
+  KeyReader keys_;
+  std::string pending_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,44 @@
+#pragma once
+// The real DOS file services on a POSIX file system, rooted at one directory (GT's main
+// directory: "." for the programs, a temporary directory in tests).
+
+#include <string>
+
+#include "platform/files/dos_files.h"
+
+namespace talvo {
+
+class PosixDosFiles : public DosFiles {
+ public:
+  explicit PosixDosFiles(std::string directory);
+
+  int open(const std::string& name, OpenMode mode, FileHandle& handle) override;
+  int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
+  int seek(FileHandle handle, std::uint64_t bytePosition) override;
+  int size(FileHandle handle, std::uint64_t& bytes) override;
+  int sync(FileHandle handle) override;
+  int close(FileHandle handle) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int erase(const std::string& name) override;
+  int syncDirectory() override;
+
+  // Where a DOS name lies on disk: its directory (components already resolved) and the
+  // entry's name within it, the existing entry's spelling when one matches.
+  struct Resolved {
+    std::string directory;
+    std::string entry;
+    std::string given;    // the last component as the caller spelled it
+    bool exists = false;  // an entry matching the name was found
+    std::string path() const { return directory == "/" ? "/" + entry : directory + "/" + entry; }
+  };
+  Resolved resolve(const std::string& name) const;
+
+ private:
+  int openExisting(const std::string& path, int flags, FileHandle& handle);
+  int createAnew(const Resolved& where, FileHandle& handle);
+
+  std::string directory_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,70 @@
+#pragma once
+// Text files of 8-bit characters over the DosFiles seam: a writer for the reports and
+// bulletins (CR LF line ends, no end-of-file byte) and a reader of lines for GT's drop file.
+// Writes and closes end the program with the standard I/O error when they fail.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files/dos_files.h"
+
+namespace talvo {
+
+class TextFileWriter {
+ public:
+  TextFileWriter(DosFiles& files, std::string name);
+  ~TextFileWriter();  // closes silently if still open, writing out what is buffered
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  // Creates the file anew, empty; 0 or an errno.
+  int createAnew();
+  bool isOpen() const;
+  void write(std::string_view bytes);
+  // Writes bytes, then CR LF.
+  void writeLine(std::string_view bytes = {});
+  void close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  void flushBuffer();
+
+  DosFiles& files_;
+  std::string name_;
+  FileHandle handle_ = -1;
+  bool open_ = false;
+  std::string buffer_;
+};
+
+class TextFileReader {
+ public:
+  TextFileReader(DosFiles& files, std::string name);
+  ~TextFileReader();  // closes silently if still open
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+
+  // Opens an existing file for reading; 0 or an errno.
+  int open();
+  bool isOpen() const { return open_; }
+  // The next line without its end (CR LF, LF or CR), at most maxChars characters kept and
+  // the rest of a longer line dropped; nullopt at the end of the file.
+  std::optional<std::string> readLine(std::size_t maxChars);
+  void close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  int nextByte();  // -1 at the end
+
+  DosFiles& files_;
+  std::string name_;
+  FileHandle handle_ = -1;
+  bool open_ = false;
+  std::string buffer_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace talvo

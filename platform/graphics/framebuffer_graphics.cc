@@ -1,0 +1,146 @@
+#include "platform/graphics/framebuffer_graphics.h"
+
+namespace talvo {
+
+namespace {
+
+int driverFor(GraphicsAdapter adapter) {
+  switch (adapter) {
+    case GraphicsAdapter::egaVga: return kEgaVgaDriver;
+    case GraphicsAdapter::hercules: return kHercDriver;
+    case GraphicsAdapter::none: break;
+  }
+  return graphNotDetected;
+}
+
+bool knownJustification(int value) { return value >= 0 && value <= 2; }
+
+}  // namespace
+
+FramebufferGraphics::FramebufferGraphics(GraphicsDevice& device) : device_(device) {}
+
+int FramebufferGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
+  auto font = decodeFontImage(image);
+  if (!font) {
+    fail(graphInvalidFont);
+    return graphInvalidFont;
+  }
+  int number = font->number;
+  fonts_.insert_or_assign(number, std::move(*font));
+  return number;
+}
+
+int FramebufferGraphics::RegisterBGIdriver(std::span<const std::uint8_t> image) {
+  auto driver = decodeDriverImage(image);
+  if (!driver) {
+    fail(graphInvalidDriver);
+    return graphInvalidDriver;
+  }
+  int number = driver->number;
+  drivers_.insert_or_assign(number, std::move(*driver));
+  return number;
+}
+
+int FramebufferGraphics::GraphResult() {
+  int result = result_;
+  result_ = graphOk;
+  return result;
+}
+
+std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
+  switch (errorCode) {
+    case graphOk: return "No error";
+    case graphNotInitialised: return "Graphics not initialised";
+    case graphNotDetected: return "No graphics adapter detected";
+    case graphDriverMissing: return "Graphics driver not registered";
+    case graphInvalidDriver: return "Invalid graphics driver image";
+    case graphInvalidFont: return "Invalid font image";
+    case graphFontMissing: return "Font not registered";
+    case graphInvalidMode: return "Invalid graphics mode";
+    case graphInvalidArgument: return "Invalid graphics argument";
+    default: return "Graphics error (" + std::to_string(errorCode) + ")";
+  }
+}
+
+int FramebufferGraphics::detectDriver(int& mode) {
+  int driver = driverFor(device_.detect());
+  mode = 0;  // the first mode of each driver is the one a terminal shows best
+  return driver;
+}
+
+void FramebufferGraphics::InitGraph(int& driver, int& mode, const std::string&) {
+  if (framebuffer_) CloseGraph();
+  if (driver == Detect) driver = detectDriver(mode);
+  if (driver < 0) {
+    fail(driver);
+    return;
+  }
+  auto registered = drivers_.find(driver);
+  if (registered == drivers_.end()) {
+    fail(driver = graphDriverMissing);  // no driver files are loaded from driverPath
+    return;
+  }
+  const auto& modes = registered->second.modes;
+  if (mode < 0 || mode >= static_cast<int>(modes.size())) {
+    fail(driver = graphInvalidMode);
+    return;
+  }
+  enterMode(modes[mode]);
+}
+
+void FramebufferGraphics::enterMode(const GraphicsMode& mode) {
+  framebuffer_ = std::make_unique<Framebuffer>(mode.width, mode.height);
+  palette_ = {mode.colours, 0};
+  colour_ = mode.colours - 1;
+  placement_ = {LeftText, TopText, 4};
+  device_.enter();
+  showFrame();
+}
+
+std::uint16_t FramebufferGraphics::GetMaxY() {
+  return framebuffer_ ? static_cast<std::uint16_t>(framebuffer_->height() - 1) : 0;
+}
+
+std::uint16_t FramebufferGraphics::GetMaxX() {
+  return framebuffer_ ? static_cast<std::uint16_t>(framebuffer_->width() - 1) : 0;
+}
+
+void FramebufferGraphics::SetTextJustify(int horizontal, int vertical) {
+  if (!knownJustification(horizontal) || !knownJustification(vertical)) return fail(graphInvalidArgument);
+  placement_.horizontal = horizontal;
+  placement_.vertical = vertical;
+}
+
+void FramebufferGraphics::SetTextStyle(int font, int direction, int size) {
+  if (direction != HorizDir || size < 1) return fail(graphInvalidArgument);
+  if (!fonts_.contains(font)) return fail(graphFontMissing);
+  font_ = font;
+  placement_.size = size;
+}
+
+void FramebufferGraphics::SetBkColor(int colour) {
+  if (!framebuffer_) return;
+  palette_.backgroundColour = colour & 15;
+  showFrame();
+}
+
+void FramebufferGraphics::SetColor(int colour) { colour_ = colour & 15; }
+
+void FramebufferGraphics::OutTextXY(int x, int y, std::string_view text) {
+  auto font = fonts_.find(font_);
+  if (!framebuffer_ || font == fonts_.end()) return;
+  // In a 2-colour mode any colour but the background one draws lit pixels.
+  int colour = palette_.colours == 2 && colour_ != 0 ? 1 : colour_;
+  drawStrokedText(*framebuffer_, font->second, placement_, x, y, text, static_cast<std::uint8_t>(colour));
+  showFrame();
+}
+
+void FramebufferGraphics::CloseGraph() {
+  if (!framebuffer_) return;
+  framebuffer_.reset();
+  device_.leave();
+}
+
+void FramebufferGraphics::showFrame() { device_.show(*framebuffer_, palette_); }
+
+}  // namespace talvo

@@ -1,0 +1,120 @@
+#include "platform/graphics/quadrant_rendering.h"
+
+#include <algorithm>
+#include <array>
+
+namespace talvo {
+
+namespace {
+
+// The colour shown in one sub-cell: the first non-background colour under it, else -1.
+int litColour(const Framebuffer& framebuffer, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (int value = framebuffer.pixel(x, y)) return value;
+    }
+  }
+  return -1;
+}
+
+struct SubCellGrid {
+  const Framebuffer& framebuffer;
+  int across;  // sub-cells per row
+  int down;
+  int left(int column) const { return column * framebuffer.width() / across; }
+  int top(int row) const { return row * framebuffer.height() / down; }
+  // Every sub-cell covers at least one pixel, also when the terminal is larger.
+  int colour(int column, int row) const {
+    int x0 = left(column), y0 = top(row);
+    int x1 = std::max(left(column + 1), x0 + 1), y1 = std::max(top(row + 1), y0 + 1);
+    return litColour(framebuffer, x0, y0, x1, y1);
+  }
+};
+
+int shownColour(int value, const FramePalette& palette) {
+  if (palette.colours == 2) return 1;
+  return value;
+}
+
+QuadrantCell cellAt(const SubCellGrid& grid, const FramePalette& palette, int column, int row) {
+  QuadrantCell cell{0, 0, palette.colours == 2 ? 0 : palette.backgroundColour};
+  cell.foreground = cell.background;
+  static constexpr std::array<std::pair<int, int>, 4> kOffsets{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+  for (int bit = 0; bit < 4; ++bit) {
+    int value = grid.colour(2 * column + kOffsets[bit].first, 2 * row + kOffsets[bit].second);
+    if (value < 0) continue;
+    if (cell.quadrants == 0) cell.foreground = shownColour(value, palette);
+    cell.quadrants |= 1 << bit;
+  }
+  return cell;
+}
+
+// The ANSI colour number of each of the 16 palette colours' lower eight.
+constexpr std::array<int, 8> kAnsiOrder{0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string ansiColour(int colour, int base) {
+  return std::to_string((colour >= 8 ? base + 60 : base) + kAnsiOrder[colour & 7]);
+}
+
+// The colours in force on the terminal while a frame is written. A blank keeps the
+// foreground and a full block the background, so colours change only where they show.
+struct ShownColours {
+  int foreground = -1;
+  int background = -1;
+  std::string change(const QuadrantCell& cell) {
+    int wantedForeground = cell.quadrants == 0 && foreground >= 0 ? foreground : cell.foreground;
+    int wantedBackground = cell.quadrants == 15 && background >= 0 ? background : cell.background;
+    if (wantedForeground == foreground && wantedBackground == background) return {};
+    foreground = wantedForeground;
+    background = wantedBackground;
+    return "\x1b[" + ansiColour(foreground, 30) + ";" + ansiColour(background, 40) + "m";
+  }
+};
+
+// The foreground of the first lit cell, so that blanks before it need no colour of their own.
+int firstForeground(const QuadrantFrame& frame) {
+  for (const auto& cell : frame.cells) {
+    if (cell.quadrants) return cell.foreground;
+  }
+  return frame.cells.empty() ? 0 : frame.cells.front().foreground;
+}
+
+}  // namespace
+
+QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette& palette, int columns,
+                              int rows) {
+  QuadrantFrame frame{columns, rows, {}};
+  SubCellGrid grid{framebuffer, 2 * columns, 2 * rows};
+  frame.cells.reserve(static_cast<std::size_t>(columns) * rows);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) frame.cells.push_back(cellAt(grid, palette, column, row));
+  }
+  return frame;
+}
+
+std::string quadrantCharacter(int quadrants) {
+  static constexpr std::array<char32_t, 16> kCharacters{
+      U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+      U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+  char32_t c = kCharacters[quadrants & 15];
+  if (c == U' ') return " ";
+  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+std::string terminalText(const QuadrantFrame& frame, bool colour) {
+  std::string out = "\x1b[0m";
+  ShownColours shown;
+  if (colour) shown.foreground = firstForeground(frame);
+  for (int row = 0; row < frame.rows; ++row) {
+    out += "\x1b[" + std::to_string(row + 1) + ";1H";
+    for (int column = 0; column < frame.columns; ++column) {
+      const QuadrantCell& cell = frame.at(column, row);
+      if (colour) out += shown.change(cell);
+      out += quadrantCharacter(cell.quadrants);
+    }
+  }
+  return out;
+}
+
+}  // namespace talvo

@@ -1,0 +1,227 @@
+// The terminal device in a real pseudo-terminal: the small console program runs with the
+// terminal as its controlling terminal, so Ctrl-C reaches it as SIGINT.
+#include "platform/console/terminal_console_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/console/strict_terminal.h"
+
+namespace talvo {
+namespace {
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  ~TerminalRun() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  void start(const char* parameter, const char* term = "xterm", winsize size = {25, 80, 0, 0}) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
+      ::setenv("TERM", term, 1);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);  // Ctrl-\ would leave a core file behind
+      ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Reads the terminal's output until it holds text after from (or two seconds pass).
+  bool readUntil(const std::string& text, std::size_t from = 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (output_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !readSome(100)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+      }
+    }
+    return true;
+  }
+  bool readSome(int waitMilliseconds) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, waitMilliseconds) <= 0) return false;
+    char chunk[4096];
+    ssize_t got = ::read(master_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    output_.append(chunk, got);
+    return true;
+  }
+  // Waits for the program's end, collecting its last output.
+  int waitForEnd() {
+    int status = 0;
+    while (::waitpid(child_, &status, WNOHANG) == 0) readSome(20);
+    while (readSome(50)) {
+    }
+    child_ = -1;
+    return status;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
+  tcflag_t localModes() {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
+  bool waitForKeyMode() {
+    for (int i = 0; i < 200 && (localModes() & (ICANON | ECHO)) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return (localModes() & (ICANON | ECHO)) == 0;
+  }
+  bool endsWith(const std::string& tail) const {
+    return output_.size() >= tail.size() && output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t child_ = -1;
+  std::string output_;
+};
+
+TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(start("once"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  EXPECT_EQ(output_.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the first render clears the terminal";
+  ASSERT_TRUE(waitForKeyMode());
+  EXPECT_NE(localModes() & ISIG, 0u) << "Ctrl-C must still interrupt";
+  type("\x1b[Aab\x7f" "c\r");
+  int status = waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output_.find("257"), std::string::npos) << "the arrow is one key press";
+  EXPECT_NE(output_.find("GOT ac"), std::string::npos);
+  // The terminal turns the line feed into CR LF itself.
+  EXPECT_TRUE(endsWith("DONE\x1b[0m\r\r\n\x1b[?25h")) << output_.substr(output_.size() - 40);
+  EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    output_.clear();
+    ASSERT_NO_FATAL_FAILURE(start("wait"));
+    ASSERT_TRUE(readUntil("KEY? "));
+    ASSERT_TRUE(waitForKeyMode());
+    if (signalNumber == SIGINT) {
+      type("\x03");  // Ctrl-C at the keyboard
+    } else if (signalNumber == SIGQUIT) {
+      type("\x1c");  // Ctrl-\ at the keyboard
+    } else {
+      ::kill(child_, signalNumber);
+    }
+    int status = waitForEnd();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[?25h")) << "below the frame, which ends on row 24: " << output_.substr(output_.size() - 30);
+    ::close(master_);
+    ::close(slave_);
+    master_ = slave_ = -1;
+  }
+}
+
+// The probe's screen as a terminal of this size shows what was sent since the last clear.
+testing::StrictTerminal shownSinceLastClear(const std::string& output, int columns, int rows) {
+  testing::StrictTerminal terminal(columns, rows, columns >= 80 && rows >= 25);
+  terminal.apply(output.substr(output.rfind("\x1b[0m\x1b[H\x1b[2J")));
+  return terminal;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+// The probe draws a rule of 57 double lines on row 4 from column 12 and then waits for a
+// key; each resize while it waits brings the whole screen anew, clipped to the terminal.
+TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
+  ASSERT_NO_FATAL_FAILURE(start("wait", "xterm", winsize{20, 60, 0, 0}));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  struct Step {
+    int columns, rows;
+    std::size_t rulesShown;
+  };
+  const Step steps[] = {{60, 20, 49}, {80, 25, 57}, {30, 5, 19}, {132, 43, 57}, {60, 20, 49}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.columns) + "x" + std::to_string(step.rows));
+    if (&step != &steps[0]) {
+      std::size_t from = output_.size();
+      winsize size{static_cast<unsigned short>(step.rows), static_cast<unsigned short>(step.columns), 0, 0};
+      ::ioctl(master_, TIOCSWINSZ, &size);  // the terminal tells the program with SIGWINCH
+      ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+      while (readSome(100)) {
+      }
+    }
+    testing::StrictTerminal shown = shownSinceLastClear(output_, step.columns, step.rows);
+    EXPECT_EQ(shown.problems(), std::vector<std::string>{});
+    EXPECT_EQ(count(shown.row(4), "═"), step.rulesShown) << shown.row(4);
+    EXPECT_EQ(shown.row(3).find("PROBE"), step.columns < 32 ? std::string::npos : 26u) << shown.row(3);
+  }
+  type("kk");  // the one the probe waits for, and the one it shows
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys still arrive after the resizes";
+}
+
+// Stopped (Ctrl-Z) the program leaves the terminal to the shell, which prints its own lines
+// and puts its own modes back; continued, the program draws its screen anew and reads keys
+// without echo again.
+TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(start("wait"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  termios shellModes{};
+  ::tcgetattr(slave_, &shellModes);
+  ::kill(child_, SIGSTOP);
+  shellModes.c_lflag |= ICANON | ECHO;
+  ::tcsetattr(slave_, TCSANOW, &shellModes);
+  std::size_t from = output_.size();
+  ::kill(child_, SIGCONT);
+  ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+  EXPECT_TRUE(readUntil("KEY? ", from));
+  EXPECT_TRUE(waitForKeyMode());
+  type("kk");
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
+}
+
+// Keys still come from the terminal: an arrow is one key press, not Escape, '[' and 'A'.
+TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
+  ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
+  ASSERT_TRUE(readUntil("KEY? "));
+  type("\x1b[A" "ok\r");
+  int status = waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
+  EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
+  EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
+  EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
+}
+
+}  // namespace
+}  // namespace talvo

@@ -1,0 +1,169 @@
+#include "platform/files/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/posix_dos_files.h"
+#include "platform/program_end.h"
+#include "tests/support/files/fault_injecting_files.h"
+#include "tests/support/program_end_of.h"
+#include "tests/support/files/scratch_directory.h"
+
+namespace talvo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  ScratchDirectory directory;
+  PosixDosFiles disk{directory.path()};
+  FaultInjectingFiles files{disk};
+
+  // Every line of name as readLine gives them, up to the first nullopt.
+  Lines linesOf(const std::string& name, std::size_t maxChars) {
+    TextFileReader reader(files, name);
+    EXPECT_EQ(reader.open(), 0);
+    Lines lines;
+    while (std::optional<std::string> line = reader.readLine(maxChars)) lines.push_back(*line);
+    EXPECT_EQ(reader.readLine(maxChars), std::nullopt);  // and it stays at the end
+    reader.close();
+    return lines;
+  }
+};
+
+TEST_F(TextFileTest, LinesEndAtCrLfLfOrCrAndLongOnesAreCut) {
+  struct Case {
+    std::string content;
+    std::size_t maxChars;
+    Lines lines;
+  };
+  const std::string longLine(65535, 'x');  // its CR LF falls across the read-ahead's end
+  const std::vector<Case> cases = {
+      {"", 80, {}},
+      {"B John Smith", 80, {"B John Smith"}},
+      {"B John Smith\r\n", 80, {"B John Smith"}},
+      {"one\r\ntwo\nthree\rfour", 80, {"one", "two", "three", "four"}},
+      {"\r\n\n\r", 80, {"", "", ""}},
+      {"\n\r\r\n", 80, {"", "", ""}},  // LF, CR, CR LF
+      {"abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+      {"abc\r\n", 3, {"abc"}},
+      {std::string("a\0b\xff\x1a\r\nz", 8), 80, {std::string("a\0b\xff\x1a", 5), "z"}},
+      {longLine + "\r\ny", 70000, {longLine, "y"}},
+      {longLine + "\rn", 5, {"xxxxx", "n"}},
+  };
+  for (const Case& c : cases) {
+    directory.writeFile("gtuser.bbs", c.content);
+    EXPECT_EQ(linesOf("GTUSER.BBS", c.maxChars), c.lines)
+        << "content of " << c.content.size() << " bytes";
+  }
+}
+
+TEST_F(TextFileTest, AMissingFileCannotBeOpened) {
+  TextFileReader reader(files, "GTUSER.BBS");
+  EXPECT_EQ(reader.open(), ENOENT);
+  EXPECT_FALSE(reader.isOpen());
+}
+
+TEST_F(TextFileTest, AReadOnlyFileCanBeRead) {
+  directory.writeFile("USER.OLX", "x\r\n");
+  directory.makeReadOnly("USER.OLX");
+  EXPECT_EQ(linesOf("user.olx", 80), Lines{"x"});
+}
+
+TEST_F(TextFileTest, AFailingReadEndsWithTheStandardIoError) {
+  directory.writeFile("GTUSER.BBS", "B John Smith\r\n");
+  files.failOn(FileOperation::kRead, "gtuser.bbs", EIO);
+  TextFileReader reader(files, "GTUSER.BBS");
+  ASSERT_EQ(reader.open(), 0);
+  EXPECT_EQ(programEndOf([&] { reader.readLine(80); }),
+            std::make_pair(5, std::string("Runtime error 5 at reading GTUSER.BBS.")));
+}
+
+TEST_F(TextFileTest, TheWriterWritesBytesAsGivenWithCrLfAndNoEndOfFileByte) {
+  TextFileWriter writer(files, "TALVO.RPT");
+  ASSERT_EQ(writer.createAnew(), 0);
+  writer.write("A");
+  writer.writeLine("BC");
+  writer.writeLine();
+  writer.write(std::string("\0\xff\x1b[1m\n", 7));
+  writer.close();
+  EXPECT_FALSE(writer.isOpen());
+  EXPECT_EQ(directory.readFile("TALVO.RPT"), std::string("ABC\r\n\r\n\0\xff\x1b[1m\n", 14));
+}
+
+TEST_F(TextFileTest, TheWriterReplacesAnOldFileKeepingItsSpelling) {
+  directory.writeFile("talvo.rpt", "an old report, longer than the new one\r\n");
+  TextFileWriter writer(files, "TALVO.RPT");
+  ASSERT_EQ(writer.createAnew(), 0);
+  writer.writeLine("new");
+  writer.close();
+  EXPECT_EQ(directory.names(), Lines{"talvo.rpt"});
+  EXPECT_EQ(directory.readFile("talvo.rpt"), "new\r\n");
+}
+
+TEST_F(TextFileTest, TheWriterCannotCreateOverAReadOnlyFile) {
+  directory.writeFile("EXTALVO.RPT", "kept");
+  directory.makeReadOnly("EXTALVO.RPT");
+  TextFileWriter writer(files, "extalvo.rpt");
+  EXPECT_EQ(writer.createAnew(), EACCES);
+  EXPECT_FALSE(writer.isOpen());
+  EXPECT_EQ(directory.readFile("EXTALVO.RPT"), "kept");
+}
+
+TEST_F(TextFileTest, ALargeReportIsWrittenInFewCalls) {
+  TextFileWriter writer(files, "TALVO.RPT");
+  ASSERT_EQ(writer.createAnew(), 0);
+  std::string expected;
+  for (int n = 0; n < 20000; ++n) {
+    std::string line = "caller " + std::to_string(n);
+    writer.writeLine(line);
+    expected += line + "\r\n";
+  }
+  writer.close();
+  EXPECT_EQ(directory.readFile("TALVO.RPT"), expected);
+  EXPECT_LT(files.count(FileOperation::kWrite, "TALVO.RPT"), 20);
+}
+
+TEST_F(TextFileTest, AWriterLeftOpenIsWrittenOutAsFarAsWritten) {
+  {
+    TextFileWriter writer(files, "TALVO.bbs");
+    ASSERT_EQ(writer.createAnew(), 0);
+    writer.writeLine("|  line  |");
+  }
+  EXPECT_EQ(directory.readFile("TALVO.bbs"), "|  line  |\r\n");
+}
+
+TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {
+  struct Case {
+    FileOperation operation;
+    int error;  // 0: a short write
+    std::pair<int, std::string> end;
+  };
+  const std::vector<Case> cases = {
+      {FileOperation::kWrite, ENOSPC, {101, "Runtime error 101 at writing TALVO.RPT."}},
+      {FileOperation::kWrite, 0, {101, "Runtime error 101 at writing TALVO.RPT."}},
+      {FileOperation::kWrite, EIO, {5, "Runtime error 5 at writing TALVO.RPT."}},
+      {FileOperation::kClose, EIO, {5, "Runtime error 5 at closing TALVO.RPT."}},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory directory;
+    PosixDosFiles disk(directory.path());
+    FaultInjectingFiles files(disk);
+    if (c.error == 0)
+      files.shortenWriteOn("talvo.rpt");
+    else
+      files.failOn(c.operation, "talvo.rpt", c.error);
+    TextFileWriter writer(files, "TALVO.RPT");
+    ASSERT_EQ(writer.createAnew(), 0);
+    writer.writeLine("offender");
+    EXPECT_EQ(programEndOf([&] { writer.close(); }), c.end) << c.end.second;
+  }
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -1,0 +1,196 @@
+// The font and driver images: the built-in ones decode to what the title needs, and the
+// checks refuse an image whose header, count or offsets do not fit.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/byte_order.h"
+#include "platform/graphics/driver_image.h"
+#include "platform/graphics/font_image.h"
+#include "platform/graphics/framebuffer_graphics.h"
+#include "platform/graphics/graphics_images.h"
+#include "tools/fonts/jhf_font.h"
+#include "tests/support/graphics/capturing_graphics_device.h"
+
+namespace talvo::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(BuiltInFonts, HoldTheCharactersFromSpaceToTildeUnderTheirNumbers) {
+  struct Expected {
+    std::span<const std::uint8_t> image;
+    int number;
+  };
+  for (auto [image, number] : {Expected{gothicFontImage(), GothicFont}, Expected{smallFontImage(), SmallFont},
+                               Expected{sansSerifFontImage(), SansSerifFont},
+                               Expected{triplexFontImage(), TriplexFont}}) {
+    auto font = decodeFontImage(image);
+    ASSERT_TRUE(font) << "font " << number;
+    EXPECT_EQ(font->number, number);
+    EXPECT_EQ(font->firstCode, 32);
+    EXPECT_EQ(font->glyphs.size(), 96u);
+    EXPECT_LT(font->capTop, font->baseline);
+    ASSERT_NE(font->glyph('T'), nullptr);
+    EXPECT_FALSE(font->glyph('T')->strokes.empty());
+  }
+}
+
+TEST(BuiltInFonts, TriplexCapitalsAre21UnitsHigh) {
+  auto font = decodeFontImage(triplexFontImage());
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->baseline - font->capTop, 21);  // 31.5 pixels at size 6: the texts 40 apart stay apart
+}
+
+TEST(JhfFont, ReadsEdgesStrokesAndPenUps) {
+  // The letter "T" of a simplex font: edges J and Z, two strokes.
+  auto glyph = parseJhfGlyph(" 2020  6JZRFRR RMIWO\r");
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->left, -8);
+  EXPECT_EQ(glyph->right, 8);
+  ASSERT_EQ(glyph->strokes.size(), 2u);
+  EXPECT_EQ(glyph->strokes[0], (std::vector<StrokePoint>{{0, -12}, {0, 0}}));
+  EXPECT_EQ(glyph->strokes[1], (std::vector<StrokePoint>{{-5, -9}, {5, -3}}));
+}
+
+TEST(JhfFont, RefusesALineShorterThanItsCount) {
+  EXPECT_FALSE(parseJhfGlyph(" 2020  6JZRFRR RMIW"));
+  EXPECT_FALSE(parseJhfGlyph(" 2020"));
+  std::istringstream font(" 2020  6JZRFRR RMIWO\n 2021  9JZRF\n");
+  EXPECT_FALSE(readJhfFont(font, TriplexFont));
+}
+
+StrokedFont smallTestFont() {
+  StrokedFont font;
+  font.number = SmallFont;
+  font.firstCode = 65;
+  font.capTop = -12;
+  font.baseline = 9;
+  font.descender = 16;
+  font.glyphs.push_back({-5, 6, {{{0, -12}, {4, 9}}, {{-3, 0}, {3, 0}}}});
+  font.glyphs.push_back({-4, 4, {}});
+  return font;
+}
+
+TEST(FontImage, DecodesWhatWasEncoded) {
+  StrokedFont font = smallTestFont();
+  auto decoded = decodeFontImage(encodeFontImage(font));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->number, SmallFont);
+  EXPECT_EQ(decoded->firstCode, 65);
+  EXPECT_EQ(decoded->descender, 16);
+  ASSERT_EQ(decoded->glyphs.size(), 2u);
+  EXPECT_EQ(decoded->glyphs[0].strokes, font.glyphs[0].strokes);
+  EXPECT_EQ(decoded->glyphs[0].right, 6);
+  EXPECT_EQ(decoded->glyph('C'), nullptr);
+}
+
+struct ImageFault {
+  const char* name;
+  void (*apply)(Bytes&);
+};
+
+void PrintTo(const ImageFault& fault, std::ostream* out) { *out << fault.name; }
+
+class FontImageFaults : public ::testing::TestWithParam<ImageFault> {};
+
+TEST_P(FontImageFaults, AreRefusedByTheLayerWithANegativeResult) {
+  Bytes image = encodeFontImage(smallTestFont());
+  GetParam().apply(image);
+  EXPECT_FALSE(decodeFontImage(image));
+  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
+  FramebufferGraphics layer(device);
+  EXPECT_EQ(layer.RegisterBGIfont(image), graphInvalidFont);
+  EXPECT_EQ(layer.GraphResult(), graphInvalidFont);
+  EXPECT_EQ(layer.GraphResult(), graphOk);  // handed out once
+  EXPECT_EQ(layer.GraphErrorMsg(graphInvalidFont), "Invalid font image");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FontImageFaults,
+    ::testing::Values(
+        ImageFault{"ShorterThanTheHeader", [](Bytes& b) { b.resize(10); }},
+        ImageFault{"WrongMagic", [](Bytes& b) { b[3] = '2'; }},
+        ImageFault{"NoGlyphs", [](Bytes& b) { b[6] = b[7] = 0; }},
+        ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[7] = 0x40; }},
+        ImageFault{"SizeFieldWrong", [](Bytes& b) { b.push_back(0); }},
+        ImageFault{"OffsetOutside", [](Bytes& b) { setUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
+        ImageFault{"OffsetIntoTheTable", [](Bytes& b) { setUint32(b, 20, 16); }},
+        ImageFault{"PointsPastTheEnd", [](Bytes& b) { b[uint32At(b, 20) + 2] = 0xFF; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
+  struct Expected {
+    std::span<const std::uint8_t> image;
+    int number;
+    const char* name;
+    std::vector<GraphicsMode> modes;
+  };
+  for (const auto& expected :
+       {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2}}},
+        Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2}}},
+        Expected{egaVgaDriverImage(), kEgaVgaDriver, "EGAVGA", {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}},
+        Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2}}}}) {
+    auto driver = decodeDriverImage(expected.image);
+    ASSERT_TRUE(driver) << expected.name;
+    EXPECT_EQ(driver->number, expected.number);
+    EXPECT_EQ(driver->name, expected.name);
+    EXPECT_EQ(driver->modes, expected.modes);
+  }
+}
+
+class DriverImageFaults : public ::testing::TestWithParam<ImageFault> {};
+
+TEST_P(DriverImageFaults, AreRefusedByTheLayerWithANegativeResult) {
+  auto builtIn = egaVgaDriverImage();
+  Bytes image(builtIn.begin(), builtIn.end());
+  GetParam().apply(image);
+  EXPECT_FALSE(decodeDriverImage(image));
+  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
+  FramebufferGraphics layer(device);
+  EXPECT_EQ(layer.RegisterBGIdriver(image), graphInvalidDriver);
+  EXPECT_EQ(layer.GraphResult(), graphInvalidDriver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DriverImageFaults,
+    ::testing::Values(ImageFault{"ShorterThanTheHeader", [](Bytes& b) { b.resize(12); }},
+                      ImageFault{"WrongMagic", [](Bytes& b) { b[0] = 'X'; }},
+                      ImageFault{"NoModes", [](Bytes& b) { b[13] = 0; }},
+                      ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[13] = 4; }},
+                      ImageFault{"CutOff", [](Bytes& b) { b.pop_back(); }},
+                      ImageFault{"ZeroWidth", [](Bytes& b) { b[16] = b[17] = 0; }},
+                      ImageFault{"OddColourCount", [](Bytes& b) { b[20] = 7; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
+  CapturingGraphicsDevice device(GraphicsAdapter::hercules);
+  FramebufferGraphics layer(device);
+  layer.RegisterBGIdriver(egaVgaDriverImage());
+  int driver = Detect, mode = 0;
+  layer.InitGraph(driver, mode, "");
+  EXPECT_EQ(driver, graphDriverMissing);
+  EXPECT_EQ(layer.GraphResult(), graphDriverMissing);
+  EXPECT_EQ(layer.GetMaxX(), 0);
+  layer.OutTextXY(10, 10, "TALVO");
+  layer.CloseGraph();
+  EXPECT_EQ(device.entered + device.shown + device.left, 0);
+}
+
+TEST(GraphicsLayer, InitGraphWithAGivenDriverAndModeUsesThatResolution) {
+  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
+  FramebufferGraphics layer(device);
+  layer.RegisterBGIdriver(egaVgaDriverImage());
+  int driver = kEgaVgaDriver, mode = 2;
+  layer.InitGraph(driver, mode, "");
+  EXPECT_EQ(layer.GetMaxX(), 639);
+  EXPECT_EQ(layer.GetMaxY(), 479);
+  int badMode = 3;
+  layer.InitGraph(driver, badMode, "");
+  EXPECT_EQ(layer.GraphResult(), graphInvalidMode);
+  EXPECT_EQ(device.entered, 1);
+  EXPECT_EQ(device.left, 1);  // the first mode was closed before the second try
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -1,0 +1,181 @@
+#include "tests/support/files/fault_injecting_files.h"
+
+#include <algorithm>
+
+namespace talvo::testing {
+
+namespace {
+
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string modeName(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadWriteExisting:
+      return "read+write";
+    case OpenMode::kReadExisting:
+      return "read";
+    case OpenMode::kCreateAnew:
+      return "create";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string operationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kSeek:
+      return "seek";
+    case FileOperation::kSize:
+      return "size";
+    case FileOperation::kSync:
+      return "sync";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kRename:
+      return "rename";
+    case FileOperation::kErase:
+      return "erase";
+    case FileOperation::kSyncDirectory:
+      return "sync-directory";
+  }
+  return "?";
+}
+
+FaultInjectingFiles::FaultInjectingFiles(DosFiles& inner) : inner_(inner) {}
+
+void FaultInjectingFiles::failOn(FileOperation operation, const std::string& name, int error,
+                                 int occurrence) {
+  faults_.push_back({operation, name, error, occurrence});
+}
+
+void FaultInjectingFiles::shortenWriteOn(const std::string& name, int occurrence) {
+  faults_.push_back({FileOperation::kWrite, name, 0, occurrence});
+}
+
+const FaultInjectingFiles::Fault* FaultInjectingFiles::faultFor(FileOperation operation,
+                                                                const std::string& name) {
+  const Fault* met = nullptr;
+  for (Fault& fault : faults_) {
+    if (fault.operation != operation || !sameIgnoringAsciiCase(fault.name, name)) continue;
+    if (++fault.seen == fault.occurrence && met == nullptr) met = &fault;
+  }
+  return met;
+}
+
+std::string FaultInjectingFiles::nameOf(FileHandle handle) const {
+  auto found = openNames_.find(handle);
+  return found == openNames_.end() ? std::string("?") : found->second;
+}
+
+int FaultInjectingFiles::logged(FileEvent event) {
+  log_.push_back(std::move(event));
+  return log_.back().result;
+}
+
+int FaultInjectingFiles::open(const std::string& name, OpenMode mode, FileHandle& handle) {
+  if (const Fault* fault = faultFor(FileOperation::kOpen, name))
+    return logged({FileOperation::kOpen, name, fault->error, {}, mode});
+  int result = inner_.open(name, mode, handle);
+  if (result == 0) openNames_[handle] = name;
+  return logged({FileOperation::kOpen, name, result, {}, mode});
+}
+
+int FaultInjectingFiles::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
+  std::string name = nameOf(handle);
+  got = 0;
+  if (const Fault* fault = faultFor(FileOperation::kRead, name))
+    return logged({FileOperation::kRead, name, fault->error});
+  return logged({FileOperation::kRead, name, inner_.read(handle, into, got)});
+}
+
+int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> bytes,
+                               std::size_t& written) {
+  std::string name = nameOf(handle);
+  written = 0;
+  if (const Fault* fault = faultFor(FileOperation::kWrite, name)) {
+    if (fault->error != 0) return logged({FileOperation::kWrite, name, fault->error});
+    bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
+  }
+  return logged({FileOperation::kWrite, name, inner_.write(handle, bytes, written)});
+}
+
+int FaultInjectingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
+  std::string name = nameOf(handle);
+  if (const Fault* fault = faultFor(FileOperation::kSeek, name))
+    return logged({FileOperation::kSeek, name, fault->error});
+  return logged({FileOperation::kSeek, name, inner_.seek(handle, bytePosition)});
+}
+
+int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {
+  std::string name = nameOf(handle);
+  if (const Fault* fault = faultFor(FileOperation::kSize, name))
+    return logged({FileOperation::kSize, name, fault->error});
+  return logged({FileOperation::kSize, name, inner_.size(handle, bytes)});
+}
+
+int FaultInjectingFiles::sync(FileHandle handle) {
+  std::string name = nameOf(handle);
+  if (const Fault* fault = faultFor(FileOperation::kSync, name))
+    return logged({FileOperation::kSync, name, fault->error});
+  return logged({FileOperation::kSync, name, inner_.sync(handle)});
+}
+
+int FaultInjectingFiles::close(FileHandle handle) {
+  std::string name = nameOf(handle);
+  openNames_.erase(handle);
+  const Fault* fault = faultFor(FileOperation::kClose, name);
+  int result = inner_.close(handle);  // the handle is released also when the close fails
+  return logged({FileOperation::kClose, name, fault ? fault->error : result});
+}
+
+int FaultInjectingFiles::rename(const std::string& from, const std::string& to) {
+  if (const Fault* fault = faultFor(FileOperation::kRename, from))
+    return logged({FileOperation::kRename, from, fault->error, to});
+  return logged({FileOperation::kRename, from, inner_.rename(from, to), to});
+}
+
+int FaultInjectingFiles::erase(const std::string& name) {
+  if (const Fault* fault = faultFor(FileOperation::kErase, name))
+    return logged({FileOperation::kErase, name, fault->error});
+  return logged({FileOperation::kErase, name, inner_.erase(name)});
+}
+
+int FaultInjectingFiles::syncDirectory() {
+  if (const Fault* fault = faultFor(FileOperation::kSyncDirectory, ""))
+    return logged({FileOperation::kSyncDirectory, "", fault->error});
+  return logged({FileOperation::kSyncDirectory, "", inner_.syncDirectory()});
+}
+
+std::vector<std::string> FaultInjectingFiles::logLines() const {
+  std::vector<std::string> lines;
+  for (const FileEvent& event : log_) {
+    std::vector<std::string> words{operationName(event.operation)};
+    if (!event.name.empty()) words.push_back(event.name);
+    if (event.operation == FileOperation::kOpen) words.push_back(modeName(event.mode));
+    if (event.operation == FileOperation::kRename) words.push_back(event.target);
+    if (event.result != 0) words.insert(words.end(), {"->", std::to_string(event.result)});
+    std::string line;
+    for (const std::string& word : words) line.append(line.empty() ? "" : " ").append(word);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int FaultInjectingFiles::count(FileOperation operation, const std::string& name) const {
+  return int(std::count_if(log_.begin(), log_.end(), [&](const FileEvent& event) {
+    return event.operation == operation && sameIgnoringAsciiCase(event.name, name);
+  }));
+}
+
+}  // namespace talvo::testing

@@ -1,0 +1,77 @@
+#pragma once
+// The file layer's test double: forwards every call to a real layer (in a scratch
+// directory) and can make a chosen operation on a chosen file fail with a chosen error.
+// It logs every call, so tests can check which file operations happened and in what order.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files/dos_files.h"
+
+namespace talvo::testing {
+
+enum class FileOperation { kOpen, kRead, kWrite, kSeek, kSize, kSync, kClose, kRename, kErase,
+                           kSyncDirectory };
+
+struct FileEvent {
+  FileOperation operation;
+  std::string name;                         // the file the call was about (rename: the source)
+  int result;                               // 0 or the errno returned
+  std::string target = {};                  // rename: the new name
+  OpenMode mode = OpenMode::kReadExisting;  // open: how
+};
+
+class FaultInjectingFiles : public DosFiles {
+ public:
+  explicit FaultInjectingFiles(DosFiles& inner);
+
+  // The occurrence-th call (from 1) of operation on the file called name (any case) fails
+  // with error and does nothing. Handle-based calls are about the name they were opened by;
+  // a failing close still releases the handle, as every close does. syncDirectory is about
+  // the name "".
+  void failOn(FileOperation operation, const std::string& name, int error, int occurrence = 1);
+  // The occurrence-th write to name writes only half of its bytes and reports no error.
+  void shortenWriteOn(const std::string& name, int occurrence = 1);
+  const std::vector<FileEvent>& log() const { return log_; }
+  // The log as lines such as "open USER.CTL read+write", "rename USER.CTL USER.OLX",
+  // "write $$USER!.CTL -> 28" (a failure shows its errno).
+  std::vector<std::string> logLines() const;
+  // How many calls of operation were about name (any case).
+  int count(FileOperation operation, const std::string& name) const;
+  void clearLog() { log_.clear(); }
+
+  int open(const std::string& name, OpenMode mode, FileHandle& handle) override;
+  int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
+  int seek(FileHandle handle, std::uint64_t bytePosition) override;
+  int size(FileHandle handle, std::uint64_t& bytes) override;
+  int sync(FileHandle handle) override;
+  int close(FileHandle handle) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int erase(const std::string& name) override;
+  int syncDirectory() override;
+
+ private:
+  struct Fault {
+    FileOperation operation;
+    std::string name;
+    int error;  // 0: a short write
+    int occurrence;
+    int seen = 0;
+  };
+  // The fault that this call meets, counting the call; nullptr when it goes through.
+  const Fault* faultFor(FileOperation operation, const std::string& name);
+  std::string nameOf(FileHandle handle) const;
+  int logged(FileEvent event);
+
+  DosFiles& inner_;
+  std::vector<FileEvent> log_;
+  std::vector<Fault> faults_;
+  std::map<FileHandle, std::string> openNames_;
+};
+
+// Readable name of an operation, as in the log lines ("open", "read", ...).
+std::string operationName(FileOperation operation);
+
+}  // namespace talvo::testing
