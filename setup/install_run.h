@@ -13,8 +13,8 @@ namespace talvo {
 inline constexpr const char* kSetupConfigFileName = "TALVO.cfg";
 
 struct InstallRun {
-  explicit InstallRun(Platform& platform)
-      : platform(platform), files(platform.files), console(platform.console) {}
+  explicit InstallRun(Platform& runPlatform)
+      : platform(runPlatform), files(runPlatform.files), console(runPlatform.console) {}
 
   Platform& platform;
   DosFiles& files;

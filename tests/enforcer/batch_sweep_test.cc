@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CutUserFile{"Empty", 0}, CutUserFile{"OneByte", 1},
                       CutUserFile{"ThreeRecordsAndFive", 3 * kUserRecordSize + 5},
                       CutUserFile{"ThreeRecordsAndOneShort", 4 * kUserRecordSize - 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // The real program, as a scheduled job runs it: output to a pipe.
 TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {

@@ -189,7 +189,7 @@ const QuickCase kQuickCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DropLinesAndUserFiles, QuickModeCases, ::testing::ValuesIn(kQuickCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Bulletin and automatic mode on: quick mode still writes only the one record.
 RatioConfig everythingOn() {
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
     NotSwitches, UnrecognisedParameter,
     ::testing::Values(RejectedParameter{"DashQ", "-Q"}, RejectedParameter{"Quick", "QUICK"},
                       RejectedParameter{"SlashQuick", "/QUICK"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(QuickMode, NoParameterGoesStraightToTheBatchRun) {
   p.platform.parameters.clear();

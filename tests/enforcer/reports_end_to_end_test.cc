@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   fixtures::kFileBasisOffenders, fixtures::kFileBasisReinstated},
         ReportRun{"KilobytesWithoutUpgrade", testing::reportConfig('b', 1000, 20, false),
                   fixtures::kKilobyteBasisOffenders, fixtures::kKilobyteBasisReinstated}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // A read-only report on disk cannot be created anew: the run ends before any record is read,
 // with exit code 1 so that a scheduled job learns that nobody was checked.

@@ -131,7 +131,7 @@ TEST_P(ReportOnAFullDisk, EndsWithTheStandardIoError) {
 INSTANTIATE_TEST_SUITE_P(EitherReport, ReportOnAFullDisk,
                          ::testing::Values(FullDisk{"Offenders", "TALVO.RPT"},
                                            FullDisk{"Reinstated", "EXTALVO.RPT"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace talvo

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, AutomaticModeSwitch,
                          ::testing::Values(ModeCase{"DowngradeOnly", true, false, 'X'},
                                            ModeCase{"UpgradeOnly", false, true, 'M'},
                                            ModeCase{"Both", true, true, 'M'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AutomaticRun, OutsideAutomaticModeTheUserFileIsOnlyRead) {
   prepare(threeCallersSecondOffends(), automaticConfig(false, false));
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
                   "Runtime error 5 at flushing the directory to disk.", kNewUserFile, kNothing,
                   kOldUserFile}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
   prepare(threeCallersSecondOffends());

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"Vt100", true, {{"TERM", "vt100"}}, GraphicsAdapter::hercules},
         TerminalCase{"XtermMono", true, {{"TERM", "xterm-mono"}}, GraphicsAdapter::hercules},
         TerminalCase{"NoColor", true, {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, GraphicsAdapter::hercules}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(QuadrantRendering, OneLitPixelLightsItsSubCellEvenWhenSmall) {
   Framebuffer framebuffer(640, 200);

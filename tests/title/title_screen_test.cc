@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Hercules720x348", 719, 347,
                  {"OutTextXY(359,153,G T)", "OutTextXY(360,153,G T)", "OutTextXY(359,193,TALVO)",
                   "OutTextXY(360,193,TALVO)", "OutTextXY(361,193,TALVO)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TitleScreen, CallsTheLayerInOrderAndWaitsThreeSeconds) {
   TestPlatform test;

@@ -87,17 +87,17 @@ TYPED_TEST(DosFilesContract, NamesFindEntriesInAnyCaseExactSpellingFirstElseByte
       {{"talvo.CFG", "Talvo.cfg", "tALVO.cfg"}, "TALVO.CFG", "Talvo.cfg"},
   };
   for (const Case& c : cases) {
-    ScratchDirectory directory;
-    PosixDosFiles files(directory.path());
-    for (const std::string& name : c.onDisk) directory.writeFile(name, name);
+    ScratchDirectory caseDirectory;
+    PosixDosFiles disk(caseDirectory.path());
+    for (const std::string& name : c.onDisk) caseDirectory.writeFile(name, name);
     FileHandle handle = -1;
-    ASSERT_EQ(files.open(c.asked, OpenMode::kReadWriteExisting, handle), 0) << c.asked;
+    ASSERT_EQ(disk.open(c.asked, OpenMode::kReadWriteExisting, handle), 0) << c.asked;
     std::string bytes(64, '\0');
     std::size_t got = 0;
     ASSERT_EQ(
-        files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
+        disk.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
     EXPECT_EQ(bytes.substr(0, got), c.found) << "asked " << c.asked;
-    EXPECT_EQ(files.close(handle), 0);
+    EXPECT_EQ(disk.close(handle), 0);
   }
   // The same through the layer under test, for its case-insensitive forwarding.
   this->putFilesNamedAfterThemselves({"talvo.cfg"});

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Runtime error 5 at flushing $$USER!.CTL to disk."},
                       FaultCase{"TargetCloseError", FileOperation::kClose, EBADF, 9,
                                 "Runtime error 9 at closing $$USER!.CTL."}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(RecordFileTest, AFullDiskLeavesTheNewFileAsFarAsWrittenAndTheOldOneUntouched) {
   directory.writeFile("USER.CTL", fileOfRecords(3));

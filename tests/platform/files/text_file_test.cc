@@ -151,14 +151,14 @@ TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {
       {FileOperation::kClose, EIO, {5, "Runtime error 5 at closing TALVO.RPT."}},
   };
   for (const Case& c : cases) {
-    ScratchDirectory directory;
-    PosixDosFiles disk(directory.path());
-    FaultInjectingFiles files(disk);
+    ScratchDirectory caseDirectory;
+    PosixDosFiles caseDisk(caseDirectory.path());
+    FaultInjectingFiles caseFiles(caseDisk);
     if (c.error == 0)
-      files.shortenWriteOn("talvo.rpt");
+      caseFiles.shortenWriteOn("talvo.rpt");
     else
-      files.failOn(c.operation, "talvo.rpt", c.error);
-    TextFileWriter writer(files, "TALVO.RPT");
+      caseFiles.failOn(c.operation, "talvo.rpt", c.error);
+    TextFileWriter writer(caseFiles, "TALVO.RPT");
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("offender");
     EXPECT_EQ(programEndOf([&] { writer.close(); }), c.end) << c.end.second;

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageFault{"OffsetOutside", [](Bytes& b) { setUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
         ImageFault{"OffsetIntoTheTable", [](Bytes& b) { setUint32(b, 20, 16); }},
         ImageFault{"PointsPastTheEnd", [](Bytes& b) { b[uint32At(b, 20) + 2] = 0xFF; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
   struct Expected {
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageFault{"CutOff", [](Bytes& b) { b.pop_back(); }},
                       ImageFault{"ZeroWidth", [](Bytes& b) { b[16] = b[17] = 0; }},
                       ImageFault{"OddColourCount", [](Bytes& b) { b[20] = 7; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
   CapturingGraphicsDevice device(GraphicsAdapter::hercules);
