@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/files/posix_dos_files.h"
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/program_end.h"
 
 namespace {
 

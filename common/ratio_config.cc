@@ -4,8 +4,15 @@ namespace talvo {
 
 namespace {
 enum Offset : std::size_t {
-  kBasis = 0, kFreeAllowance = 1, kRatioFactor = 5, kAutoDowngrade = 7, kCreateBulletin = 8,
-  kOffenderLevel = 9, kAutoUpgrade = 10, kDowngradeLevel = 11, kReinstateLevel = 12,
+  kBasis = 0,
+  kFreeAllowance = 1,
+  kRatioFactor = 5,
+  kAutoDowngrade = 7,
+  kCreateBulletin = 8,
+  kOffenderLevel = 9,
+  kAutoUpgrade = 10,
+  kDowngradeLevel = 11,
+  kReinstateLevel = 12,
   kExemptLevel = 13,
 };
 

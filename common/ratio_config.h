@@ -11,10 +11,10 @@ inline constexpr std::size_t kRatioConfigSize = 14;
 using RatioConfigBytes = std::array<std::uint8_t, kRatioConfigSize>;
 
 struct RatioConfig {
-  std::uint8_t ratioBasis = 'F';    // 'F' files, 'B' kilobytes
-  std::int32_t freeAllowance = 0;   // downloads allowed before the ratio applies
-  std::int16_t ratioFactor = 0;     // N of the ratio 1:N
-  std::uint8_t autoDowngrade = 0;   // booleans: any non-zero byte is true
+  std::uint8_t ratioBasis = 'F';   // 'F' files, 'B' kilobytes
+  std::int32_t freeAllowance = 0;  // downloads allowed before the ratio applies
+  std::int16_t ratioFactor = 0;    // N of the ratio 1:N
+  std::uint8_t autoDowngrade = 0;  // booleans: any non-zero byte is true
   std::uint8_t createBulletin = 0;
   std::uint8_t offenderLevel = 'z';
   std::uint8_t autoUpgrade = 0;

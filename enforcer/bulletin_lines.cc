@@ -58,9 +58,9 @@ std::string colourSeparator() {
 
 std::string colourColumnHeads() {
   return colourLineStart() + kDoubleVertical + forward(9) + sgr("34;40") + "Name" + forward(16) +
-         sgr("33") + kColumnDivider + "   " + sgr("34") + "Uploads    " +
-         sgr("33") + kColumnDivider + "   " + sgr("34") + "Downloads  " + sgr("33;41") +
-         kDoubleVertical + sgr("40");
+         sgr("33") + kColumnDivider + "   " + sgr("34") + "Uploads    " + sgr("33") +
+         kColumnDivider + "   " + sgr("34") + "Downloads  " + sgr("33;41") + kDoubleVertical +
+         sgr("40");
 }
 
 bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

@@ -14,7 +14,10 @@ class RatioDecision {
  public:
   RatioDecision(const RatioConfig& config, UserRecord& record, RatioResults& results,
                 bool quickMode, ReinstatementReport& report)
-      : config_(config), record_(record), results_(results), quickMode_(quickMode),
+      : config_(config),
+        record_(record),
+        results_(results),
+        quickMode_(quickMode),
         report_(report) {}
 
   void apply();
@@ -61,9 +64,7 @@ void RatioDecision::testFileRatio() {
   testOffender(record_.filesDownloaded, record_.filesUploaded);
 }
 
-void RatioDecision::testKilobyteRatio() {
-  testOffender(record_.kbDownloaded, record_.kbUploaded);
-}
+void RatioDecision::testKilobyteRatio() { testOffender(record_.kbDownloaded, record_.kbUploaded); }
 
 // Neither the free allowance nor the download threshold applies: a caller with uploads on
 // the basis is reinstated as soon as the quotient is at most the factor.

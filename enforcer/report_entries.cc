@@ -38,9 +38,14 @@ std::string ratioLine(const RatioResults& results) {
 std::string offenderHeading(const RatioConfig& config) {
   std::string_view kind;
   switch (foldedBasis(config)) {
-    case 'F': kind = "FILE"; break;
-    case 'B': kind = "BYTE"; break;
-    default: return {};
+    case 'F':
+      kind = "FILE";
+      break;
+    case 'B':
+      kind = "BYTE";
+      break;
+    default:
+      return {};
   }
   return line("            THE FOLLOWING IS A LIST OF " + std::string(kind) + " TALVOS") +
          line(std::string(58, '_'));
@@ -60,8 +65,8 @@ std::string offenderEntry(const UserRecord& record, const RatioResults& results)
 }
 
 std::string reinstatedEntry(const UserRecord& record, const RatioResults& results) {
-  return line("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO") +
-         callerLines(record) + ratioLine(results);
+  return line("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO") + callerLines(record) +
+         ratioLine(results);
 }
 
 std::string upgradeNote() {

@@ -20,8 +20,7 @@ void createReport(TalvoRun& run, TextFileWriter& report, const std::string& erro
 }  // namespace
 
 void openReports(TalvoRun& run) {
-  createReport(run, run.offenderReport,
-               "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
+  createReport(run, run.offenderReport, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
   createReport(run, run.reinstatementReport,
                "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
   run.offenderReport.write(offenderHeading(run.config));

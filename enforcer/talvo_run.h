@@ -5,9 +5,9 @@
 #include "common/ratio_config.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
-#include "platform/platform.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
+#include "platform/platform.h"
 
 namespace talvo {
 

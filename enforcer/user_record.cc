@@ -14,9 +14,13 @@ class FieldWalk {
   FieldWalk(UserRecordBytes& bytes, bool decoding) : bytes_(bytes), decoding_(decoding) {}
 
   template <std::size_t N>
-  void chars(std::array<char, N>& field) { copy(field.data(), N); }
+  void chars(std::array<char, N>& field) {
+    copy(field.data(), N);
+  }
   template <std::size_t N>
-  void chars(std::array<std::uint8_t, N>& field) { copy(field.data(), N); }
+  void chars(std::array<std::uint8_t, N>& field) {
+    copy(field.data(), N);
+  }
   void byte(std::uint8_t& field) { copy(&field, 1); }
 
   template <typename Int>
@@ -33,8 +37,10 @@ class FieldWalk {
 
  private:
   void copy(void* field, std::size_t width) {
-    if (decoding_) std::memcpy(field, &bytes_[at_], width);
-    else std::memcpy(&bytes_[at_], field, width);
+    if (decoding_)
+      std::memcpy(field, &bytes_[at_], width);
+    else
+      std::memcpy(&bytes_[at_], field, width);
     at_ += width;
   }
 

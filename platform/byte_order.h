@@ -33,6 +33,8 @@ inline int int8At(std::span<const std::uint8_t> in, std::size_t at) {
   return static_cast<std::int8_t>(in[at]);
 }
 
-inline std::uint8_t int8Byte(int value) { return static_cast<std::uint8_t>(static_cast<std::int8_t>(value)); }
+inline std::uint8_t int8Byte(int value) {
+  return static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
+}
 
 }  // namespace talvo

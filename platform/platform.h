@@ -18,7 +18,7 @@ class Graphics;
 struct Platform {
   DosFiles& files;
   Console& console;
-  Graphics* graphics = nullptr;  // the title screen's graphics layer
+  Graphics* graphics = nullptr;         // the title screen's graphics layer
   std::vector<std::string> parameters;  // command-line parameters, without the program name
   std::map<std::string, std::string> environment;
 

@@ -12,7 +12,8 @@ std::map<std::string, std::string> processEnvironment() {
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string text(*entry);
     auto equals = text.find('=');
-    if (equals != std::string::npos) variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    if (equals != std::string::npos)
+      variables.emplace(text.substr(0, equals), text.substr(equals + 1));
   }
   return variables;
 }

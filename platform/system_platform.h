@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/console/console.h"
-#include "platform/graphics/framebuffer_graphics.h"
-#include "platform/platform.h"
 #include "platform/files/posix_dos_files.h"
+#include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/terminal_graphics_device.h"
+#include "platform/platform.h"
 
 namespace talvo {
 

@@ -14,17 +14,19 @@ constexpr std::uint64_t kHexLimit = 0x100000000u;     // values must fit in 32 b
 
 std::optional<int> digitValue(char c, int base) {
   int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
   if (value < 0 || value >= base) return std::nullopt;
   return value;
 }
 
 // The magnitude of a run of digits that must make up the rest of the answer; nullopt when
 // it is empty, holds anything else, or reaches limit.
-std::optional<std::uint64_t> magnitudeOf(std::string_view digits, int base,
-                                         std::uint64_t limit) {
+std::optional<std::uint64_t> magnitudeOf(std::string_view digits, int base, std::uint64_t limit) {
   if (digits.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
   for (char c : digits) {

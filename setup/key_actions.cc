@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "setup/answers.h"
-#include "setup/setup_program.h"
 #include "setup/settings_file.h"
+#include "setup/setup_program.h"
 
 namespace talvo {
 
@@ -42,8 +42,10 @@ void changeFreeAllowance(InstallRun& run) {
   askQuestion(run, "    ENTER # OF KILOBYTES OR FILES USERS MAY DOWNLOAD",
               "    BEFORE RATIO WILL BE INVOKED | ");
   NumberAnswer answer = readNumberAnswer(run);
-  if (answer.valid) run.settings.freeAllowance = answer.value;
-  else invalidNumber(run, run.settings.freeAllowance);
+  if (answer.valid)
+    run.settings.freeAllowance = answer.value;
+  else
+    invalidNumber(run, run.settings.freeAllowance);
 }
 
 bool fitsRatioFactor(std::int32_t value) {
@@ -99,18 +101,41 @@ void switchBasis(RatioConfig& settings) {
 void carryOutKey(InstallRun& run, int key) {
   RatioConfig& s = run.settings;
   switch (key) {
-    case '1': switchBasis(s); break;
-    case '2': changeFreeAllowance(run); break;
-    case '3': changeRatioFactor(run); break;
-    case '4': toggle(s.autoDowngrade); break;
-    case '5': toggle(s.autoUpgrade); break;
-    case '6': changeAutomaticLevel(run, "      lowered to | ", s.downgradeLevel); break;
-    case '7': changeAutomaticLevel(run, "      returned to | ", s.reinstateLevel); break;
-    case '8': toggleBulletin(run); break;
-    case '9': changeExemptLevel(run); break;
-    case 'E': case 'e': saveSettings(run);
-    case 'A': case 'a': abortSetup(run);
-    default: break;  // only the menu is drawn again
+    case '1':
+      switchBasis(s);
+      break;
+    case '2':
+      changeFreeAllowance(run);
+      break;
+    case '3':
+      changeRatioFactor(run);
+      break;
+    case '4':
+      toggle(s.autoDowngrade);
+      break;
+    case '5':
+      toggle(s.autoUpgrade);
+      break;
+    case '6':
+      changeAutomaticLevel(run, "      lowered to | ", s.downgradeLevel);
+      break;
+    case '7':
+      changeAutomaticLevel(run, "      returned to | ", s.reinstateLevel);
+      break;
+    case '8':
+      toggleBulletin(run);
+      break;
+    case '9':
+      changeExemptLevel(run);
+      break;
+    case 'E':
+    case 'e':
+      saveSettings(run);
+    case 'A':
+    case 'a':
+      abortSetup(run);
+    default:
+      break;  // only the menu is drawn again
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/program_end.h"
 
 namespace talvo {
 

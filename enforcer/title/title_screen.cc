@@ -18,7 +18,8 @@ constexpr int kTextColour = 2;        // green
 void registerFonts(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
   for (auto image : images.fonts) {
     if (graphics.RegisterBGIfont(image) < 0) {
-      run.console.writeLine("like major malfunction dude" + graphics.GraphErrorMsg(graphics.GraphResult()));
+      run.console.writeLine("like major malfunction dude" +
+                            graphics.GraphErrorMsg(graphics.GraphResult()));
       throw ProgramEnd(1);
     }
   }

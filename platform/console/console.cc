@@ -8,7 +8,9 @@ constexpr int kReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 
 bool isBackspace(int key) { return key == 0x08 || key == 0x7F; }
-bool isPrintable(int key) { return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key < kSpecialKey); }
+bool isPrintable(int key) {
+  return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key < kSpecialKey);
+}
 }  // namespace
 
 Console::Console(ConsoleDevice& device)

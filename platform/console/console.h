@@ -17,15 +17,15 @@ class Console {
   // Takes the device's start-up attribute as the normal attribute.
   explicit Console(ConsoleDevice& device);
 
-  void clearScreen();                    // clears the current window
-  void gotoXY(int column, int row);      // within the current window, 1-based
-  void write(std::string_view cp437);    // with wrap and scroll
+  void clearScreen();                           // clears the current window
+  void gotoXY(int column, int row);             // within the current window, 1-based
+  void write(std::string_view cp437);           // with wrap and scroll
   void writeLine(std::string_view cp437 = {});  // write, then a line end
   void textColor(int colour);
   void textBackground(int colour);
-  void normVideo();                      // back to the normal attribute
+  void normVideo();                                       // back to the normal attribute
   void window(int left, int top, int right, int bottom);  // whole-screen columns and rows
-  void delay(int milliseconds);          // shows the screen first
+  void delay(int milliseconds);                           // shows the screen first
   void sound(int hz);
   void noSound();
   // One key press, no echo; nullopt at the end of input.

@@ -17,14 +17,25 @@ constexpr std::size_t kLongestSequence = 32;
 
 int keyOfFinalByte(std::uint8_t final) {
   switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return kKeyHome;
-    case 'F': return kKeyEnd;
-    case 'P': case 'Q': case 'R': case 'S': return kKeyF1 + (final - 'P');
-    default: return kSpecialKey;
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return kKeyF1 + (final - 'P');
+    default:
+      return kSpecialKey;
   }
 }
 
@@ -40,16 +51,37 @@ int leadingNumber(const std::string& parameters) {
 // ESC [ n ~ keys of the VT220 keypad and function keys.
 int keyOfNumber(int number) {
   switch (number) {
-    case 1: case 7: return kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
-    case 4: case 8: return kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return kKeyF1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return kKeyF1 + 5 + (number - 17);
-    case 23: case 24: return kKeyF1 + 10 + (number - 23);
-    default: return kSpecialKey;
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return kKeyF1 + (number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return kKeyF1 + 5 + (number - 17);
+    case 23:
+    case 24:
+      return kKeyF1 + 10 + (number - 23);
+    default:
+      return kSpecialKey;
   }
 }
 }  // namespace
@@ -88,7 +120,8 @@ int KeyReader::readControlSequence() {
     std::optional<std::uint8_t> byte = nextByte(kSequenceWaitMilliseconds);
     if (!byte) return kSpecialKey;
     if (*byte >= 0x40 && *byte <= 0x7E) {
-      if (*byte != '~') return parameters.empty() || parameters == "1" ? keyOfFinalByte(*byte) : kSpecialKey;
+      if (*byte != '~')
+        return parameters.empty() || parameters == "1" ? keyOfFinalByte(*byte) : kSpecialKey;
       return keyOfNumber(leadingNumber(parameters));
     }
     if (*byte < 0x20 || *byte > 0x3F) return kSpecialKey;  // not part of a sequence: give up
@@ -113,11 +146,13 @@ bool KeyReader::fill(int waitMilliseconds) {
   if (waitMilliseconds >= 0) {
     pollfd ready{fd_, POLLIN, 0};
     int polled;
-    do polled = ::poll(&ready, 1, waitMilliseconds); while (polled < 0 && errno == EINTR);
+    do polled = ::poll(&ready, 1, waitMilliseconds);
+    while (polled < 0 && errno == EINTR);
     if (polled <= 0) return false;
   }
   ssize_t got;
-  do got = ::read(fd_, buffer_.data(), buffer_.size()); while (got < 0 && errno == EINTR);
+  do got = ::read(fd_, buffer_.data(), buffer_.size());
+  while (got < 0 && errno == EINTR);
   if (got <= 0) {
     atEnd_ = true;
     return false;

@@ -45,7 +45,8 @@ extern "C" void noteTerminalContinued(int) {
 
 extern "C" void restoreTerminalAndRaise(int signalNumber) {
   if (signalRestore.length > 0) {
-    ssize_t ignored = ::write(signalRestore.outputFd, signalRestore.text.data(), signalRestore.length);
+    ssize_t ignored =
+        ::write(signalRestore.outputFd, signalRestore.text.data(), signalRestore.length);
     (void)ignored;
   }
   if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.original);
@@ -71,7 +72,7 @@ class SignalsHeld {
 };
 
 void installHandlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = restoreTerminalAndRaise;
   sigemptyset(&action.sa_mask);
   for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
@@ -80,7 +81,7 @@ void installHandlers() {
     // A signal the caller chose to ignore (nohup, background jobs) stays ignored.
     if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
   }
-  struct sigaction resize{};
+  struct sigaction resize {};
   resize.sa_handler = noteTerminalResized;
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;  // reads and writes go on; only the wait for a key wakes
@@ -93,7 +94,8 @@ void installHandlers() {
 }
 
 void removeHandlers() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
   sigaction(SIGWINCH, &previousResizeAction, nullptr);
   sigaction(SIGCONT, &previousContinueAction, nullptr);
 }

@@ -2,9 +2,9 @@
 // The console in a real terminal: the virtual screen rendered with ECMA-48 sequences in
 // UTF-8, keys read without echo in non-canonical mode (signals stay on). The terminal is
 // given back as it was found at the end of the run and when SIGINT, SIGQUIT, SIGTERM or
-// SIGHUP ends it; what the screen showed last stays visible. When the terminal changes size (SIGWINCH)
-// the screen is drawn anew at the new size, at once while a key is awaited, else with the
-// next output; a terminal smaller than the screen shows the screen's top left part. After a
+// SIGHUP ends it; what the screen showed last stays visible. When the terminal changes size
+// (SIGWINCH) the screen is drawn anew at the new size, at once while a key is awaited, else with
+// the next output; a terminal smaller than the screen shows the screen's top left part. After a
 // stop (Ctrl-Z) and continue, the screen is drawn anew and keys are read without echo again.
 
 #include <termios.h>

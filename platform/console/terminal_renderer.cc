@@ -39,7 +39,8 @@ void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
     }
   }
   // A cursor beyond the terminal's edge waits at the edge.
-  moveTo(std::min(screen.cursorColumn(), visibleColumns_), std::min(screen.cursorRow(), visibleRows_), out);
+  moveTo(std::min(screen.cursorColumn(), visibleColumns_),
+         std::min(screen.cursorRow(), visibleRows_), out);
 }
 
 void TerminalRenderer::resize(int columns, int rows) {

@@ -38,7 +38,9 @@ class TerminalRenderer {
   void moveTo(int column, int row, std::string& out);
   bool sent(int column, int row) const;
   void setAttribute(const Attribute& attribute, std::string& out);
-  const Cell& shown(int column, int row) const { return shown_[(row - 1) * kScreenColumns + column - 1]; }
+  const Cell& shown(int column, int row) const {
+    return shown_[(row - 1) * kScreenColumns + column - 1];
+  }
   int lastRowInUse() const;
 
   Attribute normal_;

@@ -26,7 +26,8 @@ void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) 
 // special keys as escape sequences, each one key press.
 TranscriptConsoleDevice::TranscriptConsoleDevice(int outputFd, int inputFd)
     : outputFd_(outputFd),
-      keys_(inputFd, ::isatty(inputFd) == 1 ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {}
+      keys_(inputFd,
+            ::isatty(inputFd) == 1 ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {}
 
 TranscriptConsoleDevice::~TranscriptConsoleDevice() { flush(); }
 

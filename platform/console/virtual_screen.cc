@@ -19,7 +19,9 @@ const Cell& VirtualScreen::cell(int column, int row) const {
   return cells_[(row - 1) * kScreenColumns + (column - 1)];
 }
 
-Cell& VirtualScreen::at(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+Cell& VirtualScreen::at(int column, int row) {
+  return cells_[(row - 1) * kScreenColumns + (column - 1)];
+}
 
 std::string_view VirtualScreen::rowText(int row) const {
   for (int column = 1; column <= kScreenColumns; ++column) {
@@ -40,7 +42,8 @@ void VirtualScreen::setWindow(const TextWindow& window) {
 
 void VirtualScreen::clearWindow() {
   for (int row = window_.top; row <= window_.bottom; ++row) {
-    for (int column = window_.left; column <= window_.right; ++column) at(column, row) = {' ', attribute_};
+    for (int column = window_.left; column <= window_.right; ++column)
+      at(column, row) = {' ', attribute_};
   }
   column_ = window_.left;
   row_ = window_.top;

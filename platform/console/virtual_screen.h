@@ -38,7 +38,7 @@ class VirtualScreen {
   const Cell& cell(int column, int row) const;  // whole-screen position, 1-based
   // The glyph bytes of a whole-screen row, 80 of them.
   std::string_view rowText(int row) const;  // valid until the next change
-  int cursorColumn() const;  // whole-screen position, 1-based
+  int cursorColumn() const;                 // whole-screen position, 1-based
   int cursorRow() const;
   int whereX() const { return column_ - window_.left + 1; }  // relative to the window
   int whereY() const { return row_ - window_.top + 1; }

@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/program_end.h"
 #include "platform/files/write_error.h"
+#include "platform/program_end.h"
 
 namespace talvo {
 

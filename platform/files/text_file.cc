@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/program_end.h"
 #include "platform/files/write_error.h"
+#include "platform/program_end.h"
 
 namespace talvo {
 

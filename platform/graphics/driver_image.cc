@@ -22,8 +22,8 @@ bool headerFits(std::span<const std::uint8_t> image) {
 }
 
 std::optional<GraphicsMode> modeAt(std::span<const std::uint8_t> image, std::size_t at) {
-  GraphicsMode mode{static_cast<int>(uint16At(image, at)), static_cast<int>(uint16At(image, at + 2)),
-                    image[at + 4]};
+  GraphicsMode mode{static_cast<int>(uint16At(image, at)),
+                    static_cast<int>(uint16At(image, at + 2)), image[at + 4]};
   bool sane = mode.width > 0 && mode.height > 0 && (mode.colours == 2 || mode.colours == 16);
   if (!sane) return std::nullopt;
   return mode;

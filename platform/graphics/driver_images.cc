@@ -16,8 +16,8 @@ std::span<const std::uint8_t> cgaDriverImage() {
 }
 
 std::span<const std::uint8_t> egaVgaDriverImage() {
-  static const auto image =
-      encodeDriverImage({kEgaVgaDriver, "EGAVGA", {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}});
+  static const auto image = encodeDriverImage(
+      {kEgaVgaDriver, "EGAVGA", {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}});
   return image;
 }
 

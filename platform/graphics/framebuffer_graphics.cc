@@ -6,9 +6,12 @@ namespace {
 
 int driverFor(GraphicsAdapter adapter) {
   switch (adapter) {
-    case GraphicsAdapter::egaVga: return kEgaVgaDriver;
-    case GraphicsAdapter::hercules: return kHercDriver;
-    case GraphicsAdapter::none: break;
+    case GraphicsAdapter::egaVga:
+      return kEgaVgaDriver;
+    case GraphicsAdapter::hercules:
+      return kHercDriver;
+    case GraphicsAdapter::none:
+      break;
   }
   return graphNotDetected;
 }
@@ -49,16 +52,26 @@ int FramebufferGraphics::GraphResult() {
 
 std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
   switch (errorCode) {
-    case graphOk: return "No error";
-    case graphNotInitialised: return "Graphics not initialised";
-    case graphNotDetected: return "No graphics adapter detected";
-    case graphDriverMissing: return "Graphics driver not registered";
-    case graphInvalidDriver: return "Invalid graphics driver image";
-    case graphInvalidFont: return "Invalid font image";
-    case graphFontMissing: return "Font not registered";
-    case graphInvalidMode: return "Invalid graphics mode";
-    case graphInvalidArgument: return "Invalid graphics argument";
-    default: return "Graphics error (" + std::to_string(errorCode) + ")";
+    case graphOk:
+      return "No error";
+    case graphNotInitialised:
+      return "Graphics not initialised";
+    case graphNotDetected:
+      return "No graphics adapter detected";
+    case graphDriverMissing:
+      return "Graphics driver not registered";
+    case graphInvalidDriver:
+      return "Invalid graphics driver image";
+    case graphInvalidFont:
+      return "Invalid font image";
+    case graphFontMissing:
+      return "Font not registered";
+    case graphInvalidMode:
+      return "Invalid graphics mode";
+    case graphInvalidArgument:
+      return "Invalid graphics argument";
+    default:
+      return "Graphics error (" + std::to_string(errorCode) + ")";
   }
 }
 
@@ -106,7 +119,8 @@ std::uint16_t FramebufferGraphics::GetMaxX() {
 }
 
 void FramebufferGraphics::SetTextJustify(int horizontal, int vertical) {
-  if (!knownJustification(horizontal) || !knownJustification(vertical)) return fail(graphInvalidArgument);
+  if (!knownJustification(horizontal) || !knownJustification(vertical))
+    return fail(graphInvalidArgument);
   placement_.horizontal = horizontal;
   placement_.vertical = vertical;
 }
@@ -131,7 +145,8 @@ void FramebufferGraphics::OutTextXY(int x, int y, std::string_view text) {
   if (!framebuffer_ || font == fonts_.end()) return;
   // In a 2-colour mode any colour but the background one draws lit pixels.
   int colour = palette_.colours == 2 && colour_ != 0 ? 1 : colour_;
-  drawStrokedText(*framebuffer_, font->second, placement_, x, y, text, static_cast<std::uint8_t>(colour));
+  drawStrokedText(*framebuffer_, font->second, placement_, x, y, text,
+                  static_cast<std::uint8_t>(colour));
   showFrame();
 }
 

@@ -35,13 +35,13 @@ inline constexpr int kHercDriver = 4;
 enum GraphError : int {
   graphOk = 0,
   graphNotInitialised = -1,
-  graphNotDetected = -2,       // no adapter: no terminal to draw on
-  graphDriverMissing = -3,     // the adapter's driver was not registered
-  graphInvalidDriver = -4,     // a driver image failed its checks
-  graphInvalidFont = -5,       // a font image failed its checks
-  graphFontMissing = -6,       // SetTextStyle with a font that was not registered
-  graphInvalidMode = -7,       // InitGraph with a mode the driver does not have
-  graphInvalidArgument = -8,   // a direction, size or justification the layer lacks
+  graphNotDetected = -2,      // no adapter: no terminal to draw on
+  graphDriverMissing = -3,    // the adapter's driver was not registered
+  graphInvalidDriver = -4,    // a driver image failed its checks
+  graphInvalidFont = -5,      // a font image failed its checks
+  graphFontMissing = -6,      // SetTextStyle with a font that was not registered
+  graphInvalidMode = -7,      // InitGraph with a mode the driver does not have
+  graphInvalidArgument = -8,  // a direction, size or justification the layer lacks
 };
 
 class Graphics {

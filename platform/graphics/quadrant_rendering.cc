@@ -81,13 +81,14 @@ int firstForeground(const QuadrantFrame& frame) {
 
 }  // namespace
 
-QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette& palette, int columns,
-                              int rows) {
+QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette& palette,
+                              int columns, int rows) {
   QuadrantFrame frame{columns, rows, {}};
   SubCellGrid grid{framebuffer, 2 * columns, 2 * rows};
   frame.cells.reserve(static_cast<std::size_t>(columns) * rows);
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) frame.cells.push_back(cellAt(grid, palette, column, row));
+    for (int column = 0; column < columns; ++column)
+      frame.cells.push_back(cellAt(grid, palette, column, row));
   }
   return frame;
 }

@@ -26,8 +26,8 @@ struct QuadrantFrame {
 };
 
 // The framebuffer scaled to columns x rows character cells.
-QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette& palette, int columns,
-                              int rows);
+QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette& palette,
+                              int columns, int rows);
 // The UTF-8 character of a quadrant pattern; a space for none.
 std::string quadrantCharacter(int quadrants);
 // The frame as terminal output: cursor to the top left of each row, then its cells. In

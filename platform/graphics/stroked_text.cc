@@ -36,7 +36,8 @@ void drawGlyph(Framebuffer& framebuffer, const StrokedFont& font, const Glyph& g
   for (const auto& stroke : glyph.strokes) {
     for (std::size_t i = 0; i < stroke.size(); ++i) {
       const StrokePoint& from = stroke[i == 0 ? 0 : i - 1];
-      framebuffer.drawLine(pixelX(from.x), pixelY(from.y), pixelX(stroke[i].x), pixelY(stroke[i].y), colour);
+      framebuffer.drawLine(pixelX(from.x), pixelY(from.y), pixelX(stroke[i].x), pixelY(stroke[i].y),
+                           colour);
     }
   }
 }
@@ -51,8 +52,9 @@ int strokedTextWidth(const StrokedFont& font, int size, std::string_view text) {
   return scaled(units, size);
 }
 
-void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font, const TextPlacement& placement,
-                     int x, int y, std::string_view text, std::uint8_t colour) {
+void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font,
+                     const TextPlacement& placement, int x, int y, std::string_view text,
+                     std::uint8_t colour) {
   int originX = startX(font, placement, x, text);
   int baseline = baselineY(font, placement, y);
   int penUnits = 0;

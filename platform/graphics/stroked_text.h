@@ -20,7 +20,8 @@ int strokedTextWidth(const StrokedFont& font, int size, std::string_view text);
 // Draws the text so that the point (x, y) stands where the placement says: the left, the
 // middle or the right of the text; the cap top, the middle of the capitals or the baseline.
 // Characters the font lacks are skipped.
-void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font, const TextPlacement& placement,
-                     int x, int y, std::string_view text, std::uint8_t colour);
+void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font,
+                     const TextPlacement& placement, int x, int y, std::string_view text,
+                     std::uint8_t colour);
 
 }  // namespace talvo

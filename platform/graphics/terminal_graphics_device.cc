@@ -21,8 +21,9 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr std::array<std::string_view, 20> kColourFamilies{
-    "xterm", "screen", "tmux", "rxvt", "linux", "konsole", "gnome", "vte", "alacritty", "kitty",
-    "foot", "st", "putty", "cygwin", "ansi", "wezterm", "iterm", "contour", "mlterm", "eterm"};
+    "xterm", "screen",    "tmux",  "rxvt",    "linux",  "konsole", "gnome",
+    "vte",   "alacritty", "kitty", "foot",    "st",     "putty",   "cygwin",
+    "ansi",  "wezterm",   "iterm", "contour", "mlterm", "eterm"};
 
 // Signal handlers can only reach process-wide state.
 std::array<struct sigaction, kSignals.size()> savedActions;
@@ -38,7 +39,8 @@ void writeAll(std::string_view bytes) {
 }
 
 void putBackSignalHandlers() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &savedActions[i], nullptr);
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &savedActions[i], nullptr);
 }
 
 void leaveOnSignal(int signal) {
@@ -52,7 +54,8 @@ void catchSignals() {
   struct sigaction action {};
   action.sa_handler = leaveOnSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &savedActions[i]);
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &action, &savedActions[i]);
 }
 
 std::pair<int, int> terminalSize() {
@@ -72,7 +75,8 @@ std::string lowered(std::string text) {
 
 bool colourTerm(const std::string& term) {
   if (term.find("mono") != std::string::npos || term.ends_with("-m")) return false;
-  if (term.find("color") != std::string::npos || term.find("colour") != std::string::npos) return true;
+  if (term.find("color") != std::string::npos || term.find("colour") != std::string::npos)
+    return true;
   std::string family = term.substr(0, term.find_first_of("-."));
   for (auto known : kColourFamilies) {
     if (family == known) return true;
@@ -87,13 +91,16 @@ bool isSet(const std::map<std::string, std::string>& environment, const char* na
 
 }  // namespace
 
-GraphicsAdapter terminalAdapter(bool outputIsTerminal, const std::map<std::string, std::string>& environment) {
+GraphicsAdapter terminalAdapter(bool outputIsTerminal,
+                                const std::map<std::string, std::string>& environment) {
   auto term = environment.find("TERM");
-  if (!outputIsTerminal || term == environment.end() || term->second.empty() || term->second == "dumb") {
+  if (!outputIsTerminal || term == environment.end() || term->second.empty() ||
+      term->second == "dumb") {
     return GraphicsAdapter::none;
   }
   if (isSet(environment, "NO_COLOR")) return GraphicsAdapter::hercules;
-  if (isSet(environment, "COLORTERM") || colourTerm(lowered(term->second))) return GraphicsAdapter::egaVga;
+  if (isSet(environment, "COLORTERM") || colourTerm(lowered(term->second)))
+    return GraphicsAdapter::egaVga;
   return GraphicsAdapter::hercules;
 }
 

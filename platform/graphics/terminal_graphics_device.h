@@ -15,7 +15,8 @@ namespace talvo {
 // The adapter a terminal amounts to: none without a terminal (output not a terminal, TERM
 // unset or "dumb"), Hercules for a monochrome one (NO_COLOR set, a "-mono" TERM, or a TERM
 // of no colour terminal family), EGA/VGA for one with colours.
-GraphicsAdapter terminalAdapter(bool outputIsTerminal, const std::map<std::string, std::string>& environment);
+GraphicsAdapter terminalAdapter(bool outputIsTerminal,
+                                const std::map<std::string, std::string>& environment);
 
 class TerminalGraphicsDevice : public GraphicsDevice {
  public:

@@ -27,9 +27,11 @@ TEST(RatioConfigLayout, PackGivesBackTheSameBytes) {
 }
 
 TEST(RatioConfigBasis, FoldsOnlyAsciiLowerCase) {
-  struct Case { std::uint8_t stored, folded; };
-  for (Case c : {Case{'f', 'F'}, Case{'b', 'B'}, Case{'F', 'F'}, Case{'x', 'X'},
-                 Case{'1', '1'}, Case{0xE1, 0xE1}}) {
+  struct Case {
+    std::uint8_t stored, folded;
+  };
+  for (Case c : {Case{'f', 'F'}, Case{'b', 'B'}, Case{'F', 'F'}, Case{'x', 'X'}, Case{'1', '1'},
+                 Case{0xE1, 0xE1}}) {
     RatioConfig config;
     config.ratioBasis = c.stored;
     EXPECT_EQ(foldedBasis(config), c.folded) << int(c.stored);

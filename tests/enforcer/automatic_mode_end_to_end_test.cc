@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/enforcer/automatic_mode_fixture.h"
-#include "tests/support/run_program.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/run_program.h"
 
 namespace talvo::testing {
 namespace {
@@ -61,7 +61,8 @@ TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
 
   ProgramRun run = runTalvoIn(gt);
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("      Unable to OPEN USER.CTL file "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("      Unable to OPEN USER.CTL file "), std::string::npos)
+      << run.output;
   EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), original));
   EXPECT_FALSE(gt.exists("USER.OLX"));
 }

@@ -43,7 +43,8 @@ inline RatioConfig automaticConfig(bool autoDowngrade = true, bool autoUpgrade =
 // status, level and file counters in place.
 inline UserRecordBytes patternedRecord(const PatternedCaller& caller, int index) {
   UserRecordBytes bytes;
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t((i * 31 + index * 7) % 251);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = std::uint8_t((i * 31 + index * 7) % 251);
   bytes[20] = 0;
   bytes[0] = caller.status;
   bytes[kAccessLevelOffset] = caller.level;

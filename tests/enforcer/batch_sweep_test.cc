@@ -153,8 +153,7 @@ TEST_P(ShortUserFile, EndsWithTheStandardIoErrorAfterWorking) {
   std::string users = userFileOf(4).substr(0, GetParam().bytes);
   p.directory.writeFile("USER.CTL", users);
   EXPECT_EQ(run(), 100);
-  EXPECT_EQ(p.device.transcript(),
-            "WORKING............\nRuntime error 100 at reading USER.CTL.\n");
+  EXPECT_EQ(p.device.transcript(), "WORKING............\nRuntime error 100 at reading USER.CTL.\n");
   EXPECT_EQ(trimmedRow(p.screen(), 1), "WORKING............");
   EXPECT_EQ(p.screen().cell(1, 1).attribute, (Attribute{12, true, 0}));
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);

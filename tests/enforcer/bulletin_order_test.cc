@@ -17,8 +17,8 @@ namespace {
 using testing::Caller;
 using testing::configFileOf;
 using testing::FileOperation;
-using testing::userFileOf;
 using testing::TestPlatform;
+using testing::userFileOf;
 
 // Ratio 1:5 on files after 10 free downloads; B and above exempt; offenders go to X,
 // reinstated callers back to M.
@@ -59,8 +59,10 @@ std::vector<std::string> listedNames(const std::string& plainBulletin) {
        start = end + 2)
     lines.push_back(plainBulletin.substr(start, end - start));
   std::vector<std::string> names;
-  for (std::size_t i = 10; i + 1 < lines.size(); ++i) names.push_back(trimmed(lines[i].substr(13, 27)));
-  EXPECT_EQ(lines.back(), "          |*****************************|**************|**************|");
+  for (std::size_t i = 10; i + 1 < lines.size(); ++i)
+    names.push_back(trimmed(lines[i].substr(13, 27)));
+  EXPECT_EQ(lines.back(),
+            "          |*****************************|**************|**************|");
   return names;
 }
 
@@ -164,7 +166,7 @@ TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothFilesWithoutFooters) {
   ASSERT_EQ(runWith(bulletinConfig(true, false)), 100);
   std::string plain = p.directory.readFile("TALVO.bbs");
   std::string colour = p.directory.readFile("TALVO.cbs");
-  EXPECT_EQ(lineCount(plain), 13u);   // header and the three listed callers read before
+  EXPECT_EQ(lineCount(plain), 13u);  // header and the three listed callers read before
   EXPECT_EQ(lineCount(colour), 13u);
   EXPECT_EQ(plain.find('*', plain.rfind("\r\n", plain.size() - 3)), std::string::npos);
   EXPECT_EQ(colour.find("\x1b[0m"), std::string::npos);  // the colour footer's reset

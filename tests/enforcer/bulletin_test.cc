@@ -67,34 +67,51 @@ struct BulletinCase {
 
 const std::vector<BulletinCase>& bulletinCases() {
   static const std::vector<BulletinCase> cases = {
-      {"nobody_listed", 'A', 'F',
+      {"nobody_listed",
+       'A',
+       'F',
        {{"JOHN SMITH", 'M', 0, 3, 0, 4}, {"MARY JONES", 'B', 0, 1, 0, 90}, {"NO LEVEL", 0}}},
-      {"several_callers", 'A', 'F',
+      {"several_callers",
+       'A',
+       'F',
        {{"JOHN SMITH", 'A', 1000, 12, 2000, 340},
         {"MARY JONES", 'M', 0, 1, 0, 2},
         {"PETER PAN", 'A', 10, 0, 20, 7},
         {"WENDY DARLING", 'Z', 0, 4, 0, 4},
         {"CAPTAIN HOOK", 'A', 30, 5, 40, 99}}},
-      {"status_byte_set", 'A', 'F',
+      {"status_byte_set",
+       'A',
+       'F',
        {{.name = "SLEEPING USER", .level = 'A', .filesUp = 1, .filesDown = 2, .status = 1},
         {.name = "OTHER STATUS", .level = 'A', .filesUp = 3, .filesDown = 4, .status = 255}}},
-      {"case_sensitive_level", 'a', 'F',
+      {"case_sensitive_level",
+       'a',
+       'F',
        {{"UPPER CASE A", 'A', 0, 1, 0, 1}, {"LOWER CASE A", 'a', 0, 2, 0, 2}}},
-      {"names", 'A', 'F',
+      {"names",
+       'A',
+       'F',
        {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'A', 0, 1, 0, 1},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 'A', 0, 2, 0, 2},
         {BYTES("JOHN\0SMITH\0\0JR"), 'A', 0, 3, 0, 3},
         {"", 'A', 0, 4, 0, 4},
         {"EVIL\x1b[2J\x1b[5mNAME", 'A', 0, 5, 0, 5},
-        {"CR\rLF\nBEL\x07" "DEL\x7f" "TAB\tEND", 'A', 0, 6, 0, 6},
+        {"CR\rLF\nBEL\x07"
+         "DEL\x7f"
+         "TAB\tEND",
+         'A', 0, 6, 0, 6},
         {"M\x81LLER \x8eRIK", 'A', 0, 7, 0, 7}}},
-      {"kilobyte_counts", 'A', 'B',
+      {"kilobyte_counts",
+       'A',
+       'B',
        {{"ZERO", 'A', 0, 7, 0, 7},
         {"MINUS ONE", 'A', -1, 7, 65535, 7},
         {"LARGEST", 'A', 32767, 7, 1, 7},
         {"FIVE DIGITS NEGATIVE", 'A', -12345, 7, 10000, 7},
         {"SMALLEST", 'A', -32768, 7, 99, 7}}},
-      {"file_counts_lower_f", 'A', 'f',
+      {"file_counts_lower_f",
+       'A',
+       'f',
        {{"FILES ONE", 'A', 555, 0, 555, -1},
         {"FILES TWO", 'A', 555, 32767, 555, -12345},
         {"FILES THREE", 'A', 555, 12, 555, 3}}},
@@ -121,8 +138,10 @@ TEST(Bulletin, BothFilesAreByteExact) {
     TestPlatform test;
     TalvoRun run(test.platform);
     writeBulletins(run, c);
-    EXPECT_EQ(test.directory.readFile("TALVO.bbs"), expectedFile(std::string(c.fixture) + ".bbs.txt"));
-    EXPECT_EQ(test.directory.readFile("TALVO.cbs"), expectedFile(std::string(c.fixture) + ".cbs.txt"));
+    EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
+              expectedFile(std::string(c.fixture) + ".bbs.txt"));
+    EXPECT_EQ(test.directory.readFile("TALVO.cbs"),
+              expectedFile(std::string(c.fixture) + ".cbs.txt"));
   }
 }
 
@@ -150,7 +169,8 @@ TEST(Bulletin, PlainFileIsCreatedAndHeadedBeforeTheColourFile) {
     }
   }  // the run ends here: TALVO.bbs stays as far as it was written
   std::string expected = expectedFile("nobody_listed.bbs.txt");
-  EXPECT_EQ(test.directory.readFile("TALVO.bbs"), expected.substr(0, expected.rfind("          |")));
+  EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
+            expected.substr(0, expected.rfind("          |")));
 }
 
 TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
@@ -170,10 +190,13 @@ TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
 // ---- Fields --------------------------------------------------------------------------------
 
 TEST(BulletinFields, CountsAreRightJustifiedInFiveAndCutAfterFive) {
-  struct { std::int32_t count; const char* field; } cases[] = {
-      {0, "    0"},     {7, "    7"},     {-1, "   -1"},     {9999, " 9999"},   {-9999, "-9999"},
-      {12345, "12345"}, {32767, "32767"}, {65535, "65535"}, {-12345, "-1234"}, {-32768, "-3276"},
-      {100000, "10000"},
+  struct {
+    std::int32_t count;
+    const char* field;
+  } cases[] = {
+      {0, "    0"},      {7, "    7"},      {-1, "   -1"},     {9999, " 9999"},
+      {-9999, "-9999"},  {12345, "12345"},  {32767, "32767"},  {65535, "65535"},
+      {-12345, "-1234"}, {-32768, "-3276"}, {100000, "10000"},
   };
   for (const auto& c : cases) EXPECT_EQ(bulletinCountField(c.count), c.field) << c.count;
 }
@@ -186,7 +209,10 @@ FixedText<31> nameOf(const std::string& bytes) {
 
 TEST(BulletinFields, NameFieldShowsTwentySixBytesAndNoControlBytes) {
   // The expected field without its trailing spaces.
-  struct { std::string name; std::string shown; } cases[] = {
+  struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
       {"JOHN SMITH", " JOHN SMITH"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ12345", " ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {"", ""},
@@ -203,7 +229,11 @@ TEST(BulletinFields, NameFieldShowsTwentySixBytesAndNoControlBytes) {
 
 TEST(BulletinFields, BasisFOrLowerFListsFilesAnyOtherBasisKilobytes) {
   Caller caller{"X", 'A', 33, 11, 44444, 22};
-  struct { std::uint8_t basis; const char* uploads; const char* downloads; } cases[] = {
+  struct {
+    std::uint8_t basis;
+    const char* uploads;
+    const char* downloads;
+  } cases[] = {
       {'F', "   11", "   22"}, {'f', "   11", "   22"}, {'B', "   33", "44444"},
       {'b', "   33", "44444"}, {'K', "   33", "44444"}, {0, "   33", "44444"},
   };
@@ -325,7 +355,8 @@ TEST(BulletinGeometry, ColourTextsMatchThePlainTexts) {
       bool textLine = (i >= 1 && i <= 6) || i == 8 || (i >= 10 && i + 1 < written.plain.size());
       if (!textLine) continue;
       std::string inner = shownCells(written.colour[i]).substr(10, 59);
-      for (char& ch : inner) if (ch == '\xB3') ch = '|';
+      for (char& ch : inner)
+        if (ch == '\xB3') ch = '|';
       EXPECT_EQ(inner, written.plain[i].substr(11, 59)) << "line " << i + 1;
     }
   }

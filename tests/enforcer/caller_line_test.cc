@@ -23,14 +23,15 @@ TEST(DropFilePath, JoinsGtPathAndTheNameAsTheyStandWithSlashes) {
     std::optional<std::string> gtPath;
     std::string path;
   };
-  const Case cases[] = {
-      {"/srv/gt", "/srv/gt/GTUSER.BBS"},
-      {"D:\\BBS\\", "D:/BBS//GTUSER.BBS"},  // the trailing backslash doubles the separator
-      {"D:\\BBS", "D:/BBS/GTUSER.BBS"},     // the drive is a directory name
-      {"/srv/gt/", "/srv/gt//GTUSER.BBS"},
-      {std::nullopt, "/GTUSER.BBS"},
-      {"", "/GTUSER.BBS"},
-  };
+  const Case cases[] =
+      {
+          {"/srv/gt", "/srv/gt/GTUSER.BBS"},
+          {"D:\\BBS\\", "D:/BBS//GTUSER.BBS"},  // the trailing backslash doubles the separator
+          {"D:\\BBS", "D:/BBS/GTUSER.BBS"},     // the drive is a directory name
+          {"/srv/gt/", "/srv/gt//GTUSER.BBS"},
+          {std::nullopt, "/GTUSER.BBS"},
+          {"", "/GTUSER.BBS"},
+      };
   for (const Case& c : cases) {
     EXPECT_EQ(dropFilePath(c.gtPath), c.path) << c.gtPath.value_or("(unset)");
   }
@@ -97,9 +98,9 @@ TEST(CallerLevelFilter, ComparesTheLevelAsTextWithTheOneLetterOffenderLevel) {
     bool above;
   };
   const Case cases[] = {
-      {"J", 'K', false}, {"K", 'K', false}, {"L", 'K', true}, {"KK", 'K', true},
-      {"JZ", 'K', false}, {"", 'K', false}, {"k", 'K', true},  // case sensitive
-      {"\xC8", 'K', true},                                     // bytes compare unsigned
+      {"J", 'K', false},   {"K", 'K', false}, {"L", 'K', true}, {"KK", 'K', true},
+      {"JZ", 'K', false},  {"", 'K', false},  {"k", 'K', true},  // case sensitive
+      {"\xC8", 'K', true},                                       // bytes compare unsigned
       {"K", 0xC8, false},
   };
   for (const Case& c : cases) {

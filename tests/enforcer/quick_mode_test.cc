@@ -160,31 +160,58 @@ const QuickCase kQuickCases[] = {
     {"SecondParameterIgnored", {"Q", "QUICK"}, "F JOHN SMITH\r\n", {offender("JOHN SMITH")}, 0},
     {"LineEndedByLfAlone", {"Q"}, "F JOHN SMITH\nB SYSOP\n", {offender("JOHN SMITH")}, 0},
     {"LastLineWithoutEnd", {"Q"}, "F JOHN SMITH", {offender("JOHN SMITH")}, 0},
-    {"TwoSpacesLeaveWordThreeEmpty", {"Q"}, "F JOHN  SMITH\r\n",
-     {offender("JOHN SMITH"), offender("JOHN ")}, 1},
-    {"LeadingSpaceEmptiesTheLevelWhichPasses", {"Q"}, " JOHN SMITH\r\n",
-     {offender("JOHN SMITH")}, 0},
+    {"TwoSpacesLeaveWordThreeEmpty",
+     {"Q"},
+     "F JOHN  SMITH\r\n",
+     {offender("JOHN SMITH"), offender("JOHN ")},
+     1},
+    {"LeadingSpaceEmptiesTheLevelWhichPasses",
+     {"Q"},
+     " JOHN SMITH\r\n",
+     {offender("JOHN SMITH")},
+     0},
     {"OneWordNameDoesNotMatchNulPadding", {"Q"}, "F JOHN\r\n", {offender("JOHN")}, -1},
-    {"OneWordNameMatchesNameAndSpace", {"Q"}, "F JOHN\r\n",
-     {offender("JOHN"), offender("JOHN ")}, 1},
-    {"ThirdNameWordIgnored", {"Q"}, "F JOHN SMITH JR\r\n",
-     {offender("JOHN SMITH JR"), offender("JOHN SMITH")}, 1},
+    {"OneWordNameMatchesNameAndSpace",
+     {"Q"},
+     "F JOHN\r\n",
+     {offender("JOHN"), offender("JOHN ")},
+     1},
+    {"ThirdNameWordIgnored",
+     {"Q"},
+     "F JOHN SMITH JR\r\n",
+     {offender("JOHN SMITH JR"), offender("JOHN SMITH")},
+     1},
     {"NameComparedWithCase", {"Q"}, "F John Smith\r\n", {offender("JOHN SMITH")}, -1},
     {"LevelAboveOffenderLevelPasses", {"Q"}, "J JOHN SMITH\r\n", {offender("JOHN SMITH")}, 0},
     {"OffenderLevelPasses", {"Q"}, "K JOHN SMITH\r\n", {offender("JOHN SMITH")}, 0},
-    {"LevelBelowOffenderLevelEndsSilently", {"Q"}, "L JOHN SMITH\r\n",
-     {offender("JOHN SMITH")}, -1},
+    {"LevelBelowOffenderLevelEndsSilently",
+     {"Q"},
+     "L JOHN SMITH\r\n",
+     {offender("JOHN SMITH")},
+     -1},
     {"LongerLevelEndsSilently", {"Q"}, "KK JOHN SMITH\r\n", {offender("JOHN SMITH")}, -1},
-    {"FirstOfTwoRecordsWithTheNameIsWritten", {"Q"}, "F JOHN SMITH\r\n",
-     {withinRatio("JANE DOE"), offender("JOHN SMITH"), offender("JOHN SMITH")}, 1},
-    {"NonZeroStatusByteIsStillEvaluated", {"Q"}, "F JOHN SMITH\r\n",
-     {withinRatio("JANE DOE"), offender("JOHN SMITH", 1)}, 1},
-    {"ReinstatedCallerRaised", {"Q"}, "K JOHN SMITH\r\n", {reinstated("JOHN SMITH")}, 0,
+    {"FirstOfTwoRecordsWithTheNameIsWritten",
+     {"Q"},
+     "F JOHN SMITH\r\n",
+     {withinRatio("JANE DOE"), offender("JOHN SMITH"), offender("JOHN SMITH")},
+     1},
+    {"NonZeroStatusByteIsStillEvaluated",
+     {"Q"},
+     "F JOHN SMITH\r\n",
+     {withinRatio("JANE DOE"), offender("JOHN SMITH", 1)},
+     1},
+    {"ReinstatedCallerRaised",
+     {"Q"},
+     "K JOHN SMITH\r\n",
+     {reinstated("JOHN SMITH")},
+     0,
      kReinstateLevel},
-    {"CallerWithinTheRatioUnchanged", {"Q"}, "F JOHN SMITH\r\n",
-     {withinRatio("JOHN SMITH")}, -1},
-    {"CallerNotInTheFile", {"Q"}, "F JOHN SMITH\r\n",
-     {offender("JANE DOE"), offender("JOHN SMITHS")}, -1},
+    {"CallerWithinTheRatioUnchanged", {"Q"}, "F JOHN SMITH\r\n", {withinRatio("JOHN SMITH")}, -1},
+    {"CallerNotInTheFile",
+     {"Q"},
+     "F JOHN SMITH\r\n",
+     {offender("JANE DOE"), offender("JOHN SMITHS")},
+     -1},
     {"EmptyDropFileMatchesNobody", {"Q"}, "", {offender("JOHN SMITH")}, -1},
 };
 
@@ -205,10 +232,10 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
   dropFile("F JOHN SMITH\r\n");
   users(joined({offender("JOHN SMITH"), offender("JANE DOE")}));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(p.device.transcript(),
-            std::string(kQuickModeLine) + "CHECKING RATIO ON :" + shown("JOHN SMITH") + "\n" +
-                "WRITING RECORD......\n" + shown("JOHN SMITH") + "    " + shown("JOHN SMITH") +
-                " record # 1\n");
+  EXPECT_EQ(p.device.transcript(), std::string(kQuickModeLine) +
+                                       "CHECKING RATIO ON :" + shown("JOHN SMITH") + "\n" +
+                                       "WRITING RECORD......\n" + shown("JOHN SMITH") + "    " +
+                                       shown("JOHN SMITH") + " record # 1\n");
   EXPECT_EQ(std::string(p.screen().rowText(3).substr(11, 20)), "WRITING RECORD......");
   expectOnlyLevelChanged(0, kOffenderLevel);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
@@ -221,9 +248,9 @@ TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
   dropFile("K JOHN SMITH\r\n");
   users(joined({withinRatio("JANE DOE"), reinstated("JOHN SMITH")}));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(p.device.transcript(), std::string(kQuickModeLine) + "CHECKING RATIO ON :" +
-                                       shown("JOHN SMITH") + "\n" + " upgrading \n" +
-                                       "WRITING RECORD......\n");
+  EXPECT_EQ(p.device.transcript(), std::string(kQuickModeLine) +
+                                       "CHECKING RATIO ON :" + shown("JOHN SMITH") + "\n" +
+                                       " upgrading \n" + "WRITING RECORD......\n");
   expectOnlyLevelChanged(1, kReinstateLevel);
 }
 
@@ -354,10 +381,10 @@ TEST_P(UnrecognisedParameter, ShowsItWaitsFiveSecondsAndRunsTheBatch) {
   users(offender("JOHN SMITH"));
   EXPECT_EQ(run(), 0);
   const std::string& transcript = p.device.transcript();
-  EXPECT_EQ(transcript.rfind(std::string(" DO NOT RECONIZE THIS PARAMETER|   ") +
-                                 GetParam().parameter + "\n",
-                             0),
-            0u)
+  EXPECT_EQ(
+      transcript.rfind(
+          std::string(" DO NOT RECONIZE THIS PARAMETER|   ") + GetParam().parameter + "\n", 0),
+      0u)
       << transcript;
   ASSERT_FALSE(p.device.delays().empty());
   EXPECT_EQ(p.device.delays().front(), 5000);
@@ -367,11 +394,11 @@ TEST_P(UnrecognisedParameter, ShowsItWaitsFiveSecondsAndRunsTheBatch) {
   expectUnchanged();  // automatic mode is off
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotSwitches, UnrecognisedParameter,
-    ::testing::Values(RejectedParameter{"DashQ", "-Q"}, RejectedParameter{"Quick", "QUICK"},
-                      RejectedParameter{"SlashQuick", "/QUICK"}),
-    [](const auto& test) { return std::string(test.param.label); });
+INSTANTIATE_TEST_SUITE_P(NotSwitches, UnrecognisedParameter,
+                         ::testing::Values(RejectedParameter{"DashQ", "-Q"},
+                                           RejectedParameter{"Quick", "QUICK"},
+                                           RejectedParameter{"SlashQuick", "/QUICK"}),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(QuickMode, NoParameterGoesStraightToTheBatchRun) {
   p.platform.parameters.clear();
@@ -392,13 +419,12 @@ TEST(TalvoQuickProgram, LowersTheCallerOnLineWithARealDropFile) {
   dir.writeFile("TALVO.CFG", configFileOf(quickConfig()));
   std::string before = joined({withinRatio("JANE DOE"), offender("JOHN SMITH")});
   dir.writeFile("USER.CTL", before);
-  auto run = testing::runProgram(TALVO_BINARY, dir.path(), {"Q"},
-                                 {{"GTPATH", dir.path() + "/GTDROP"}});
+  auto run =
+      testing::runProgram(TALVO_BINARY, dir.path(), {"Q"}, {{"GTPATH", dir.path() + "/GTDROP"}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, std::string(kQuickModeLine) + "CHECKING RATIO ON :" +
-                            shown("JOHN SMITH") + "\nWRITING RECORD......\n" +
-                            shown("JOHN SMITH") + "    " + shown("JOHN SMITH") +
-                            " record # 2\n");
+  EXPECT_EQ(run.output, std::string(kQuickModeLine) + "CHECKING RATIO ON :" + shown("JOHN SMITH") +
+                            "\nWRITING RECORD......\n" + shown("JOHN SMITH") + "    " +
+                            shown("JOHN SMITH") + " record # 2\n");
   std::string expected = before;
   expected[kUserRecordSize + kAccessLevelOffset] = kOffenderLevel;
   EXPECT_EQ(dir.readFile("USER.CTL"), expected);

@@ -49,13 +49,14 @@ TEST(OffenderHeading, NoneForAnotherBasis) {
 
 TEST(OffenderEntry, SevenLinesWithTheRatio) {
   EXPECT_EQ(offenderEntry(caller(), ratio(6)),
-            "   This record :BOB BROWN" + kNamePadding + "\r\n"
-            "   Last logon  : 21-DEC-26 at 18:42 \r\n"
-            "   Access level M\r\n"
-            "   Kilobytes uploaded 120 in 2 files\r\n"
-            "   Kilobytes downloaded 4800 in 12 files\r\n"
-            "   USER'S RATIO IS 1:6\r\n"
-            "______________________________________________\r\n");
+            "   This record :BOB BROWN" + kNamePadding +
+                "\r\n"
+                "   Last logon  : 21-DEC-26 at 18:42 \r\n"
+                "   Access level M\r\n"
+                "   Kilobytes uploaded 120 in 2 files\r\n"
+                "   Kilobytes downloaded 4800 in 12 files\r\n"
+                "   USER'S RATIO IS 1:6\r\n"
+                "______________________________________________\r\n");
 }
 
 TEST(OffenderEntry, WithoutUploadsTheRatioCannotBeComputed) {
@@ -111,12 +112,14 @@ TEST(ReinstatedEntry, SevenLinesWithoutUnderscores) {
   r.filesDownloaded = 3;
   EXPECT_EQ(reinstatedEntry(r, ratio(0)),
             "FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO\r\n"
-            "   This record :BOB BROWN" + kNamePadding + "\r\n"
-            "   Last logon  : 21-DEC-26 at 18:42 \r\n"
-            "   Access level X\r\n"
-            "   Kilobytes uploaded 120 in 10 files\r\n"
-            "   Kilobytes downloaded 4800 in 3 files\r\n"
-            "   USER'S RATIO IS 1:0\r\n");
+            "   This record :BOB BROWN" +
+                kNamePadding +
+                "\r\n"
+                "   Last logon  : 21-DEC-26 at 18:42 \r\n"
+                "   Access level X\r\n"
+                "   Kilobytes uploaded 120 in 10 files\r\n"
+                "   Kilobytes downloaded 4800 in 3 files\r\n"
+                "   USER'S RATIO IS 1:0\r\n");
 }
 
 TEST(UpgradeNote, ThreeLines) {

@@ -6,8 +6,8 @@
 
 #include "tests/enforcer/fixtures/report_fixtures.h"
 #include "tests/enforcer/report_callers.h"
-#include "tests/support/run_program.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/run_program.h"
 
 namespace talvo {
 namespace {
@@ -23,14 +23,14 @@ std::vector<Caller> sweepUserFile() {
       {"JOHN SMITH", 'M', 0, 0, 4100, 12, "02-JAN-27", "08:05 "},       // offender, no uploads
       {"BOB BROWN", 'M', 120, 2, 4800, 14, "03-JAN-27", "23:59 "},      // 1:7 / 1:40
       {"ALICE WHITE", 'X', 300, 3, 2900, 12, "04-JAN-27", "00:01 "},    // reinstated 1:4 / 1:9
-      {"SUE BLACK", 'M', 0, 0, 900, 11, "05-JAN-27", "12:00 "},  // files: offender, no uploads
-      {"OLD CALLER", 'X', 0, 0, 1500, 30, "06-JAN-27", "11:11 ", 1},    // status 1: skipped
-      {"BIG LEECH", 'M', 1, 1, 65535, 3, "07-JAN-27", "03:33 "},        // kilobytes: 1:65535
+      {"SUE BLACK", 'M', 0, 0, 900, 11, "05-JAN-27", "12:00 "},       // files: offender, no uploads
+      {"OLD CALLER", 'X', 0, 0, 1500, 30, "06-JAN-27", "11:11 ", 1},  // status 1: skipped
+      {"BIG LEECH", 'M', 1, 1, 65535, 3, "07-JAN-27", "03:33 "},      // kilobytes: 1:65535
       {std::string("PAT LONG") + std::string(23, ' '), 'X', 10, 10, 3, 3, "08-JAN-27",
-       "07:45 "},                                                        // reinstated 1:0
-      {"NO LEVEL", '\0', 0, 0, 5000, 50, "09-JAN-27", "09:09 "},        // level 0: skipped
-      {"TOM GREEN", 'X', 40, 1, 3800, 14, "10-JAN-27", "22:22 "},       // stays at X
-      {"KEN GRAY", 'M', 700, 10, 9900, 60, "11-JAN-27", "17:30 "},      // 1:6 / 1:14
+       "07:45 "},                                                   // reinstated 1:0
+      {"NO LEVEL", '\0', 0, 0, 5000, 50, "09-JAN-27", "09:09 "},    // level 0: skipped
+      {"TOM GREEN", 'X', 40, 1, 3800, 14, "10-JAN-27", "22:22 "},   // stays at X
+      {"KEN GRAY", 'M', 700, 10, 9900, 60, "11-JAN-27", "17:30 "},  // 1:6 / 1:14
   };
 }
 
@@ -58,11 +58,11 @@ TEST_P(ReportsOfARealRun, MatchTheFixturesByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, ReportsOfARealRun,
-    ::testing::Values(
-        ReportRun{"FilesWithUpgrade", testing::reportConfig('F', 10, 5, true),
-                  fixtures::kFileBasisOffenders, fixtures::kFileBasisReinstated},
-        ReportRun{"KilobytesWithoutUpgrade", testing::reportConfig('b', 1000, 20, false),
-                  fixtures::kKilobyteBasisOffenders, fixtures::kKilobyteBasisReinstated}),
+    ::testing::Values(ReportRun{"FilesWithUpgrade", testing::reportConfig('F', 10, 5, true),
+                                fixtures::kFileBasisOffenders, fixtures::kFileBasisReinstated},
+                      ReportRun{
+                          "KilobytesWithoutUpgrade", testing::reportConfig('b', 1000, 20, false),
+                          fixtures::kKilobyteBasisOffenders, fixtures::kKilobyteBasisReinstated}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // A read-only report on disk cannot be created anew: the run ends before any record is read,

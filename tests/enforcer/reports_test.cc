@@ -46,10 +46,14 @@ class ReportFiles : public ::testing::Test {
   }
   static std::string opName(FileOperation op) {
     switch (op) {
-      case FileOperation::kOpen: return "open";
-      case FileOperation::kRead: return "read";
-      case FileOperation::kClose: return "close";
-      default: return "other";
+      case FileOperation::kOpen:
+        return "open";
+      case FileOperation::kRead:
+        return "read";
+      case FileOperation::kClose:
+        return "close";
+      default:
+        return "other";
     }
   }
 
@@ -58,7 +62,7 @@ class ReportFiles : public ::testing::Test {
 };
 
 const std::vector<Caller> kNobodyFails = {
-    {"THE SYSOP", 'A', 0, 0, 900, 900},    // exempt level
+    {"THE SYSOP", 'A', 0, 0, 900, 900},     // exempt level
     {"MARY JONES", 'M', 150, 2, 3300, 11},  // 1:5
     {"SUE BLACK", 'M', 0, 0, 900, 5},       // within the free allowance
 };
@@ -82,8 +86,7 @@ TEST_F(ReportFiles, CreatedBeforeTheFirstReadAndClosedAfterTheUserFile) {
   EXPECT_EQ(eventsOn({"USER.CTL", "TALVO.RPT", "EXTALVO.RPT"},
                      {FileOperation::kOpen, FileOperation::kClose}),
             (std::vector<std::string>{"open USER.CTL", "open TALVO.RPT", "open EXTALVO.RPT",
-                                      "close USER.CTL", "close TALVO.RPT",
-                                      "close EXTALVO.RPT"}));
+                                      "close USER.CTL", "close TALVO.RPT", "close EXTALVO.RPT"}));
 }
 
 TEST_F(ReportFiles, OffenderReportThatCannotBeCreatedStopsBeforeAnyRead) {
@@ -99,8 +102,7 @@ TEST_F(ReportFiles, OffenderReportThatCannotBeCreatedStopsBeforeAnyRead) {
 TEST_F(ReportFiles, ReinstatementReportThatCannotBeCreatedLeavesTheOtherEmpty) {
   p.files.failOn(FileOperation::kOpen, "EXTALVO.RPT", EACCES);
   EXPECT_EQ(run(testing::reportConfig('F', 10, 5, false), kNobodyFails), 1);
-  EXPECT_EQ(p.device.transcript(),
-            "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE\n");
+  EXPECT_EQ(p.device.transcript(), "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE\n");
   EXPECT_EQ(eventsOn({"USER.CTL"}, {FileOperation::kRead}), std::vector<std::string>{});
   EXPECT_EQ(p.directory.readFile("TALVO.RPT"), "");
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);

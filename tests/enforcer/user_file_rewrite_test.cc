@@ -69,8 +69,8 @@ TEST_P(AutomaticModeSwitch, EitherSettingLowersOffendersOnlyUpgradeRaises) {
   prepare({{'M', 2, 11}, {'M', 0, 10}, {'X', 3, 12}},
           automaticConfig(mode.autoDowngrade, mode.autoUpgrade));
   EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(
-      sameBytes(contentOf("USER.CTL"), withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter)));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"),
+                        withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter)));
   EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
   EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
 }
@@ -98,7 +98,8 @@ TEST_F(AutomaticRun, TwoRunsInARowKeepTheFirstRunsResultAsBackup) {
   ASSERT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), afterFirst));
-  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), afterFirst));  // at X without uploads: not reinstated
+  EXPECT_TRUE(
+      sameBytes(contentOf("USER.CTL"), afterFirst));  // at X without uploads: not reinstated
   EXPECT_FALSE(disk().exists("$$USER!.CTL"));
 }
 
@@ -133,11 +134,12 @@ TEST_F(AutomaticRun, AReadOnlyLeftBehindNewUserFileStopsTheRunAtStartUp) {
 
   const VirtualScreen& screen = test.screen();
   int row = 1;
-  while (row <= kScreenRows && screen.rowText(row).substr(0, 35) != "      Unable to OPEN USER.CTL file ")
+  while (row <= kScreenRows &&
+         screen.rowText(row).substr(0, 35) != "      Unable to OPEN USER.CTL file ")
     ++row;
   ASSERT_LE(row, kScreenRows) << "the line is not on the screen";
   EXPECT_EQ(screen.cell(7, row).attribute, (Attribute{12, true, 0}));  // colour 140
-  EXPECT_EQ(screen.attribute(), (Attribute{7, false, 0}));            // then colour 7
+  EXPECT_EQ(screen.attribute(), (Attribute{7, false, 0}));             // then colour 7
 }
 
 // What a file holds after a failed swap step.
@@ -158,10 +160,14 @@ class SwapStepFailing : public AutomaticRun, public ::testing::WithParamInterfac
  protected:
   std::string expected(Holds holds) const {
     switch (holds) {
-      case Holds::kOldUserFile: return original;
-      case Holds::kNewUserFile: return withLevel(original, 1, 'X');
-      case Holds::kOldBackup: return kEarlierBackup;
-      case Holds::kNothing: break;
+      case Holds::kOldUserFile:
+        return original;
+      case Holds::kNewUserFile:
+        return withLevel(original, 1, 'X');
+      case Holds::kOldBackup:
+        return kEarlierBackup;
+      case Holds::kNothing:
+        break;
     }
     return "(absent)";
   }
@@ -186,27 +192,26 @@ TEST_P(SwapStepFailing, LeavesTheFilesAsTheStepBefore) {
 using enum Holds;
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SwapStepFailing,
-    ::testing::Values(
-        SwapFault{"FlushingTheNewFile", FileOperation::kSync, "$$USER!.CTL", EIO, EIO, "",
-                  kOldUserFile, kNewUserFile, kOldBackup},
-        SwapFault{"ClosingTheNewFile", FileOperation::kClose, "$$USER!.CTL", EIO, EIO, "",
-                  kOldUserFile, kNewUserFile, kOldBackup},
-        SwapFault{"ErasingTheBackup", FileOperation::kErase, "USER.OLX", EACCES, EACCES,
-                  "Runtime error 13 at erasing USER.OLX.", kOldUserFile, kNewUserFile,
-                  kOldBackup},
-        // The look for the backup fails silently; the rename then meets the backup.
-        SwapFault{"LookingForTheBackup", FileOperation::kOpen, "USER.OLX", EACCES, EEXIST,
-                  "Runtime error 17 at renaming USER.CTL to USER.OLX.", kOldUserFile,
-                  kNewUserFile, kOldBackup},
-        SwapFault{"RenamingTheUserFile", FileOperation::kRename, "USER.CTL", EACCES, EACCES,
-                  "Runtime error 13 at renaming USER.CTL to USER.OLX.", kOldUserFile,
-                  kNewUserFile, kNothing},
-        SwapFault{"RenamingTheNewFile", FileOperation::kRename, "$$USER!.CTL", EACCES, EACCES,
-                  "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.", kNothing,
-                  kNewUserFile, kOldUserFile},
-        SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
-                  "Runtime error 5 at flushing the directory to disk.", kNewUserFile, kNothing,
-                  kOldUserFile}),
+    ::testing::Values(SwapFault{"FlushingTheNewFile", FileOperation::kSync, "$$USER!.CTL", EIO, EIO,
+                                "", kOldUserFile, kNewUserFile, kOldBackup},
+                      SwapFault{"ClosingTheNewFile", FileOperation::kClose, "$$USER!.CTL", EIO, EIO,
+                                "", kOldUserFile, kNewUserFile, kOldBackup},
+                      SwapFault{"ErasingTheBackup", FileOperation::kErase, "USER.OLX", EACCES,
+                                EACCES, "Runtime error 13 at erasing USER.OLX.", kOldUserFile,
+                                kNewUserFile, kOldBackup},
+                      // The look for the backup fails silently; the rename then meets the backup.
+                      SwapFault{"LookingForTheBackup", FileOperation::kOpen, "USER.OLX", EACCES,
+                                EEXIST, "Runtime error 17 at renaming USER.CTL to USER.OLX.",
+                                kOldUserFile, kNewUserFile, kOldBackup},
+                      SwapFault{"RenamingTheUserFile", FileOperation::kRename, "USER.CTL", EACCES,
+                                EACCES, "Runtime error 13 at renaming USER.CTL to USER.OLX.",
+                                kOldUserFile, kNewUserFile, kNothing},
+                      SwapFault{"RenamingTheNewFile", FileOperation::kRename, "$$USER!.CTL", EACCES,
+                                EACCES, "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
+                                kNothing, kNewUserFile, kOldUserFile},
+                      SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
+                                "Runtime error 5 at flushing the directory to disk.", kNewUserFile,
+                                kNothing, kOldUserFile}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {

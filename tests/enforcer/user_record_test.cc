@@ -30,13 +30,17 @@ TEST(UserRecordLayout, DecodesTheInterpretedFieldsAtTheirOffsets) {
   UserRecordBytes bytes{};
   bytes[0] = 1;
   bytes[1] = 'J';
-  bytes[47] = '0';   // lastLogonDate starts here
-  bytes[56] = '1';   // lastLogonTime starts here
+  bytes[47] = '0';  // lastLogonDate starts here
+  bytes[56] = '1';  // lastLogonTime starts here
   bytes[134] = 'M';
-  bytes[142] = 0x00; bytes[143] = 0x80;  // kbUploaded: -32768
-  bytes[144] = 0xFF; bytes[145] = 0xFF;  // filesUploaded: -1
-  bytes[146] = 0xFF; bytes[147] = 0xFF;  // kbDownloaded: 65535, not -1
-  bytes[148] = 0x0C; bytes[149] = 0x00;  // filesDownloaded: 12
+  bytes[142] = 0x00;
+  bytes[143] = 0x80;  // kbUploaded: -32768
+  bytes[144] = 0xFF;
+  bytes[145] = 0xFF;  // filesUploaded: -1
+  bytes[146] = 0xFF;
+  bytes[147] = 0xFF;  // kbDownloaded: 65535, not -1
+  bytes[148] = 0x0C;
+  bytes[149] = 0x00;  // filesDownloaded: 12
   UserRecord r = decodeUserRecord(bytes);
   EXPECT_EQ(r.statusByte, 1);
   EXPECT_EQ(r.userName[0], 'J');
@@ -56,8 +60,10 @@ TEST(UserRecordLayout, ChangingTheLevelChangesOnlyByte134) {
   record.accessLevel = 'X';
   UserRecordBytes written = encodeUserRecord(record);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == kAccessLevelOffset) EXPECT_EQ(written[i], 'X');
-    else EXPECT_EQ(written[i], bytes[i]) << "byte " << i;
+    if (i == kAccessLevelOffset)
+      EXPECT_EQ(written[i], 'X');
+    else
+      EXPECT_EQ(written[i], bytes[i]) << "byte " << i;
   }
 }
 

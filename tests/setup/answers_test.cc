@@ -27,27 +27,27 @@ TEST(NumberAnswer, ConvertsTheWholeAnswerOrRefusesIt) {
       {"$1f", true, 31},
       {"-$10", true, -16},
       {"$7FFFFFFF", true, 2147483647},
-      {"$FFFFFFFF", true, -1},        // 32 bits, taken as two's complement
+      {"$FFFFFFFF", true, -1},  // 32 bits, taken as two's complement
       {"$80000000", true, -2147483647 - 1},
-      {"$000000001", true, 1},        // leading zeros do not count against the 32 bits
-      {"500 ", false, 0},             // nothing may follow the digits
-      {"5O0", false, 0},              // the letter O
+      {"$000000001", true, 1},  // leading zeros do not count against the 32 bits
+      {"500 ", false, 0},       // nothing may follow the digits
+      {"5O0", false, 0},        // the letter O
       {"", false, 0},
       {"   ", false, 0},
       {"+", false, 0},
       {"-", false, 0},
       {"$", false, 0},
       {"-$", false, 0},
-      {"2147483648", false, 0},       // decimal magnitude must stay below 2^31
+      {"2147483648", false, 0},  // decimal magnitude must stay below 2^31
       {"-2147483648", false, 0},
       {"99999999999999999999", false, 0},
-      {"$100000000", false, 0},       // more than 32 bits
+      {"$100000000", false, 0},  // more than 32 bits
       {"$1G", false, 0},
-      {"1F", false, 0},               // hexadecimal digits only after '$'
+      {"1F", false, 0},  // hexadecimal digits only after '$'
       {"$ 1", false, 0},
       {"- 5", false, 0},
       {"+-5", false, 0},
-      {"\t5", false, 0},              // only spaces are skipped
+      {"\t5", false, 0},  // only spaces are skipped
       {"5.0", false, 0},
       {"1e3", false, 0},
   };

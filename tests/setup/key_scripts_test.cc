@@ -36,7 +36,7 @@ class SetupRun : public ::testing::Test {
 
 struct ScriptCase {
   const char* what;
-  std::string keys;  // answers end with CR, as Enter sends it
+  std::string keys;                          // answers end with CR, as Enter sends it
   std::function<void(RatioConfig&)> change;  // what the script makes of the defaults
 };
 
@@ -57,7 +57,10 @@ const ScriptCase kScripts[] = {
     {"key 2: one more sets 0", "2100\r22147483648\rE", [](RatioConfig&) {}},
     {"key 2: LF ends an answer too", "2500\nE", [](RatioConfig& c) { c.freeAllowance = 500; }},
     {"key 2: CR LF is one line end", "2500\r\n37\r\nE",
-     [](RatioConfig& c) { c.freeAllowance = 500; c.ratioFactor = 7; }},
+     [](RatioConfig& c) {
+       c.freeAllowance = 500;
+       c.ratioFactor = 7;
+     }},
     {"key 3: 7", "37\rE", [](RatioConfig& c) { c.ratioFactor = 7; }},
     {"key 3: invalid keeps the free allowance", "2500\r37\r3x\rE",
      [](RatioConfig& c) { c.freeAllowance = 500; }},
@@ -67,23 +70,39 @@ const ScriptCase kScripts[] = {
     {"key 3: -32769 is refused", "37\r3-32769\rE", [](RatioConfig&) {}},
     {"key 3: $10007 is refused, not cut to 7", "3$10007\rE", [](RatioConfig&) {}},
     {"keys 4 and 5 toggle", "45E",
-     [](RatioConfig& c) { c.autoDowngrade = 1; c.autoUpgrade = 1; }},
+     [](RatioConfig& c) {
+       c.autoDowngrade = 1;
+       c.autoUpgrade = 1;
+     }},
     {"key 4 twice is false again", "44E", [](RatioConfig&) {}},
     {"keys 6 and 7 refused with only auto-upgrade on, asking nothing", "567E",
      [](RatioConfig& c) { c.autoUpgrade = 1; }},
     {"keys 6 and 7 with auto-downgrade on", "46Q\r7r\rE",
-     [](RatioConfig& c) { c.autoDowngrade = 1; c.downgradeLevel = 'Q'; c.reinstateLevel = 'r'; }},
+     [](RatioConfig& c) {
+       c.autoDowngrade = 1;
+       c.downgradeLevel = 'Q';
+       c.reinstateLevel = 'r';
+     }},
     {"key 8 on asks for the offender level", "8X\rE",
-     [](RatioConfig& c) { c.createBulletin = 1; c.offenderLevel = 'X'; }},
+     [](RatioConfig& c) {
+       c.createBulletin = 1;
+       c.offenderLevel = 'X';
+     }},
     {"key 8 off asks nothing and keeps the level", "8X\r8E",
      [](RatioConfig& c) { c.offenderLevel = 'X'; }},
     {"key 8 on, off, on asks again", "8X\r88Y\rE",
-     [](RatioConfig& c) { c.createBulletin = 1; c.offenderLevel = 'Y'; }},
+     [](RatioConfig& c) {
+       c.createBulletin = 1;
+       c.offenderLevel = 'Y';
+     }},
     {"key 9 keeps the first of several characters", "9Mxy\rE",
      [](RatioConfig& c) { c.exemptLevel = 'M'; }},
     {"key 9 keeps lower case", "9m\rE", [](RatioConfig& c) { c.exemptLevel = 'm'; }},
     {"key 9 with Enter alone gives CR", "9\rE", [](RatioConfig& c) { c.exemptLevel = 0x0D; }},
-    {"unknown keys change nothing", "0xZq \x1b!\x7f" "E", [](RatioConfig&) {}},
+    {"unknown keys change nothing",
+     "0xZq \x1b!\x7f"
+     "E",
+     [](RatioConfig&) {}},
 };
 
 TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
@@ -123,7 +142,11 @@ TEST_F(SetupRun, EverySettingLandsAtItsOffsetLittleEndian) {
 
 TEST_F(SetupRun, LoadsTheExistingFileAndWritesItBackAsItWas) {
   // Odd values on purpose: a boolean byte 2 and a basis that is neither F nor B.
-  const std::string odd("x\x01\x02\x03\x04\x05\x06\x02\x00" "a\x00" "bcd", 14);
+  const std::string odd(
+      "x\x01\x02\x03\x04\x05\x06\x02\x00"
+      "a\x00"
+      "bcd",
+      14);
   p.directory.writeFile("TALVO.cfg", odd);
   EXPECT_EQ(run("E"), 0);
   EXPECT_EQ(savedFile(), odd);

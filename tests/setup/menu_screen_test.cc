@@ -15,8 +15,8 @@ namespace talvo {
 namespace {
 
 constexpr int kInnerLeft = 12, kInnerRight = 68, kInnerTop = 2, kInnerBottom = 23;
-constexpr std::uint8_t kBlack = 0, kGreen = 2, kLightGrey = 7, kLightBlue = 9,
-                       kLightGreen = 10, kYellow = 14, kWhite = 15;
+constexpr std::uint8_t kBlack = 0, kGreen = 2, kLightGrey = 7, kLightBlue = 9, kLightGreen = 10,
+                       kYellow = 14, kWhite = 15;
 
 // Keeps every screen the program showed: before each key read, each pause and at the end.
 class ScreenKeepingDevice : public testing::RecordingConsoleDevice {
@@ -103,7 +103,7 @@ TEST_F(SetupScreen, FirstMenuWithoutAFileShowsTheDefaultsInTheirColours) {
   EXPECT_EQ(run("A"), 0);
   ASSERT_FALSE(device.shown.empty());
   const VirtualScreen& menu = device.shown.front();  // shown while waiting for the key
-  expectInnerLine(menu, 2, "", kBlack);               // the line feed's empty first row
+  expectInnerLine(menu, 2, "", kBlack);              // the line feed's empty first row
   for (const MenuLine& line : menuWithDefaults()) {
     expectInnerLine(menu, line.row, line.text, line.foreground);
   }
@@ -122,8 +122,8 @@ TEST_F(SetupScreen, TheFrameIsGreenTwoColumnsAtTheSidesAndOneRowAtTopAndBottom) 
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       bool inFrame = column >= 10 && column <= 70 && row >= 1 && row <= 24;
-      bool inInner = column >= kInnerLeft && column <= kInnerRight && row >= kInnerTop &&
-                     row <= kInnerBottom;
+      bool inInner =
+          column >= kInnerLeft && column <= kInnerRight && row >= kInnerTop && row <= kInnerBottom;
       std::uint8_t expected = inFrame && !inInner ? kGreen : kBlack;
       const Cell& cell = menu.cell(column, row);
       EXPECT_EQ(cell.attribute.background, expected) << "column " << column << " row " << row;
@@ -163,8 +163,7 @@ TEST_F(SetupScreen, Key9PromptWrapsAtTheInnerWindowsRightEdge) {
   const VirtualScreen* asking = firstShownWith("CASE SENSITIVE", 21);
   ASSERT_NE(asking, nullptr);
   expectInnerLine(*asking, 19, " ENTER USER ACCESS LEVEL: ALL USERS AT THIS LEVEL AND", kWhite);
-  expectInnerLine(*asking, 20, " ABOVE WILL BE EXEMPT FROM RATIO!!!    REMEMBER GT IS    ",
-                  kWhite);
+  expectInnerLine(*asking, 20, " ABOVE WILL BE EXEMPT FROM RATIO!!!    REMEMBER GT IS    ", kWhite);
   expectInnerLine(*asking, 21, " CASE SENSITIVE!!! | ", kWhite);
   // The frame beside the wrapped row is untouched.
   EXPECT_EQ(asking->cell(69, 20).attribute.background, kGreen);

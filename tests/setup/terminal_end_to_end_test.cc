@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/run_program.h"
 
 namespace talvo {
 namespace {
@@ -62,15 +62,24 @@ struct SgrState {
 void applySgr(SgrState& state, const std::vector<int>& codes) {
   for (std::size_t i = 0; i < codes.size(); ++i) {
     int code = codes[i];
-    if (code == 0) state = {};
-    else if (code == 1) state.bold = true;
-    else if (code == 22) state.bold = false;
-    else if (code >= 30 && code <= 37) state.foreground = code - 30;
-    else if (code == 39) state.foreground = -1;
-    else if (code >= 40 && code <= 47) state.background = code - 40;
-    else if (code == 49) state.background = -1;
-    else if (code >= 90 && code <= 97) state.foreground = code - 90 + 8;
-    else if (code >= 100 && code <= 107) state.background = code - 100 + 8;
+    if (code == 0)
+      state = {};
+    else if (code == 1)
+      state.bold = true;
+    else if (code == 22)
+      state.bold = false;
+    else if (code >= 30 && code <= 37)
+      state.foreground = code - 30;
+    else if (code == 39)
+      state.foreground = -1;
+    else if (code >= 40 && code <= 47)
+      state.background = code - 40;
+    else if (code == 49)
+      state.background = -1;
+    else if (code >= 90 && code <= 97)
+      state.foreground = code - 90 + 8;
+    else if (code >= 100 && code <= 107)
+      state.background = code - 100 + 8;
     else if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
       (code == 38 ? state.foreground : state.background) = codes[i + 2];
       i += 2;
@@ -82,8 +91,11 @@ std::vector<int> sgrCodes(const std::string& parameters) {
   std::vector<int> codes;
   int value = 0;
   for (char c : parameters + ";") {
-    if (c == ';') { codes.push_back(value); value = 0; }
-    else if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    if (c == ';') {
+      codes.push_back(value);
+      value = 0;
+    } else if (c >= '0' && c <= '9')
+      value = value * 10 + (c - '0');
   }
   return codes;
 }
@@ -158,7 +170,8 @@ class TerminalSession {
   }
   // The terminal window takes a new size, as when the sysop drags its corner.
   void resize(int columns, int rows) {
-    shell(tmux_ + "resize-window -t install -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    shell(tmux_ + "resize-window -t install -x " + std::to_string(columns) + " -y " +
+          std::to_string(rows));
   }
   // The program's exit code once it has ended, else nullopt.
   std::optional<int> exitCode() {
@@ -264,8 +277,7 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
 
   EXPECT_EQ(terminal.exitCode(), 0);
   EXPECT_EQ(directory.names(), std::vector<std::string>{"TALVO.cfg"});
-  EXPECT_EQ(directory.readFile("TALVO.cfg"),
-            std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
+  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
 }
 
 // The menu's rows as an 80 x 25 terminal shows them (trailing blanks aside), cut at a

@@ -46,7 +46,8 @@ ProgramRun runProgram(const std::string& binary, const std::string& directory,
       words = {kFaketime, "-f", "+0 x1000"};
       // The address sanitizer wants to come first among preloaded libraries.
       std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-      setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+      setenv("ASAN_OPTIONS",
+             (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
     }
     words.push_back(binary);
     std::vector<char*> argv;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/platform.h"
 #include "platform/files/posix_dos_files.h"
-#include "tests/support/files/fault_injecting_files.h"
+#include "platform/platform.h"
 #include "tests/support/console/recording_console_device.h"
-#include "tests/support/graphics/recording_graphics.h"
+#include "tests/support/files/fault_injecting_files.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/graphics/recording_graphics.h"
 
 namespace talvo::testing {
 

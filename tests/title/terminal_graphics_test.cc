@@ -8,8 +8,8 @@
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/quadrant_rendering.h"
 #include "platform/graphics/terminal_graphics_device.h"
-#include "tests/support/test_platform.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
+#include "tests/support/test_platform.h"
 
 namespace talvo::testing {
 namespace {
@@ -38,10 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"Xterm", true, {{"TERM", "xterm"}}, GraphicsAdapter::egaVga},
         TerminalCase{"Tmux256", true, {{"TERM", "tmux-256color"}}, GraphicsAdapter::egaVga},
         TerminalCase{"LinuxConsole", true, {{"TERM", "linux"}}, GraphicsAdapter::egaVga},
-        TerminalCase{"ColorTermSet", true, {{"TERM", "vt220"}, {"COLORTERM", "truecolor"}}, GraphicsAdapter::egaVga},
+        TerminalCase{"ColorTermSet",
+                     true,
+                     {{"TERM", "vt220"}, {"COLORTERM", "truecolor"}},
+                     GraphicsAdapter::egaVga},
         TerminalCase{"Vt100", true, {{"TERM", "vt100"}}, GraphicsAdapter::hercules},
         TerminalCase{"XtermMono", true, {{"TERM", "xterm-mono"}}, GraphicsAdapter::hercules},
-        TerminalCase{"NoColor", true, {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, GraphicsAdapter::hercules}),
+        TerminalCase{"NoColor",
+                     true,
+                     {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+                     GraphicsAdapter::hercules}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(QuadrantRendering, OneLitPixelLightsItsSubCellEvenWhenSmall) {
@@ -65,8 +71,10 @@ TEST(QuadrantRendering, ATerminalLargerThanTheFramebufferStillCoversEveryPixel) 
 }
 
 TEST(QuadrantRendering, CharactersForEveryPattern) {
-  const char* expected[16] = {" ", "▘", "▝", "▀", "▖", "▌", "▞", "▛", "▗", "▚", "▐", "▜", "▄", "▙", "▟", "█"};
-  for (int pattern = 0; pattern < 16; ++pattern) EXPECT_EQ(quadrantCharacter(pattern), expected[pattern]) << pattern;
+  const char* expected[16] = {" ", "▘", "▝", "▀", "▖", "▌", "▞", "▛",
+                              "▗", "▚", "▐", "▜", "▄", "▙", "▟", "█"};
+  for (int pattern = 0; pattern < 16; ++pattern)
+    EXPECT_EQ(quadrantCharacter(pattern), expected[pattern]) << pattern;
 }
 
 Framebuffer titleFramebuffer(GraphicsAdapter adapter) {
@@ -88,7 +96,8 @@ struct TerminalOutput {
 TerminalOutput split(const std::string& text) {
   TerminalOutput out;
   std::regex token("\x1b\\[[0-9;]*[A-Za-z]|[\x01-\x7f]|[\xc0-\xff][\x80-\xbf]*");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), token);
+       it != std::sregex_iterator(); ++it) {
     std::string piece = it->str();
     (piece[0] == '\x1b' ? out.sequences : out.characters).push_back(piece);
   }
@@ -100,7 +109,8 @@ TEST(QuadrantRendering, TitleOn80x25IsQuadrantsAndSpacesInGreenOnBlue) {
   TerminalOutput output = split(terminalText(renderQuadrants(framebuffer, {16, 1}, 80, 25), true));
   EXPECT_EQ(output.characters.size(), 80u * 25u);
   std::regex allowed("\x1b\\[(0m|[0-9]+;1H|32;44m)");
-  for (const auto& sequence : output.sequences) EXPECT_TRUE(std::regex_match(sequence, allowed)) << sequence.substr(1);
+  for (const auto& sequence : output.sequences)
+    EXPECT_TRUE(std::regex_match(sequence, allowed)) << sequence.substr(1);
   std::string quadrants = " ▘▝▀▖▌▞▛▗▚▐▜▄▙▟█";
   int lit = 0;
   for (const auto& character : output.characters) {
@@ -114,7 +124,8 @@ TEST(QuadrantRendering, MonochromeTitleUsesNoColours) {
   Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::hercules);
   TerminalOutput output = split(terminalText(renderQuadrants(framebuffer, {2, 0}, 80, 25), false));
   std::regex allowed("\x1b\\[(0m|[0-9]+;1H)");
-  for (const auto& sequence : output.sequences) EXPECT_TRUE(std::regex_match(sequence, allowed)) << sequence.substr(1);
+  for (const auto& sequence : output.sequences)
+    EXPECT_TRUE(std::regex_match(sequence, allowed)) << sequence.substr(1);
   EXPECT_EQ(output.characters.size(), 80u * 25u);
 }
 

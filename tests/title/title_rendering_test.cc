@@ -10,8 +10,8 @@
 #include "enforcer/title/title_screen.h"
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/quadrant_rendering.h"
-#include "tests/support/test_platform.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
+#include "tests/support/test_platform.h"
 
 namespace talvo::testing {
 namespace {
@@ -55,7 +55,8 @@ std::pair<int, int> runLengths(const Framebuffer& framebuffer, int top, int bott
     for (int x = 0; x < framebuffer.width();) {
       int start = x;
       while (x < framebuffer.width() && framebuffer.pixel(x, y)) ++x;
-      if (x > start) shortest = std::min(shortest, x - start), longest = std::max(longest, x - start);
+      if (x > start)
+        shortest = std::min(shortest, x - start), longest = std::max(longest, x - start);
       x = std::max(x, start + 1);
     }
   }
@@ -98,7 +99,8 @@ TEST_P(TitleLayoutTest, TextsAreInsideCentredAndApart) {
 
 INSTANTIATE_TEST_SUITE_P(Adapters, TitleLayoutTest,
                          ::testing::Values(TitleLayout{"EgaVga", GraphicsAdapter::egaVga, 319, 99},
-                                           TitleLayout{"Hercules", GraphicsAdapter::hercules, 359, 173}));
+                                           TitleLayout{"Hercules", GraphicsAdapter::hercules, 359,
+                                                       173}));
 
 TEST(TitleRendering, RepeatedDrawsMakeStrokesTwoAndThreePixelsWide) {
   Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga);
@@ -115,11 +117,14 @@ TEST(TitleRendering, TextIsInTheDrawingColourOnTheBackgroundColour) {
   Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga, &palette);
   EXPECT_EQ(palette.backgroundColour, 1);
   for (int y = 0; y < framebuffer.height(); ++y) {
-    for (int x = 0; x < framebuffer.width(); ++x) ASSERT_TRUE(framebuffer.pixel(x, y) == 0 || framebuffer.pixel(x, y) == 2);
+    for (int x = 0; x < framebuffer.width(); ++x)
+      ASSERT_TRUE(framebuffer.pixel(x, y) == 0 || framebuffer.pixel(x, y) == 2);
   }
 }
 
-std::string fixturePath(const std::string& name) { return std::string(TITLE_FIXTURE_DIR) + "/" + name; }
+std::string fixturePath(const std::string& name) {
+  return std::string(TITLE_FIXTURE_DIR) + "/" + name;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -130,15 +135,17 @@ std::string readFile(const std::string& path) {
 
 // Compares with the fixture; TALVO_UPDATE_GOLDEN=1 writes it anew after a wanted change.
 void expectGolden(const std::string& name, const std::string& actual) {
-  if (std::getenv("TALVO_UPDATE_GOLDEN")) std::ofstream(fixturePath(name), std::ios::binary) << actual;
+  if (std::getenv("TALVO_UPDATE_GOLDEN"))
+    std::ofstream(fixturePath(name), std::ios::binary) << actual;
   EXPECT_EQ(actual, readFile(fixturePath(name))) << "the title changed; see " << fixturePath(name);
 }
 
 // The lit part of the framebuffer as a plain PBM picture.
 std::string plainPbm(const Framebuffer& framebuffer) {
   Box box = litBox(framebuffer, 0, framebuffer.height());
-  std::string out = "P1\n# the title at 640 x 200, lit pixels from (" + std::to_string(box.left) + "," +
-                    std::to_string(box.top) + ")\n" + std::to_string(box.right - box.left + 1) + " " +
+  std::string out = "P1\n# the title at 640 x 200, lit pixels from (" + std::to_string(box.left) +
+                    "," + std::to_string(box.top) + ")\n" +
+                    std::to_string(box.right - box.left + 1) + " " +
                     std::to_string(box.bottom - box.top + 1) + "\n";
   for (int y = box.top; y <= box.bottom; ++y) {
     for (int x = box.left; x <= box.right; ++x) out += framebuffer.pixel(x, y) ? '1' : '0';
@@ -152,7 +159,8 @@ std::string quadrantPicture(const Framebuffer& framebuffer) {
   QuadrantFrame frame = renderQuadrants(framebuffer, {16, 1}, 80, 25);
   std::string out;
   for (int row = 0; row < frame.rows; ++row) {
-    for (int column = 0; column < frame.columns; ++column) out += quadrantCharacter(frame.at(column, row).quadrants);
+    for (int column = 0; column < frame.columns; ++column)
+      out += quadrantCharacter(frame.at(column, row).quadrants);
     out += '\n';
   }
   return out;

@@ -6,8 +6,8 @@
 
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/program_end.h"
-#include "tests/support/test_platform.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
+#include "tests/support/test_platform.h"
 
 namespace talvo::testing {
 namespace {
@@ -35,10 +35,14 @@ TEST_P(TitleCentres, DrawsEachTextShiftedOnePixelRightAroundTheCentre) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, TitleCentres,
     ::testing::Values(
-        ModeCase{"Vga640x480", 639, 479,
+        ModeCase{"Vga640x480",
+                 639,
+                 479,
                  {"OutTextXY(319,219,G T)", "OutTextXY(320,219,G T)", "OutTextXY(319,259,TALVO)",
                   "OutTextXY(320,259,TALVO)", "OutTextXY(321,259,TALVO)"}},
-        ModeCase{"Hercules720x348", 719, 347,
+        ModeCase{"Hercules720x348",
+                 719,
+                 347,
                  {"OutTextXY(359,153,G T)", "OutTextXY(360,153,G T)", "OutTextXY(359,193,TALVO)",
                   "OutTextXY(360,193,TALVO)", "OutTextXY(361,193,TALVO)"}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -48,10 +52,12 @@ TEST(TitleScreen, CallsTheLayerInOrderAndWaitsThreeSeconds) {
   TalvoRun run(test.platform);
   showTitleScreen(run);
   Calls expected;
-  for (auto image : builtInTitleImages().fonts) expected.push_back("RegisterBGIfont(" + std::to_string(image.size()) + " bytes)");
-  for (auto image : builtInTitleImages().drivers) expected.push_back("RegisterBGIdriver(" + std::to_string(image.size()) + " bytes)");
-  Calls drawing{"InitGraph(0,0,\"\")", "GetMaxY()", "GetMaxX()", "SetTextJustify(1,1)", "SetTextStyle(1,0,6)",
-                "SetBkColor(1)", "SetColor(2)"};
+  for (auto image : builtInTitleImages().fonts)
+    expected.push_back("RegisterBGIfont(" + std::to_string(image.size()) + " bytes)");
+  for (auto image : builtInTitleImages().drivers)
+    expected.push_back("RegisterBGIdriver(" + std::to_string(image.size()) + " bytes)");
+  Calls drawing{"InitGraph(0,0,\"\")", "GetMaxY()",     "GetMaxX()",  "SetTextJustify(1,1)",
+                "SetTextStyle(1,0,6)", "SetBkColor(1)", "SetColor(2)"};
   expected.insert(expected.end(), drawing.begin(), drawing.end());
   auto texts = test.graphics.textCalls();
   expected.insert(expected.end(), texts.begin(), texts.end());
@@ -62,7 +68,8 @@ TEST(TitleScreen, CallsTheLayerInOrderAndWaitsThreeSeconds) {
 
 // The real layer behind the recording double, on a device that detects an adapter.
 struct DetectedMode {
-  explicit DetectedMode(GraphicsAdapter adapter) : device(adapter), layer(device), recorder(&layer) {
+  explicit DetectedMode(GraphicsAdapter adapter)
+      : device(adapter), layer(device), recorder(&layer) {
     test.platform.graphics = &recorder;
   }
   TestPlatform test;
@@ -125,7 +132,9 @@ struct RefusedImage {
   const char* fault;
 };
 
-void PrintTo(const RefusedImage& image, std::ostream* out) { *out << image.fault << " image " << image.index; }
+void PrintTo(const RefusedImage& image, std::ostream* out) {
+  *out << image.fault << " image " << image.index;
+}
 
 int exitCodeOf(TalvoRun& run, const TitleImages& images) {
   try {

@@ -2,7 +2,6 @@
 // screen in graphics during the three seconds, and afterwards the text screen is back.
 // Without a terminal (output to a pipe) there is no adapter, and the three seconds pass.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -10,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "tests/support/run_program.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/run_program.h"
 
 namespace talvo::testing {
 namespace {
@@ -113,7 +112,10 @@ TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
 TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
   ScratchDirectory directory;
   std::string sample = std::string(TALVO_SOURCE_DIR) + "/sample/";
-  ASSERT_EQ(std::system(("cp '" + sample + "TALVO.CFG' '" + sample + "USER.CTL' '" + directory.path() + "/'").c_str()), 0);
+  ASSERT_EQ(std::system(("cp '" + sample + "TALVO.CFG' '" + sample + "USER.CTL' '" +
+                         directory.path() + "/'")
+                            .c_str()),
+            0);
   auto start = std::chrono::steady_clock::now();
   ProgramRun run = runProgram(TALVO_BINARY, directory.path(), {}, {}, {}, /*realTime=*/true);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));

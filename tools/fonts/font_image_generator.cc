@@ -13,7 +13,8 @@
 
 namespace {
 
-void writeSource(std::ostream& out, const std::string& function, const std::vector<std::uint8_t>& image) {
+void writeSource(std::ostream& out, const std::string& function,
+                 const std::vector<std::uint8_t>& image) {
   out << "// Made at build time from a Hershey font; not edited by hand.\n"
       << "#include \"platform/graphics/graphics_images.h\"\n\n"
       << "namespace talvo {\n\n"

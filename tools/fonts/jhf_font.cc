@@ -39,7 +39,8 @@ std::pair<int, int> verticalExtent(const Glyph& glyph) {
 std::optional<Glyph> parseJhfGlyph(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   auto count = pairCount(line);
-  if (!count || line.size() < kPairsStart + 2 * static_cast<std::size_t>(*count)) return std::nullopt;
+  if (!count || line.size() < kPairsStart + 2 * static_cast<std::size_t>(*count))
+    return std::nullopt;
   Glyph glyph{coordinate(line[kPairsStart]), coordinate(line[kPairsStart + 1]), {{}}};
   for (int i = 1; i < *count; ++i) {
     char x = line[kPairsStart + 2 * i], y = line[kPairsStart + 2 * i + 1];
@@ -66,7 +67,8 @@ std::optional<StrokedFont> readJhfFont(std::istream& in, int fontNumber) {
   const Glyph* capital = font.glyph('H');
   if (!capital) return std::nullopt;
   std::tie(font.capTop, font.baseline) = verticalExtent(*capital);
-  for (const auto& glyph : font.glyphs) font.descender = std::max(font.descender, verticalExtent(glyph).second);
+  for (const auto& glyph : font.glyphs)
+    font.descender = std::max(font.descender, verticalExtent(glyph).second);
   return font;
 }
 

@@ -64,10 +64,15 @@ TEST_F(ConsoleTest, WrapOnTheBottomRowScrolls) {
 }
 
 TEST_F(ConsoleTest, ControlBytesMoveTheCursorOrSoundTheBell) {
-  console.write("abc\x0A" "d");  // line feed: one row down, same column
+  console.write(
+      "abc\x0A"
+      "d");  // line feed: one row down, same column
   EXPECT_EQ(text(1, 1, 5), "abc  ");
   EXPECT_EQ(text(2, 1, 5), "   d ");
-  console.write("\x0D" "e\x08\x08" "f");  // CR to column 1; backspace stops at the edge
+  console.write(
+      "\x0D"
+      "e\x08\x08"
+      "f");  // CR to column 1; backspace stops at the edge
   EXPECT_EQ(text(2, 1, 5), "f  d ");
   console.write(std::string("g\0h", 3));
   EXPECT_EQ(text(2, 1, 5), "fg h ") << "NUL is a blank";
@@ -79,7 +84,9 @@ TEST_F(ConsoleTest, ControlBytesMoveTheCursorOrSoundTheBell) {
 
 TEST_F(ConsoleTest, LineFeedOnTheBottomRowScrollsTheWindow) {
   console.window(1, 1, 4, 2);
-  console.write("ab\x0A\x0A" "c");
+  console.write(
+      "ab\x0A\x0A"
+      "c");
   EXPECT_EQ(text(1, 1, 4), "    ");
   EXPECT_EQ(text(2, 1, 4), "  c ");
 }
@@ -111,7 +118,8 @@ TEST_F(ConsoleTest, TextColourNumbersGiveForegroundAndBlink) {
                  Case{15, 15, false}, Case{16, 0, true}, Case{9, 9, false}}) {
     console.textBackground(3);
     console.textColor(c.colour);
-    EXPECT_EQ(console.screen().attribute(), (Attribute{static_cast<std::uint8_t>(c.foreground), c.blink, 3}))
+    EXPECT_EQ(console.screen().attribute(),
+              (Attribute{static_cast<std::uint8_t>(c.foreground), c.blink, 3}))
         << c.colour;
   }
   console.textBackground(10);
@@ -143,8 +151,9 @@ TEST_F(ConsoleTest, GotoXyIsRelativeToTheWindowAndIgnoresPositionsOutsideIt) {
 
 TEST_F(ConsoleTest, InvalidWindowsAreIgnored) {
   console.window(10, 5, 19, 9);
-  for (auto [l, t, r, b] : {std::array{0, 1, 10, 10}, std::array{1, 1, 81, 10}, std::array{1, 1, 10, 26},
-                            std::array{20, 1, 10, 10}, std::array{1, 10, 10, 5}}) {
+  for (auto [l, t, r, b] :
+       {std::array{0, 1, 10, 10}, std::array{1, 1, 81, 10}, std::array{1, 1, 10, 26},
+        std::array{20, 1, 10, 10}, std::array{1, 10, 10, 5}}) {
     console.window(l, t, r, b);
     EXPECT_EQ(console.screen().window(), (TextWindow{10, 5, 19, 9}));
   }
@@ -165,7 +174,9 @@ TEST_F(ConsoleTest, DelaysAndKeyReadsShowTheScreenFirst) {
 TEST_F(ConsoleTest, ReadLineEchoesInTheWindowAndBackspaceErases) {
   console.window(5, 1, 8, 5);
   console.write("> ");
-  device.queueKeys("abcd\x08\x7F" "X\r");
+  device.queueKeys(
+      "abcd\x08\x7F"
+      "X\r");
   EXPECT_EQ(console.readLine(), "abX");
   EXPECT_EQ(text(1, 5, 8), "> ab");
   EXPECT_EQ(text(2, 5, 8), "X   ");
@@ -179,7 +190,9 @@ TEST_F(ConsoleTest, BackspaceAfterAWrapErasesOnTheRowAbove) {
   EXPECT_EQ(console.readLine(), "");
   EXPECT_EQ(text(1, 1, 4), "ab  ");
   EXPECT_EQ(cursor(), std::make_pair(1, 2));
-  device.queueKeys("\x08" "q\n");
+  device.queueKeys(
+      "\x08"
+      "q\n");
   EXPECT_EQ(console.readLine(), "q") << "backspace on an empty line erases nothing";
   EXPECT_EQ(text(2, 1, 4), "q   ");
 }
@@ -200,13 +213,17 @@ TEST_F(ConsoleTest, TranscriptHoldsWritesLineEndsAndAcceptedAnswers) {
   console.gotoXY(10, 10);
   console.window(2, 2, 10, 10);
   console.clearScreen();
-  console.write("A\x0A" "B\x0D\x08\x07");
+  console.write(
+      "A\x0A"
+      "B\x0D\x08\x07");
   console.write(std::string("\0\x01\x1f\x7f\x80\xcd\xff", 7));
   console.writeLine();
   console.delay(200);
   console.sound(440);
   console.noSound();
-  device.queueKeys("5x\x08" "0\r");
+  device.queueKeys(
+      "5x\x08"
+      "0\r");
   console.readLine();
   EXPECT_EQ(device.transcript(), "WORKING............\nA\nB ☺▼⌂Ç═\u00a0\n50\n");
 }

@@ -11,8 +11,10 @@ TEST(Cp437, EveryByteIsAPrintableCharacterOfItsOwn) {
   std::set<char32_t> seen;
   for (int byte = 1; byte < 256; ++byte) {
     char32_t code = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-    EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0)) << "byte " << byte << " maps to a control";
-    EXPECT_TRUE(seen.insert(code).second) << "byte " << byte << " maps to a code point already used";
+    EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0))
+        << "byte " << byte << " maps to a control";
+    EXPECT_TRUE(seen.insert(code).second)
+        << "byte " << byte << " maps to a code point already used";
   }
   EXPECT_EQ(cp437ToUnicode(0x00), U' ');
 }
@@ -22,10 +24,10 @@ TEST(Cp437, KnownGlyphs) {
     std::uint8_t byte;
     char32_t code;
   };
-  for (Case c : {Case{0x01, U'☺'}, Case{0x07, U'•'}, Case{0x0D, U'♪'}, Case{0x1F, U'▼'}, Case{0x41, U'A'},
-                 Case{0x7F, U'⌂'}, Case{0x80, U'Ç'}, Case{0x9E, U'₧'}, Case{0xB3, U'│'}, Case{0xC9, U'╔'},
-                 Case{0xCD, U'═'}, Case{0xDB, U'█'}, Case{0xE1, U'ß'}, Case{0xE6, U'µ'}, Case{0xFE, U'■'},
-                 Case{0xFF, U'\u00A0'}}) {
+  for (Case c : {Case{0x01, U'☺'}, Case{0x07, U'•'}, Case{0x0D, U'♪'}, Case{0x1F, U'▼'},
+                 Case{0x41, U'A'}, Case{0x7F, U'⌂'}, Case{0x80, U'Ç'}, Case{0x9E, U'₧'},
+                 Case{0xB3, U'│'}, Case{0xC9, U'╔'}, Case{0xCD, U'═'}, Case{0xDB, U'█'},
+                 Case{0xE1, U'ß'}, Case{0xE6, U'µ'}, Case{0xFE, U'■'}, Case{0xFF, U'\u00A0'}}) {
     EXPECT_EQ(cp437ToUnicode(c.byte), c.code) << int(c.byte);
   }
 }

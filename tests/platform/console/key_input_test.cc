@@ -36,7 +36,9 @@ TEST(KeyReader, DecodesAnEscapeSequenceFromATerminalAsOneKeyPress) {
       {"\x1b[1;5A\x1b[99~\x1b[200~", {kSpecialKey, kSpecialKey, kSpecialKey}},
       {"1\x1b[Ae", {'1', kKeyUp, 'e'}},
       {"\x1b", {27}},
-      {"\x1b" "a", {27, 'a'}},
+      {"\x1b"
+       "a",
+       {27, 'a'}},
       {"\x1b\x1b[A", {27, kKeyUp}},
       {"\x1b[", {kSpecialKey}},
       {"\x1bO", {kSpecialKey}},

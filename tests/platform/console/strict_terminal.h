@@ -15,7 +15,9 @@ namespace talvo::testing {
 class StrictTerminal {
  public:
   StrictTerminal(int columns, int rows, bool bottomRightAllowed)
-      : columns_(columns), rows_(rows), bottomRightAllowed_(bottomRightAllowed),
+      : columns_(columns),
+        rows_(rows),
+        bottomRightAllowed_(bottomRightAllowed),
         cells_(static_cast<std::size_t>(columns * rows), " ") {}
 
   void apply(const std::string& bytes) {
@@ -63,7 +65,8 @@ class StrictTerminal {
     std::string where = " at " + std::to_string(column_) + "," + std::to_string(row_);
     if (wrapPending_) return problem("glyph sent with a wrap pending" + where);
     if (column_ > columns_ || row_ > rows_) return problem("glyph beyond the edge" + where);
-    if (!bottomRightAllowed_ && column_ == columns_ && row_ == rows_) problem("glyph in the bottom right cell");
+    if (!bottomRightAllowed_ && column_ == columns_ && row_ == rows_)
+      problem("glyph in the bottom right cell");
     lastCell_ = &cells_[index(column_, row_)];
     *lastCell_ = text;
     if (column_ == columns_) {
@@ -73,7 +76,9 @@ class StrictTerminal {
     }
   }
   void problem(const std::string& what) { problems_.push_back(what); }
-  std::size_t index(int column, int row) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
+  std::size_t index(int column, int row) const {
+    return static_cast<std::size_t>((row - 1) * columns_ + column - 1);
+  }
 
   int columns_, rows_;
   bool bottomRightAllowed_;
@@ -87,7 +92,8 @@ class StrictTerminal {
 // The glyphs of a virtual screen row as UTF-8, columns 1 to columns.
 inline std::string screenRow(const VirtualScreen& screen, int row, int columns) {
   std::string text;
-  for (int column = 1; column <= columns; ++column) appendCp437Glyph(text, screen.cell(column, row).glyph);
+  for (int column = 1; column <= columns; ++column)
+    appendCp437Glyph(text, screen.cell(column, row).glyph);
   return text;
 }
 

@@ -83,7 +83,9 @@ class TerminalRun : public ::testing::Test {
     child_ = -1;
     return status;
   }
-  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), (ssize_t)keys.size());
+  }
   tcflag_t localModes() {
     termios modes{};
     ::tcgetattr(slave_, &modes);
@@ -96,7 +98,8 @@ class TerminalRun : public ::testing::Test {
     return (localModes() & (ICANON | ECHO)) == 0;
   }
   bool endsWith(const std::string& tail) const {
-    return output_.size() >= tail.size() && output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0;
+    return output_.size() >= tail.size() &&
+           output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0;
   }
 
   int master_ = -1, slave_ = -1;
@@ -110,7 +113,9 @@ TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
   EXPECT_EQ(output_.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the first render clears the terminal";
   ASSERT_TRUE(waitForKeyMode());
   EXPECT_NE(localModes() & ISIG, 0u) << "Ctrl-C must still interrupt";
-  type("\x1b[Aab\x7f" "c\r");
+  type(
+      "\x1b[Aab\x7f"
+      "c\r");
   int status = waitForEnd();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -139,7 +144,8 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signalNumber);
     EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
-    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[?25h")) << "below the frame, which ends on row 24: " << output_.substr(output_.size() - 30);
+    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[?25h"))
+        << "below the frame, which ends on row 24: " << output_.substr(output_.size() - 30);
     ::close(master_);
     ::close(slave_);
     master_ = slave_ = -1;
@@ -155,7 +161,8 @@ testing::StrictTerminal shownSinceLastClear(const std::string& output, int colum
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++found;
   return found;
 }
 
@@ -174,16 +181,19 @@ TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
     SCOPED_TRACE(std::to_string(step.columns) + "x" + std::to_string(step.rows));
     if (&step != &steps[0]) {
       std::size_t from = output_.size();
-      winsize size{static_cast<unsigned short>(step.rows), static_cast<unsigned short>(step.columns), 0, 0};
+      winsize size{static_cast<unsigned short>(step.rows),
+                   static_cast<unsigned short>(step.columns), 0, 0};
       ::ioctl(master_, TIOCSWINSZ, &size);  // the terminal tells the program with SIGWINCH
-      ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+      ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from))
+          << "drawn anew without waiting for a key";
       while (readSome(100)) {
       }
     }
     testing::StrictTerminal shown = shownSinceLastClear(output_, step.columns, step.rows);
     EXPECT_EQ(shown.problems(), std::vector<std::string>{});
     EXPECT_EQ(count(shown.row(4), "═"), step.rulesShown) << shown.row(4);
-    EXPECT_EQ(shown.row(3).find("PROBE"), step.columns < 32 ? std::string::npos : 26u) << shown.row(3);
+    EXPECT_EQ(shown.row(3).find("PROBE"), step.columns < 32 ? std::string::npos : 26u)
+        << shown.row(3);
   }
   type("kk");  // the one the probe waits for, and the one it shows
   EXPECT_TRUE(readUntil("LINE? ")) << "keys still arrive after the resizes";
@@ -214,7 +224,9 @@ TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
   ASSERT_TRUE(readUntil("KEY? "));
-  type("\x1b[A" "ok\r");
+  type(
+      "\x1b[A"
+      "ok\r");
   int status = waitForEnd();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;

@@ -129,7 +129,6 @@ TEST_F(TerminalRendererTest, ASignalLeavesTheCursorBelowTheLastRowInUse) {
   EXPECT_EQ(readable(renderer.signalExitSequence()), R"(\e[0m\e[25;1H\n\e[?25h)");
 }
 
-
 // A screen full to its last cell: a blue background and a different letter in each cell,
 // so a cell drawn in the wrong place or not at all shows.
 void drawFullScreen(Console& console) {
@@ -137,9 +136,12 @@ void drawFullScreen(Console& console) {
   console.clearScreen();
   for (int row = 1; row <= kScreenRows; ++row) {
     std::string text;
-    for (int column = 1; column <= kScreenColumns; ++column) text += char('A' + (column + row) % 26);
+    for (int column = 1; column <= kScreenColumns; ++column)
+      text += char('A' + (column + row) % 26);
     console.gotoXY(1, row);
-    console.write(row < kScreenRows ? text : text.substr(0, kScreenColumns - 1));  // the last cell would scroll
+    console.write(row < kScreenRows
+                      ? text
+                      : text.substr(0, kScreenColumns - 1));  // the last cell would scroll
   }
   console.gotoXY(kScreenColumns, kScreenRows);
 }
@@ -166,9 +168,11 @@ struct TerminalSize {
 
 TEST_F(TerminalRendererTest, EveryTerminalShowsTheScreensTopLeftWithoutWrappingOrScrolling) {
   drawFullScreen(console);
-  for (TerminalSize size : {TerminalSize{60, 20}, {80, 24}, {79, 25}, {1, 1}, {40, 30}, {80, 25}, {132, 50}}) {
+  for (TerminalSize size :
+       {TerminalSize{60, 20}, {80, 24}, {79, 25}, {1, 1}, {40, 30}, {80, 25}, {132, 50}}) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
-    const int columns = std::min(size.columns, kScreenColumns), rows = std::min(size.rows, kScreenRows);
+    const int columns = std::min(size.columns, kScreenColumns),
+              rows = std::min(size.rows, kScreenRows);
     const bool fullSize = size.columns >= kScreenColumns && size.rows >= kScreenRows;
     renderer.resize(size.columns, size.rows);
     std::string out;
@@ -191,7 +195,8 @@ TEST_F(TerminalRendererTest, AResizeDrawsEverythingAnewAtTheNewSize) {
   console.write("far");
   render();
   renderer.resize(60, 20);
-  EXPECT_EQ(render(), R"(\e[0m\e[H\e[2JHi\e[1;60H)") << "the terminal's picture was lost: all of it again";
+  EXPECT_EQ(render(), R"(\e[0m\e[H\e[2JHi\e[1;60H)")
+      << "the terminal's picture was lost: all of it again";
   EXPECT_EQ(render(), "");
   renderer.resize(80, 25);
   EXPECT_EQ(render(), R"(\e[0m\e[H\e[2JHi\e[1;70Hfar)");

@@ -30,7 +30,8 @@ class TranscriptDeviceTest : public ::testing::Test {
   std::string written() {
     std::string text;
     char chunk[4096];
-    for (ssize_t got; (got = ::read(pipes_.out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    for (ssize_t got; (got = ::read(pipes_.out[0], chunk, sizeof chunk)) > 0;)
+      text.append(chunk, got);
     return text;
   }
   void type(const std::string& keys) {
@@ -50,7 +51,10 @@ TEST_F(TranscriptDeviceTest, WritesTheTextOfEveryWriteExactly) {
   console.window(12, 2, 68, 23);
   console.clearScreen();
   console.gotoXY(3, 3);
-  console.write(std::string("a\0b\x07\x08\x0D\x0A" "c\x01\x0B\x1B\x7F\xCD\xB0\xE1", 15));
+  console.write(
+      std::string("a\0b\x07\x08\x0D\x0A"
+                  "c\x01\x0B\x1B\x7F\xCD\xB0\xE1",
+                  15));
   console.writeLine();
   console.sound(440);
   console.noSound();
@@ -72,7 +76,10 @@ TEST_F(TranscriptDeviceTest, IsBufferedAndFlushedBeforeEveryDelay) {
 }
 
 TEST_F(TranscriptDeviceTest, ReadsKeysAsBytesAndAnswersUpToCrOrLf) {
-  type("e\x1b[A" "500\r\n" "z\n");
+  type(
+      "e\x1b[A"
+      "500\r\n"
+      "z\n");
   console.write("KEY:");
   EXPECT_EQ(console.readKey(), 'e');
   EXPECT_EQ(written(), "KEY:") << "a prompt is shown before waiting for the key";

@@ -94,8 +94,8 @@ TYPED_TEST(DosFilesContract, NamesFindEntriesInAnyCaseExactSpellingFirstElseByte
     ASSERT_EQ(disk.open(c.asked, OpenMode::kReadWriteExisting, handle), 0) << c.asked;
     std::string bytes(64, '\0');
     std::size_t got = 0;
-    ASSERT_EQ(
-        disk.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got), 0);
+    ASSERT_EQ(disk.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got),
+              0);
     EXPECT_EQ(bytes.substr(0, got), c.found) << "asked " << c.asked;
     EXPECT_EQ(disk.close(handle), 0);
   }

@@ -9,8 +9,8 @@
 #include "platform/files/posix_dos_files.h"
 #include "platform/program_end.h"
 #include "tests/support/files/fault_injecting_files.h"
-#include "tests/support/program_end_of.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/program_end_of.h"
 
 namespace talvo::testing {
 namespace {
@@ -39,7 +39,6 @@ class RecordFileTest : public ::testing::Test {
   ScratchDirectory directory;
   PosixDosFiles disk{directory.path()};
   FaultInjectingFiles files{disk};
-
 };
 
 TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {

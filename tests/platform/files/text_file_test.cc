@@ -10,8 +10,8 @@
 #include "platform/files/posix_dos_files.h"
 #include "platform/program_end.h"
 #include "tests/support/files/fault_injecting_files.h"
-#include "tests/support/program_end_of.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/program_end_of.h"
 
 namespace talvo::testing {
 namespace {

@@ -1,5 +1,7 @@
 // The font and driver images: the built-in ones decode to what the title needs, and the
 // checks refuse an image whose header, count or offsets do not fit.
+#include "platform/graphics/graphics_images.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,9 +10,8 @@
 #include "platform/graphics/driver_image.h"
 #include "platform/graphics/font_image.h"
 #include "platform/graphics/framebuffer_graphics.h"
-#include "platform/graphics/graphics_images.h"
-#include "tools/fonts/jhf_font.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
+#include "tools/fonts/jhf_font.h"
 
 namespace talvo::testing {
 namespace {
@@ -22,9 +23,9 @@ TEST(BuiltInFonts, HoldTheCharactersFromSpaceToTildeUnderTheirNumbers) {
     std::span<const std::uint8_t> image;
     int number;
   };
-  for (auto [image, number] : {Expected{gothicFontImage(), GothicFont}, Expected{smallFontImage(), SmallFont},
-                               Expected{sansSerifFontImage(), SansSerifFont},
-                               Expected{triplexFontImage(), TriplexFont}}) {
+  for (auto [image, number] :
+       {Expected{gothicFontImage(), GothicFont}, Expected{smallFontImage(), SmallFont},
+        Expected{sansSerifFontImage(), SansSerifFont}, Expected{triplexFontImage(), TriplexFont}}) {
     auto font = decodeFontImage(image);
     ASSERT_TRUE(font) << "font " << number;
     EXPECT_EQ(font->number, number);
@@ -39,7 +40,8 @@ TEST(BuiltInFonts, HoldTheCharactersFromSpaceToTildeUnderTheirNumbers) {
 TEST(BuiltInFonts, TriplexCapitalsAre21UnitsHigh) {
   auto font = decodeFontImage(triplexFontImage());
   ASSERT_TRUE(font);
-  EXPECT_EQ(font->baseline - font->capTop, 21);  // 31.5 pixels at size 6: the texts 40 apart stay apart
+  EXPECT_EQ(font->baseline - font->capTop,
+            21);  // 31.5 pixels at size 6: the texts 40 apart stay apart
 }
 
 TEST(JhfFont, ReadsEdgesStrokesAndPenUps) {
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageFault{"NoGlyphs", [](Bytes& b) { b[6] = b[7] = 0; }},
         ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[7] = 0x40; }},
         ImageFault{"SizeFieldWrong", [](Bytes& b) { b.push_back(0); }},
-        ImageFault{"OffsetOutside", [](Bytes& b) { setUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
+        ImageFault{"OffsetOutside",
+                   [](Bytes& b) { setUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
         ImageFault{"OffsetIntoTheTable", [](Bytes& b) { setUint32(b, 20, 16); }},
         ImageFault{"PointsPastTheEnd", [](Bytes& b) { b[uint32At(b, 20) + 2] = 0xFF; }}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -126,11 +129,13 @@ TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
     const char* name;
     std::vector<GraphicsMode> modes;
   };
-  for (const auto& expected :
-       {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2}}},
-        Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2}}},
-        Expected{egaVgaDriverImage(), kEgaVgaDriver, "EGAVGA", {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}},
-        Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2}}}}) {
+  for (const auto& expected : {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2}}},
+                               Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2}}},
+                               Expected{egaVgaDriverImage(),
+                                        kEgaVgaDriver,
+                                        "EGAVGA",
+                                        {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}},
+                               Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2}}}}) {
     auto driver = decodeDriverImage(expected.image);
     ASSERT_TRUE(driver) << expected.name;
     EXPECT_EQ(driver->number, expected.number);

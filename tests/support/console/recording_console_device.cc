@@ -15,7 +15,9 @@ int RecordingConsoleDevice::elapsedMilliseconds() const {
 }
 
 // The same formatting as the transcript device, so the two cannot drift apart.
-void RecordingConsoleDevice::textWritten(std::string_view bytes) { appendTranscriptText(transcript_, bytes); }
+void RecordingConsoleDevice::textWritten(std::string_view bytes) {
+  appendTranscriptText(transcript_, bytes);
+}
 
 void RecordingConsoleDevice::lineEnded() { transcript_ += kTranscriptLineEnd; }
 

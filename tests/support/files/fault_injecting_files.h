@@ -11,8 +11,18 @@
 
 namespace talvo::testing {
 
-enum class FileOperation { kOpen, kRead, kWrite, kSeek, kSize, kSync, kClose, kRename, kErase,
-                           kSyncDirectory };
+enum class FileOperation {
+  kOpen,
+  kRead,
+  kWrite,
+  kSeek,
+  kSize,
+  kSync,
+  kClose,
+  kRename,
+  kErase,
+  kSyncDirectory
+};
 
 struct FileEvent {
   FileOperation operation;

@@ -45,7 +45,8 @@ bool ScratchDirectory::exists(const std::string& name) const {
 
 void ScratchDirectory::makeReadOnly(const std::string& name) const {
   struct stat info {};
-  if (stat(pathOf(name).c_str(), &info) != 0 || chmod(pathOf(name).c_str(), info.st_mode & ~S_IWUSR) != 0)
+  if (stat(pathOf(name).c_str(), &info) != 0 ||
+      chmod(pathOf(name).c_str(), info.st_mode & ~S_IWUSR) != 0)
     ADD_FAILURE() << "cannot make " << name << " read-only";
 }
 
