@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/console/console_io.h"
 
@@ -25,12 +26,15 @@ struct SignalRestore {
   std::array<std::array<char, 64>, kLayers> text{};  // per layer, the uppermost first
   std::array<std::size_t, kLayers> length{};
   termios original{};
+  termios keyMode{};
   volatile sig_atomic_t inKeyMode = 0;
 };
 SignalRestore signalRestore;
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
 struct sigaction previousResizeAction;
 struct sigaction previousContinueAction;
+struct sigaction previousStopAction;
+bool stopHandled = false;
 volatile sig_atomic_t pictureLossCount = 0;
 volatile sig_atomic_t continueCount = 0;
 
@@ -45,7 +49,7 @@ void putBackEndingActions() {
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
-extern "C" void restoreTerminalAndRaise(int signalNumber) {
+void giveTerminalBack() {
   for (std::size_t layer = 0; layer < kLayers; ++layer) {
     if (signalRestore.length[layer] == 0) continue;
     ssize_t ignored = ::write(signalRestore.outputFd, signalRestore.text[layer].data(),
@@ -53,17 +57,45 @@ extern "C" void restoreTerminalAndRaise(int signalNumber) {
     (void)ignored;
   }
   if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.original);
+}
+
+extern "C" void restoreTerminalAndRaise(int signalNumber) {
+  giveTerminalBack();
   putBackEndingActions();
   ::raise(signalNumber);  // delivered when the handler returns, to what handled it before
 }
 
-// Keeps the ending signals away while the terminal and the handler's copy change together.
+// Ctrl-Z: the terminal goes back to the shell as at exit, then the process stops as it would
+// have without this handler. Continued, it takes key mode again; SIGCONT's own handler has
+// noted the lost picture, which the layers draw anew.
+extern "C" void restoreTerminalAndStop(int) {
+  int savedErrno = errno;
+  giveTerminalBack();
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.keyMode);
+  errno = savedErrno;
+}
+
+// Keeps the ending signals and Ctrl-Z away while the terminal and the handler's copy change
+// together.
 class SignalsHeld {
  public:
   SignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
     for (int s : kEndingSignals) sigaddset(&held, s);
+    sigaddset(&held, SIGTSTP);
     sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -98,6 +130,7 @@ void installHandlers() {
   action.sa_handler = restoreTerminalAndRaise;
   sigemptyset(&action.sa_mask);
   for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGTSTP);
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
     if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
@@ -110,12 +143,20 @@ void installHandlers() {
   struct sigaction resume = resize;
   resume.sa_handler = noteTerminalContinued;
   sigaction(SIGCONT, &resume, &previousContinueAction);
+  struct sigaction stop = action;
+  stop.sa_handler = restoreTerminalAndStop;
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, nullptr, &previousStopAction);
+  // A shell without job control starts its jobs with SIGTSTP ignored: nothing to stop then.
+  stopHandled = previousStopAction.sa_handler != SIG_IGN;
+  if (stopHandled) sigaction(SIGTSTP, &stop, nullptr);
 }
 
 void removeHandlers() {
   putBackEndingActions();
   sigaction(SIGWINCH, &previousResizeAction, nullptr);
   sigaction(SIGCONT, &previousContinueAction, nullptr);
+  if (stopHandled) sigaction(SIGTSTP, &previousStopAction, nullptr);
 }
 
 std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t>(layer); }
@@ -182,6 +223,7 @@ void TerminalOwner::enterKeyMode() {
   SignalsHeld held;
   if (::tcsetattr(inputFd_, TCSANOW, &keyMode) != 0) return;
   inKeyMode_ = true;
+  signalRestore.keyMode = keyMode;
   if (users_ > 0) signalRestore.inKeyMode = 1;
 }
 
@@ -211,6 +253,31 @@ void TerminalOwner::awaitInput() {
     takeBackKeyModeAfterStop();
     refreshUppermost();
     if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+  }
+}
+
+void TerminalOwner::wait(int milliseconds) {
+  if (users_ == 0) return sleepMilliseconds(milliseconds);
+  ChangesHeld held;
+  timespec end{};
+  ::clock_gettime(CLOCK_MONOTONIC, &end);
+  end.tv_sec += milliseconds / 1000;
+  end.tv_nsec += (milliseconds % 1000) * 1000000L;
+  if (end.tv_nsec >= 1000000000L) {
+    end.tv_sec += 1;
+    end.tv_nsec -= 1000000000L;
+  }
+  for (;;) {
+    takeBackKeyModeAfterStop();
+    refreshUppermost();
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = (end.tv_sec - now.tv_sec) * 1000000000LL + (end.tv_nsec - now.tv_nsec);
+    if (left <= 0) return;
+    timespec timeout{static_cast<time_t>(left / 1000000000LL),
+                     static_cast<long>(left % 1000000000LL)};
+    int woken = ::ppoll(nullptr, 0, &timeout, &held.before());
+    if (woken == 0 || (woken < 0 && errno != EINTR)) return;
   }
 }
 

@@ -2,10 +2,11 @@
 // The one owner of the terminal that the text console and graphics both draw on. It keeps
 // what gives the terminal back (each layer's restore text and the terminal's own modes),
 // holds the signal handlers that give it back when SIGINT, SIGQUIT, SIGTERM or SIGHUP ends
-// the program, and notes when the terminal's picture is lost: a change of size (SIGWINCH)
-// or a continue after a stop (SIGCONT), after which the shell may have written on it and
-// put its own modes back. One owner per process: signal handlers only reach process-wide
-// state.
+// the program and when SIGTSTP (Ctrl-Z) stops it, and notes when the terminal's picture is
+// lost: a change of size (SIGWINCH) or a continue after a stop (SIGCONT), after which the
+// shell has written on it. On continuing, key mode is set again at once; each layer draws
+// itself anew through its refresh. One owner per process: signal handlers only reach
+// process-wide state.
 
 #include <termios.h>
 
@@ -52,8 +53,9 @@ class TerminalOwner {
   void send(Layer layer, std::string_view bytes, std::string_view restoreText);
 
   // What brings a layer up to date with the terminal: it draws the layer anew in full when
-  // pictureLosses() changed since it last drew. awaitInput calls the uppermost layer's
-  // whenever a signal wakes it. An empty function removes it.
+  // pictureLosses() changed since it last drew. awaitInput and wait call the uppermost
+  // layer's whenever a signal wakes them (graphics lie over the text screen, which draws
+  // itself anew once graphics have left). An empty function removes it.
   void setRefresh(Layer layer, std::function<void()> refresh);
 
   // Keys one at a time as they are pressed, without echo; Ctrl-C still interrupts, and
@@ -71,6 +73,8 @@ class TerminalOwner {
   // Waits until input is ready, refreshing the uppermost layer at the start and whenever the
   // picture is lost meanwhile. Returns at once when input is not a terminal.
   void awaitInput();
+  // Waits milliseconds, refreshing the uppermost layer whenever the picture is lost meanwhile.
+  void wait(int milliseconds);
 
  private:
   void refreshUppermost();

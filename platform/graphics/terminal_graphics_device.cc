@@ -41,22 +41,43 @@ void TerminalGraphicsDevice::enter() {
   if (entered_) return;
   entered_ = true;
   terminal_.acquire();
+  seenPictureLosses_ = terminal_.pictureLosses();
   terminal_.send(TerminalOwner::Layer::graphics, kEnter, kLeave);
+  terminal_.setRefresh(TerminalOwner::Layer::graphics, [this] { refreshIfLost(); });
 }
 
 void TerminalGraphicsDevice::show(const Framebuffer& framebuffer, const FramePalette& palette) {
   if (!entered_) return;
-  TerminalSize size = terminal_.size();
-  std::string frame = terminalText(renderQuadrants(framebuffer, palette, size.columns, size.rows),
-                                   palette.colours > 2);
-  terminal_.send(TerminalOwner::Layer::graphics, frame, kLeave);
+  lastFrame_.emplace(framebuffer);
+  lastPalette_ = palette;
+  drawLastFrame({});
+}
+
+// After a resize the frame is drawn again at the new size; after a stop (Ctrl-Z) the normal
+// screen was given back to the shell, so graphics are entered again first.
+void TerminalGraphicsDevice::refreshIfLost() {
+  if (seenPictureLosses_ == terminal_.pictureLosses()) return;
+  seenPictureLosses_ = terminal_.pictureLosses();
+  drawLastFrame(kEnter);
+}
+
+void TerminalGraphicsDevice::drawLastFrame(std::string_view before) {
+  std::string out(before);
+  if (lastFrame_) {
+    TerminalSize size = terminal_.size();
+    out += terminalText(renderQuadrants(*lastFrame_, lastPalette_, size.columns, size.rows),
+                        lastPalette_.colours > 2);
+  }
+  terminal_.send(TerminalOwner::Layer::graphics, out, kLeave);
 }
 
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
+  terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
   terminal_.send(TerminalOwner::Layer::graphics, kLeave, {});
   terminal_.release();
   entered_ = false;
+  lastFrame_.reset();
 }
 
 void TerminalGraphicsDevice::restore() { leave(); }

@@ -2,11 +2,14 @@
 // Graphics on the terminal: the framebuffer drawn with quadrant block characters on the
 // terminal's alternate screen, scaled to the terminal's size. Leaving switches back to the
 // normal screen, which the terminal kept as it was, so the console's text screen returns
-// untouched. While graphics are shown, a signal that ends the program gives the normal
-// screen back before the text screen's own restore (the terminal's owner sees to both).
+// untouched. While graphics are shown, a signal that ends or stops (Ctrl-Z) the program gives
+// the normal screen back before the text screen's own restore (the terminal's owner sees to
+// both); after a resize or a continue the last frame is drawn anew, at the terminal's size.
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/console/terminal_owner.h"
 #include "platform/graphics/graphics_device.h"
@@ -34,9 +37,15 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   void restore();
 
  private:
+  void refreshIfLost();
+  void drawLastFrame(std::string_view before);
+
   TerminalOwner& terminal_;
   std::map<std::string, std::string> environment_;
   bool entered_ = false;
+  int seenPictureLosses_ = 0;
+  std::optional<Framebuffer> lastFrame_;
+  FramePalette lastPalette_;
 };
 
 }  // namespace talvo
