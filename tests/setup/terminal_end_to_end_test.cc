@@ -342,12 +342,12 @@ TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
 TEST(SetupFromAScript, KeysOnStandardInputSaveAndAMissingEFailsVisibly) {
   ScratchDirectory directory;
   testing::ProgramRun saved =
-      testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {}, {}, "12500\r\n9m\nE");
+      testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {.input = "12500\r\n9m\nE"});
   EXPECT_EQ(saved.exitCode, 0) << saved.output;
   EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
 
   testing::ProgramRun forgot =
-      testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {}, {}, "1");
+      testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {.input = "1"});
   EXPECT_EQ(forgot.exitCode, 1);
   EXPECT_NE(forgot.output.find("YOU HAVE ABORTED INSTALL PROGRAM"), std::string::npos)
       << forgot.output;

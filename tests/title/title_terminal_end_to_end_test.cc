@@ -117,7 +117,7 @@ TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
                             .c_str()),
             0);
   auto start = std::chrono::steady_clock::now();
-  ProgramRun run = runProgram(TALVO_BINARY, directory.path(), {}, {}, {}, /*realTime=*/true);
+  ProgramRun run = runProgram(TALVO_BINARY, directory.path(), {.realTime = true});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_FALSE(hasQuadrants(run.output)) << run.output;
