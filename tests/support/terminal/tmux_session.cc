@@ -46,16 +46,17 @@ std::string serverName() {
 TmuxSession::TmuxSession(const TmuxSessionOptions& options)
     : server_(serverName()), columns_(options.columns), rows_(options.rows) {
   std::string program = shellQuoted(options.program);
-  for (const std::string& parameter : options.parameters) program += " " + shellQuoted(parameter);
+  for (const std::string& parameter : options.parameters)
+    program.append(" ").append(shellQuoted(parameter));
   std::string script = "trap true INT QUIT; ulimit -c 0; cd " + shellQuoted(options.directory) +
                        " && " + program + "; printf '\\033]2;" + kExitCodeTitle +
                        "%s\\033\\\\' $?; exec sleep 300";
   std::string command = "env";
   for (const auto& [name, value] : options.environment)
-    command += " " + shellQuoted(name + "=" + value);
+    command.append(" ").append(shellQuoted(name + "=" + value));
   command += " /bin/sh -c " + shellQuoted(script);
-  started_ = tmux("new-session -d -x " + std::to_string(columns_) + " -y " +
-                  std::to_string(rows_) + " -s " + kSession + " " + shellQuoted(command))
+  started_ = tmux("new-session -d -x " + std::to_string(columns_) + " -y " + std::to_string(rows_) +
+                  " -s " + kSession + " " + shellQuoted(command))
                  .status == 0;
 }
 
@@ -118,8 +119,7 @@ std::optional<int> TmuxSession::exitCode() {
   return std::stoi(title.substr(std::string(kExitCodeTitle).size()));
 }
 
-bool TmuxSession::waitFor(const std::function<bool()>& condition,
-                          std::chrono::milliseconds limit) {
+bool TmuxSession::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
