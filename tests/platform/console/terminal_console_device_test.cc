@@ -289,6 +289,8 @@ TEST_F(TerminalRun, CtrlZGivesTheTerminalBackAndStopsAndFgDrawsTheScreenAnew) {
   ASSERT_NO_FATAL_FAILURE(startAsJob("wait"));
   ASSERT_TRUE(readUntil("KEY? ")) << output_;
   ASSERT_TRUE(waitForKeyMode());
+  while (readSome(100)) {  // the rest of the screen, drawn after the prompt's row
+  }
   std::size_t from = output_.size();
   type("\x1a");  // Ctrl-Z at the keyboard
   ASSERT_TRUE(waitForStop()) << "the job stops";
