@@ -92,7 +92,12 @@ void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
   for (int row = 1; row <= visibleRows_; ++row) {
     for (int column = 1; column <= visibleColumns_; ++column) {
       const Cell& cell = screen.cell(column, row);
-      if (cell != shown(column, row) && sent(column, row)) drawCell(column, row, cell, out);
+      if (cell == shown(column, row)) continue;
+      if (sent(column, row)) {
+        drawCell(column, row, cell, out);
+      } else if (cell.glyph == ' ') {
+        eraseCell(column, row, cell, out);
+      }
     }
   }
   placeCursor(screen, out);
@@ -131,6 +136,15 @@ void TerminalRenderer::drawCell(int column, int row, const Cell& cell, std::stri
   // After the terminal's last column terminals differ on where the cursor is (a wrap may
   // be pending): position it anew.
   column_ = column < visibleColumns_ ? column + 1 : 0;
+}
+
+// The bottom right cell of a smaller terminal gets no glyph, but a blank one takes its
+// colours by an erase, which moves no cursor (where the terminal erases in the colours set).
+void TerminalRenderer::eraseCell(int column, int row, const Cell& cell, std::string& out) {
+  moveTo(column, row, out);
+  setAttribute(cell.attribute, out);
+  out += "\x1b[K";
+  shown_[(row - 1) * kScreenColumns + column - 1] = cell;
 }
 
 void TerminalRenderer::moveTo(int column, int row, std::string& out) {

@@ -42,6 +42,7 @@ class TerminalRenderer {
 
  private:
   void drawCell(int column, int row, const Cell& cell, std::string& out);
+  void eraseCell(int column, int row, const Cell& cell, std::string& out);
   void moveTo(int column, int row, std::string& out);
   void placeCursor(const VirtualScreen& screen, std::string& out);
   bool sent(int column, int row) const;
