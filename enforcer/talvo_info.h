@@ -1,0 +1,30 @@
+#pragma once
+// What `talvo --help` prints.
+
+#include "common/program_info.h"
+
+namespace talvo {
+
+inline constexpr ProgramInfo kTalvoInfo{
+    "talvo",
+    "Usage: talvo [Q | /Q]\n"
+    "       talvo --help | -h | /? | --version\n"
+    "\n"
+    "Enforces the upload/download ratio on the callers in GT's user file. Run it in\n"
+    "GT's main directory (the current directory), as the user who runs the board.\n"
+    "\n"
+    "  (no parameter)  batch run: check every caller, write the reports and the bulletin;\n"
+    "                  in automatic mode lower offenders and raise reinstated callers\n"
+    "  Q, /Q           quick mode, at logon: check only the caller on line, named in GT's\n"
+    "                  drop file GTUSER.BBS in the directory GTPATH names (q, /q too)\n"
+    "  --help, -h, /?  show this text\n"
+    "  --version       show the version\n"
+    "Any other parameter is shown as not recognised; a batch run follows in 5 seconds.\n"
+    "\n"
+    "Reads:  TALVO.CFG (written by talvo-install), USER.CTL, GTUSER.BBS (quick mode)\n"
+    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.bbs, TALVO.cbs (bulletin on);\n"
+    "        automatic mode: a new USER.CTL, the old one kept as USER.OLX (via $$USER!.CTL);\n"
+    "        quick mode: the caller's record in USER.CTL\n"
+    "Manual: man talvo\n"};
+
+}  // namespace talvo
