@@ -39,7 +39,6 @@ std::string infoText(const ProgramInfo& program, InfoRequest request);
 // When parameter 1 asks for the usage or the version, writes it to standard output and gives
 // the exit code: 0, or 1 when standard output cannot take it (a full disk),
 // with a line on standard error. Otherwise gives nothing, and the program runs as usual.
-std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
-                                     const char* const* argv);
+std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc, const char* const* argv);
 
 }  // namespace talvo
