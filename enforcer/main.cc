@@ -7,7 +7,5 @@ int main(int argc, char** argv) {
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kTalvoInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);
-  int exitCode = talvo::runTalvo(system.platform());
-  system.restore();
-  return exitCode;
+  return talvo::runTalvo(system.platform());
 }

@@ -7,7 +7,5 @@ int main(int argc, char** argv) {
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kInstallInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);
-  int exitCode = talvo::runInstall(system.platform());
-  system.restore();
-  return exitCode;
+  return talvo::runInstall(system.platform());
 }
