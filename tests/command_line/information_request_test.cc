@@ -41,8 +41,7 @@ std::map<std::string, FileState> stateOf(const ScratchDirectory& dir) {
   for (const auto& name : dir.names()) {
     struct stat info {};
     stat(dir.pathOf(name).c_str(), &info);
-    files[name] = {dir.readFile(name),
-                   info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+    files[name] = {dir.readFile(name), info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
                    static_cast<unsigned>(info.st_mode)};
   }
   return files;

@@ -28,23 +28,17 @@ TEST_P(InfoRequestOf, LooksAtParameterOneExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, InfoRequestOf,
-    ::testing::Values(Parameters{{}, InfoRequest::kNone},
-                      Parameters{{"--help"}, InfoRequest::kUsage},
-                      Parameters{{"-h"}, InfoRequest::kUsage},
-                      Parameters{{"/?"}, InfoRequest::kUsage},
-                      Parameters{{"--version"}, InfoRequest::kVersion},
-                      Parameters{{"--help", "Q"}, InfoRequest::kUsage},
-                      // Quick mode and every near miss stay the program's own business.
-                      Parameters{{"Q", "--help"}, InfoRequest::kNone},
-                      Parameters{{"/Q"}, InfoRequest::kNone},
-                      Parameters{{"--HELP"}, InfoRequest::kNone},
-                      Parameters{{"-H"}, InfoRequest::kNone},
-                      Parameters{{"-help"}, InfoRequest::kNone},
-                      Parameters{{"/h"}, InfoRequest::kNone},
-                      Parameters{{"-?"}, InfoRequest::kNone},
-                      Parameters{{"--version=1"}, InfoRequest::kNone},
-                      Parameters{{"-v"}, InfoRequest::kNone},
-                      Parameters{{""}, InfoRequest::kNone}));
+    ::testing::Values(
+        Parameters{{}, InfoRequest::kNone}, Parameters{{"--help"}, InfoRequest::kUsage},
+        Parameters{{"-h"}, InfoRequest::kUsage}, Parameters{{"/?"}, InfoRequest::kUsage},
+        Parameters{{"--version"}, InfoRequest::kVersion},
+        Parameters{{"--help", "Q"}, InfoRequest::kUsage},
+        // Quick mode and every near miss stay the program's own business.
+        Parameters{{"Q", "--help"}, InfoRequest::kNone}, Parameters{{"/Q"}, InfoRequest::kNone},
+        Parameters{{"--HELP"}, InfoRequest::kNone}, Parameters{{"-H"}, InfoRequest::kNone},
+        Parameters{{"-help"}, InfoRequest::kNone}, Parameters{{"/h"}, InfoRequest::kNone},
+        Parameters{{"-?"}, InfoRequest::kNone}, Parameters{{"--version=1"}, InfoRequest::kNone},
+        Parameters{{"-v"}, InfoRequest::kNone}, Parameters{{""}, InfoRequest::kNone}));
 
 TEST(InfoText, VersionNamesTheProgramAndTheSystem) {
   std::string version(systemVersion());

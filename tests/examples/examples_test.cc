@@ -100,9 +100,9 @@ TEST_F(ExampleOnTheSample, TheLogonHookLowersTheCallerOnLine) {
 TEST_F(ExampleOnTheSample, TheLogonHookWithoutADropFileFailsWithTalvosCode) {
   ScratchDirectory emptyNode;
   std::string path = kBuildDirectory + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  auto run = runProgram("/bin/sh", gt_.path(),
-                        {kExamples + "talvo-logon", gt_.path(), emptyNode.path()},
-                        {{"PATH", path}}, {}, /*realTime=*/true);
+  auto run =
+      runProgram("/bin/sh", gt_.path(), {kExamples + "talvo-logon", gt_.path(), emptyNode.path()},
+                 {{"PATH", path}}, {}, /*realTime=*/true);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"), std::string::npos);
   EXPECT_EQ(levelOf("JOHN SMITH"), 'M');
@@ -121,8 +121,8 @@ TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
     EXPECT_NE(service.find(setting), std::string::npos) << setting;
   units.writeFile("talvo.service", replaced(service, "/usr/bin/talvo", TALVO_BINARY));
   units.writeFile("talvo.timer", readText(kExamples + "talvo.timer"));
-  std::string command = "systemd-analyze verify --man=no '" + units.pathOf("talvo.timer") +
-                        "' '" + units.pathOf("talvo.service") + "' 2>&1";
+  std::string command = "systemd-analyze verify --man=no '" + units.pathOf("talvo.timer") + "' '" +
+                        units.pathOf("talvo.service") + "' 2>&1";
   auto run = runProgram("/bin/sh", units.path(), {"-c", command}, {}, {}, /*realTime=*/true);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "");
