@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/files/scratch_directory.h"
@@ -120,6 +121,16 @@ TEST(TheUsage, NamesTheQuickModeSwitchesTheFilesAndTheManual) {
   auto install = runWithOutputs(TALVO_INSTALL_BINARY, dir, "--help").out;
   for (const char* word : {"TALVO.cfg", "man talvo-install\n"})
     EXPECT_NE(install.find(word), std::string::npos) << word;
+}
+
+// The usage is read in a terminal of 80 columns: a longer line wraps in the middle of a word.
+TEST(TheUsage, FitsAnEightyColumnTerminal) {
+  ScratchDirectory dir;
+  for (const char* binary : {TALVO_BINARY, TALVO_INSTALL_BINARY}) {
+    std::istringstream lines(runWithOutputs(binary, dir, "--help").out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LT(line.size(), 80u) << binary << ": " << line;
+  }
 }
 
 TEST(AnInformationRequest, ThatCannotBeWrittenEndsWithExitCodeOne) {
