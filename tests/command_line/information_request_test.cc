@@ -149,7 +149,7 @@ class ANearMiss : public ::testing::TestWithParam<const char*> {};
 TEST_P(ANearMiss, IsStillShownAsNotRecognisedBeforeABatchRun) {
   ScratchDirectory dir;
   fillGtDirectory(dir);
-  auto run = runProgram(TALVO_BINARY, dir.path(), {GetParam()});
+  auto run = runProgram(TALVO_BINARY, dir.path(), {.parameters = {GetParam()}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(std::string(" DO NOT RECONIZE THIS PARAMETER|   ") + GetParam() + "\n"),
             std::string::npos)
@@ -166,7 +166,8 @@ TEST(QuickMode, WithARequestAsParameterTwoStillChecksTheCaller) {
   ScratchDirectory dir;
   fillGtDirectory(dir);
   auto userFile = dir.readFile("USER.CTL");
-  auto run = runProgram(TALVO_BINARY, dir.path(), {"Q", "--help"}, {{"GTPATH", dir.path()}});
+  auto run = runProgram(TALVO_BINARY, dir.path(),
+                        {.parameters = {"Q", "--help"}, .environment = {{"GTPATH", dir.path()}}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("TALVO IN QUICK MODE"), std::string::npos) << run.output;
   EXPECT_NE(dir.readFile("USER.CTL"), userFile) << "the offender on line is lowered";
@@ -174,7 +175,8 @@ TEST(QuickMode, WithARequestAsParameterTwoStillChecksTheCaller) {
 
 TEST(TalvoInstall, WithAnyOtherParameterStillShowsItsMenu) {
   ScratchDirectory dir;
-  auto run = runProgram(TALVO_INSTALL_BINARY, dir.path(), {"--helpme"}, {}, "A");
+  auto run =
+      runProgram(TALVO_INSTALL_BINARY, dir.path(), {.parameters = {"--helpme"}, .input = "A"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("TALVO-250 SET-UP PROGRAM"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("YOU HAVE ABORTED INSTALL PROGRAM"), std::string::npos);

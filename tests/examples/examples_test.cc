@@ -74,7 +74,7 @@ TEST_F(ExampleOnTheSample, TheCrontabLineRunsABatchRunInGtsDirectory) {
   std::string command = crontabCommand(gt_.path());
   ASSERT_NE(command, "");
   ScratchDirectory elsewhere;  // cron starts in the user's home, not in GT's directory
-  auto run = runProgram("/bin/sh", elsewhere.path(), {"-c", command});
+  auto run = runProgram("/bin/sh", elsewhere.path(), {.parameters = {"-c", command}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("TALVO NOW COMPLETE"), std::string::npos) << run.output;
   EXPECT_TRUE(gt_.exists("TALVO.RPT"));
@@ -87,8 +87,10 @@ TEST_F(ExampleOnTheSample, TheLogonHookLowersTheCallerOnLine) {
   ASSERT_EQ(levelOf("JOHN SMITH"), 'M');
   ScratchDirectory elsewhere;
   std::string path = kBuildDirectory + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  auto run = runProgram("/bin/sh", elsewhere.path(), {kExamples + "talvo-logon", gt_.path()},
-                        {{"PATH", path}}, {}, /*realTime=*/true);
+  auto run = runProgram("/bin/sh", elsewhere.path(),
+                        {.parameters = {kExamples + "talvo-logon", gt_.path()},
+                         .environment = {{"PATH", path}},
+                         .realTime = true});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("TALVO IN QUICK MODE"), std::string::npos) << run.output;
   EXPECT_EQ(levelOf("JOHN SMITH"), 'X');
@@ -100,9 +102,10 @@ TEST_F(ExampleOnTheSample, TheLogonHookLowersTheCallerOnLine) {
 TEST_F(ExampleOnTheSample, TheLogonHookWithoutADropFileFailsWithTalvosCode) {
   ScratchDirectory emptyNode;
   std::string path = kBuildDirectory + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  auto run =
-      runProgram("/bin/sh", gt_.path(), {kExamples + "talvo-logon", gt_.path(), emptyNode.path()},
-                 {{"PATH", path}}, {}, /*realTime=*/true);
+  auto run = runProgram("/bin/sh", gt_.path(),
+                        {.parameters = {kExamples + "talvo-logon", gt_.path(), emptyNode.path()},
+                         .environment = {{"PATH", path}},
+                         .realTime = true});
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"), std::string::npos);
   EXPECT_EQ(levelOf("JOHN SMITH"), 'M');
@@ -123,7 +126,7 @@ TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
   units.writeFile("talvo.timer", readText(kExamples + "talvo.timer"));
   std::string command = "systemd-analyze verify --man=no '" + units.pathOf("talvo.timer") + "' '" +
                         units.pathOf("talvo.service") + "' 2>&1";
-  auto run = runProgram("/bin/sh", units.path(), {"-c", command}, {}, {}, /*realTime=*/true);
+  auto run = runProgram("/bin/sh", units.path(), {.parameters = {"-c", command}, .realTime = true});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "");
 }
