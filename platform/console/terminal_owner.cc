@@ -160,6 +160,12 @@ void removeHandlers() {
 }
 
 std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t>(layer); }
+
+long long monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 }  // namespace
 
 TerminalSize terminalSizeOf(int fd) {
@@ -260,20 +266,11 @@ void TerminalOwner::awaitInput() {
 void TerminalOwner::wait(int milliseconds) {
   if (users_ == 0) return sleepMilliseconds(milliseconds);
   ChangesHeld held;
-  timespec end{};
-  ::clock_gettime(CLOCK_MONOTONIC, &end);
-  end.tv_sec += milliseconds / 1000;
-  end.tv_nsec += (milliseconds % 1000) * 1000000L;
-  if (end.tv_nsec >= 1000000000L) {
-    end.tv_sec += 1;
-    end.tv_nsec -= 1000000000L;
-  }
+  long long end = monotonicNanoseconds() + milliseconds * 1000000LL;
   for (;;) {
     takeBackKeyModeAfterStop();
     refreshUppermost();
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left = (end.tv_sec - now.tv_sec) * 1000000000LL + (end.tv_nsec - now.tv_nsec);
+    long long left = end - monotonicNanoseconds();
     if (left <= 0) return;
     timespec timeout{static_cast<time_t>(left / 1000000000LL),
                      static_cast<long>(left % 1000000000LL)};

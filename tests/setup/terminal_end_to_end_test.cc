@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files/scratch_directory.h"
@@ -183,6 +184,34 @@ TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
   EXPECT_EQ(pane.cellAt(1, 25).background, 0) << "the blank rows below the frame are black";
   terminal.typeText("A");
   ASSERT_TRUE(terminal.waitForEnd());
+}
+
+// NO_COLOR, or a monochrome TERM: the menu as a monochrome adapter shows it, no colour at all.
+TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "xterm-mono"}}) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_INSTALL_BINARY,
+                          .environment = {{name, value}}});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
+    TerminalScreen pane = terminal.screen();
+    EXPECT_NE(rowText(pane, 3).find("TALVO-250 SET-UP PROGRAM"), std::string::npos);
+    int coloured = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const testing::TerminalCell& cell = pane.cellAt(column, row);
+        coloured += cell.foreground >= 0;
+        coloured += cell.background >= 0;
+      }
+    }
+    EXPECT_EQ(coloured, 0) << terminal.colouredText();
+    EXPECT_NE(terminal.colouredText().find("\x1b[1m"), std::string::npos) << "bright is bold";
+    terminal.typeText("A");
+    ASSERT_TRUE(terminal.waitForEnd());
+  }
 }
 
 // An interactive shell in an 80 x 24 terminal, the usual default size, as a sysop has it.
