@@ -1,0 +1,20 @@
+#pragma once
+// The quoting of the two machine formats: CSV fields as RFC 4180 has them, JSON strings.
+
+#include <string_view>
+
+#include "users/output.h"
+
+namespace talvo {
+
+// A CSV field: as it stands, or in double quotes with each quote doubled when it holds a
+// comma, a quote, CR or LF.
+void putCsvField(Output& out, std::string_view field);
+// CSV records end in CR LF.
+inline constexpr std::string_view kCsvLineEnd = "\r\n";
+
+// A JSON string in double quotes: quote, backslash and control characters escaped, UTF-8 as
+// it stands.
+void putJsonString(Output& out, std::string_view text);
+
+}  // namespace talvo

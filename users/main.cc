@@ -1,0 +1,36 @@
+// talvo-users: a read-only view of GT's user file USER.CTL.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files/posix_dos_files.h"
+#include "users/users_program.h"
+
+namespace {
+
+// Colour only for a terminal, and not when the user asked for none (NO_COLOR, TERM=dumb).
+talvo::UsersTerminal terminalOf(int descriptor) {
+  talvo::UsersTerminal terminal;
+  if (!::isatty(descriptor)) return terminal;
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  terminal.colour = (noColour == nullptr || *noColour == '\0') &&
+                    !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  winsize size{};
+  if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.width = size.ws_col;
+  return terminal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  talvo::PosixDosFiles files(".");
+  talvo::DescriptorSink out(STDOUT_FILENO);
+  talvo::DescriptorSink err(STDERR_FILENO);
+  return talvo::runUsers(args, files, out, err, terminalOf(STDOUT_FILENO));
+}
