@@ -38,8 +38,8 @@ class ChangesTable : public ChangesWriter {
     }
     out_ << '\n'
          << s.differing << (s.differing == 1 ? " record differs" : " records differ") << "; "
-         << s.oldName << " holds " << s.oldRecords << ", " << s.newName << " holds "
-         << s.newRecords << ".\n";
+         << s.oldName << " holds " << s.oldRecords << ", " << s.newName << " holds " << s.newRecords
+         << ".\n";
   }
 
  private:

@@ -26,8 +26,7 @@ class ChangesWriter {
   virtual void changed(std::uint64_t number, const std::string& name,
                        const std::vector<FieldChange>& changes) = 0;
   // A record that only file holds.
-  virtual void onlyIn(std::uint64_t number, const std::string& name,
-                      const std::string& file) = 0;
+  virtual void onlyIn(std::uint64_t number, const std::string& name, const std::string& file) = 0;
   virtual void end(const ChangesSummary& summary) { (void)summary; }
 };
 

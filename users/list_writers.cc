@@ -183,7 +183,7 @@ class TableWriter : public ListWriter {
 
 // The columns both machine formats share, in this order.
 constexpr std::array<std::string_view, 10> kRecordColumns = {
-    "record", "name",     "level",      "status", "last_logon_date",
+    "record",          "name",     "level",      "status", "last_logon_date",
     "last_logon_time", "files_up", "files_down", "kb_up",  "kb_down"};
 constexpr std::array<std::string_view, 4> kVerdictColumns = {"ratio", "verdict", "new_level",
                                                              "changed_by_next_run"};

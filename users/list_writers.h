@@ -30,8 +30,8 @@ struct ListLayout {
 };
 
 struct ListSummary {
-  std::uint64_t records = 0;                 // records read
-  std::uint64_t shown = 0;                   // records listed (all, or those --only chose)
+  std::uint64_t records = 0;                  // records read
+  std::uint64_t shown = 0;                    // records listed (all, or those --only chose)
   std::array<std::uint64_t, 6> perVerdict{};  // every record read, by Verdict
 };
 

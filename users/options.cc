@@ -90,7 +90,8 @@ class Parser {
     if (changes_) {
       options_.action = UsersOptions::Action::kChanges;
       if (file_ || options_.config || options_.only != Only::kAll)
-        return UsageError{"--changes compares two files: --file, --config and --only are for the list"};
+        return UsageError{
+            "--changes compares two files: --file, --config and --only are for the list"};
       if (files_.size() == 2) {
         options_.oldFile = files_[0];
         options_.newFile = files_[1];
@@ -99,7 +100,8 @@ class Parser {
       }
       return options_;
     }
-    if (!files_.empty()) return UsageError{"unexpected \"" + files_[0] + "\" (a user file goes after --file)"};
+    if (!files_.empty())
+      return UsageError{"unexpected \"" + files_[0] + "\" (a user file goes after --file)"};
     if (file_) options_.userFile = *file_;
     return options_;
   }

@@ -15,9 +15,9 @@ enum class Only { kAll, kOffenders, kReinstated, kChanged, kExempt };
 struct UsersOptions {
   enum class Action { kList, kChanges, kHelp, kVersion };
   Action action = Action::kList;
-  std::string userFile = "USER.CTL";     // --file
-  std::optional<std::string> config;     // --config; else TALVO.CFG beside the user file
-  std::string oldFile = "USER.OLX";      // --changes OLD NEW
+  std::string userFile = "USER.CTL";  // --file
+  std::optional<std::string> config;  // --config; else TALVO.CFG beside the user file
+  std::string oldFile = "USER.OLX";   // --changes OLD NEW
   std::string newFile = "USER.CTL";
   Only only = Only::kAll;
   ListFormat format = ListFormat::kTable;

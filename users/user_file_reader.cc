@@ -16,8 +16,7 @@ UserFileReader::~UserFileReader() {
 }
 
 int UserFileReader::open() {
-  if (int error = files_.open(name_, OpenMode::kReadRegularFile, handle_); error != 0)
-    return error;
+  if (int error = files_.open(name_, OpenMode::kReadRegularFile, handle_); error != 0) return error;
   open_ = true;
   if (int error = files_.size(handle_, sizeAtOpen_); error != 0) return error;
   block_.resize(kBlockRecords * kUserRecordSize);

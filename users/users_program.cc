@@ -133,11 +133,11 @@ class UsersRun {
   }
 
   int list(const UsersOptions& options) {
+    UserFileReader reader(files_, options.userFile);
+    if (!opened(reader)) return kError;
     bool configFailed = false;
     std::optional<RatioConfig> config = configFor(options, configFailed);
     if (configFailed) return kError;
-    UserFileReader reader(files_, options.userFile);
-    if (!opened(reader)) return kError;
     ListLayout layout{config ? &*config : nullptr, terminal_.colour, terminal_.width,
                       reader.recordsAtOpen()};
     auto writer = makeListWriter(options.format, out_, layout);
