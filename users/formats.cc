@@ -1,5 +1,7 @@
 #include "users/formats.h"
 
+#include "users/shown_text.h"
+
 namespace talvo {
 
 void putCsvField(Output& out, std::string_view field) {
@@ -28,6 +30,37 @@ void putJsonString(Output& out, std::string_view text) {
       out << c;
     }
   }
+  out << '"';
+}
+
+namespace {
+
+// bytes in code page 437 with each of the special ASCII characters preceded by escape.
+void putEscaped(Output& out, std::string_view bytes, std::string_view special, char escape) {
+  while (!bytes.empty()) {
+    std::size_t at = bytes.find_first_of(special);
+    putCp437(out, bytes.substr(0, at));
+    if (at == std::string_view::npos) break;
+    out << escape << bytes[at];
+    bytes.remove_prefix(at + 1);
+  }
+}
+
+}  // namespace
+
+void putCsvCp437(Output& out, std::string_view bytes) {
+  if (bytes.find_first_of(",\"") == std::string_view::npos) {
+    putCp437(out, bytes);
+    return;
+  }
+  out << '"';
+  putEscaped(out, bytes, "\"", '"');
+  out << '"';
+}
+
+void putJsonCp437(Output& out, std::string_view bytes) {
+  out << '"';
+  putEscaped(out, bytes, "\"\\", '\\');
   out << '"';
 }
 

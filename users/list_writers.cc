@@ -20,6 +20,17 @@ bool hasNewLevel(const Preview& preview) {
   return preview.verdict == Verdict::kOffender || preview.verdict == Verdict::kReinstated;
 }
 
+// An access level as a text of code page 437: its one byte, or nothing for 0 (no level).
+class LevelBytes {
+ public:
+  explicit LevelBytes(std::uint8_t level) : byte_(char(level)), size_(level != 0) {}
+  operator std::string_view() const { return std::string_view(&byte_, size_); }
+
+ private:
+  char byte_;
+  std::size_t size_;
+};
+
 int digitsOf(std::uint64_t number) {
   int digits = 1;
   while (number >= 10) {
@@ -202,14 +213,15 @@ class CsvWriter : public ListWriter {
 
   void record(const ListedRecord& listed) override {
     const UserRecord& r = listed.record;
+    LevelBytes level(r.accessLevel);
     out_ << listed.number << ',';
-    putCsvField(out_, shownName(r));
+    putCsvCp437(out_, nameBytes(r));
     out_ << ',';
-    putCsvField(out_, shownLevel(r.accessLevel));
+    putCsvCp437(out_, level);
     out_ << ',' << r.statusByte << ',';
-    putCsvField(out_, shownField(textOf(r.lastLogonDate)));
+    putCsvCp437(out_, unpadded(textOf(r.lastLogonDate)));
     out_ << ',';
-    putCsvField(out_, shownField(textOf(r.lastLogonTime)));
+    putCsvCp437(out_, unpadded(textOf(r.lastLogonTime)));
     out_ << ',' << r.filesUploaded << ',' << r.filesDownloaded << ',' << r.kbUploaded << ','
          << r.kbDownloaded;
     if (listed.preview) {
@@ -217,7 +229,7 @@ class CsvWriter : public ListWriter {
       out_ << ',';
       if (p.ratio) out_ << *p.ratio;
       out_ << ',' << verdictName(p.verdict) << ',';
-      if (hasNewLevel(p)) putCsvField(out_, shownLevel(p.newLevel));
+      if (hasNewLevel(p)) putCsvCp437(out_, LevelBytes(p.newLevel));
       out_ << ',' << (p.changedByNextRun ? "true" : "false");
     }
     out_ << kCsvLineEnd;
@@ -235,14 +247,15 @@ class JsonWriter : public ListWriter {
 
   void record(const ListedRecord& listed) override {
     const UserRecord& r = listed.record;
+    LevelBytes level(r.accessLevel);
     out_ << "{\"record\":" << listed.number << ",\"name\":";
-    putJsonString(out_, shownName(r));
+    putJsonCp437(out_, nameBytes(r));
     out_ << ",\"level\":";
-    putJsonString(out_, shownLevel(r.accessLevel));
+    putJsonCp437(out_, level);
     out_ << ",\"status\":" << r.statusByte << ",\"last_logon_date\":";
-    putJsonString(out_, shownField(textOf(r.lastLogonDate)));
+    putJsonCp437(out_, unpadded(textOf(r.lastLogonDate)));
     out_ << ",\"last_logon_time\":";
-    putJsonString(out_, shownField(textOf(r.lastLogonTime)));
+    putJsonCp437(out_, unpadded(textOf(r.lastLogonTime)));
     out_ << ",\"files_up\":" << r.filesUploaded << ",\"files_down\":" << r.filesDownloaded
          << ",\"kb_up\":" << r.kbUploaded << ",\"kb_down\":" << r.kbDownloaded;
     if (listed.preview) {
@@ -254,7 +267,7 @@ class JsonWriter : public ListWriter {
         out_ << "null";
       out_ << ",\"verdict\":\"" << verdictName(p.verdict) << "\",\"new_level\":";
       if (hasNewLevel(p))
-        putJsonString(out_, shownLevel(p.newLevel));
+        putJsonCp437(out_, LevelBytes(p.newLevel));
       else
         out_ << "null";
       out_ << ",\"changed_by_next_run\":" << (p.changedByNextRun ? "true" : "false");

@@ -1,5 +1,7 @@
 // talvo-users: a read-only view of GT's user file USER.CTL.
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,10 +27,19 @@ talvo::UsersTerminal terminalOf(int descriptor) {
   return terminal;
 }
 
+// A listing to a pipe moves in large writes; a larger pipe lets each go at once rather than
+// in pieces as the reader empties it. Only a hint: the pipe stays as it is when refused.
+void widenPipe(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0 && S_ISFIFO(info.st_mode))
+    ::fcntl(descriptor, F_SETPIPE_SZ, 1 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  widenPipe(STDOUT_FILENO);
   talvo::PosixDosFiles files(".");
   talvo::DescriptorSink out(STDOUT_FILENO);
   talvo::DescriptorSink err(STDERR_FILENO);

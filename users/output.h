@@ -49,7 +49,7 @@ class Output {
   void flush();
 
  private:
-  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kFlushAt = 1024 * 1024;
   OutputSink& sink_;
   std::string buffer_;
 };

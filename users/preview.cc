@@ -46,7 +46,7 @@ Preview previewRecord(const RatioConfig& config, const UserRecord& record) {
   return preview;
 }
 
-const char* verdictName(Verdict verdict) {
+std::string_view verdictName(Verdict verdict) {
   switch (verdict) {
     case Verdict::kNotChecked:
       return "not-checked";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "common/ratio_config.h"
 #include "enforcer/user_record.h"
@@ -30,6 +31,6 @@ Preview previewRecord(const RatioConfig& config, const UserRecord& record);
 
 // The words a program or a script sees: "not-checked", "exempt", "within", "held",
 // "offender", "reinstated".
-const char* verdictName(Verdict verdict);
+std::string_view verdictName(Verdict verdict);
 
 }  // namespace talvo

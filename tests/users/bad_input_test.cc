@@ -74,18 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"missing", {"--file", "NONE.CTL"}, "NONE.CTL: No such file or directory"},
         UnreadableCase{"no access", {"--file", "LOCKED.CTL"}, "LOCKED.CTL: Permission denied"},
-        UnreadableCase{"a FIFO", {"--file", "pipe.ctl"},
-                       "pipe.ctl: not a regular file (a FIFO or a device)"},
-        UnreadableCase{"a device", {"--file", "/dev/null"},
+        UnreadableCase{
+            "a FIFO", {"--file", "pipe.ctl"}, "pipe.ctl: not a regular file (a FIFO or a device)"},
+        UnreadableCase{"a device",
+                       {"--file", "/dev/null"},
                        "/dev/null: not a regular file (a FIFO or a device)"},
         UnreadableCase{"a directory", {"--file", "GT"}, "GT: Is a directory"},
-        UnreadableCase{"a failing read", {"--file", "BAD.CTL", "--format", "json"},
+        UnreadableCase{"a failing read",
+                       {"--file", "BAD.CTL", "--format", "json"},
                        "BAD.CTL: reading after record 0 failed: Input/output error"},
-        UnreadableCase{"old file missing", {"--changes", "NONE.OLX", "USER.CTL"},
+        UnreadableCase{"old file missing",
+                       {"--changes", "NONE.OLX", "USER.CTL"},
                        "NONE.OLX: No such file or directory"},
-        UnreadableCase{"new file a FIFO", {"--changes", "USER.OLX", "PIPE.CTL"},
+        UnreadableCase{"new file a FIFO",
+                       {"--changes", "USER.OLX", "PIPE.CTL"},
                        "PIPE.CTL: not a regular file (a FIFO or a device)"},
-        UnreadableCase{"settings a FIFO", {"--config", "PIPE.CTL"},
+        UnreadableCase{"settings a FIFO",
+                       {"--config", "PIPE.CTL"},
                        "PIPE.CTL: not a regular file (a FIFO or a device)"}));
 
 // A listing, a filtered one and the changes only ever open files to read them: nothing is
@@ -154,16 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"unknown option", {"--all"}, "unknown option --all"},
         CommandLineCase{"no value", {"--file"}, "--file needs a value"},
-        CommandLineCase{"unknown filter", {"--only", "everyone"},
+        CommandLineCase{"unknown filter",
+                        {"--only", "everyone"},
                         "--only takes offenders, reinstated, changed or exempt, not \"everyone\""},
-        CommandLineCase{"unknown format", {"--format=xml"},
-                        "--format takes table, csv or json, not \"xml\""},
-        CommandLineCase{"one file to compare", {"--changes", "USER.OLX"},
+        CommandLineCase{
+            "unknown format", {"--format=xml"}, "--format takes table, csv or json, not \"xml\""},
+        CommandLineCase{"one file to compare",
+                        {"--changes", "USER.OLX"},
                         "--changes takes two files, OLD and NEW, or none"},
-        CommandLineCase{"a filter on the changes", {"--changes", "--only", "offenders"},
+        CommandLineCase{"a filter on the changes",
+                        {"--changes", "--only", "offenders"},
                         "--changes compares two files: --file, --config and --only are for the "
                         "list"},
-        CommandLineCase{"a file without --file", {"USER.CTL"},
+        CommandLineCase{"a file without --file",
+                        {"USER.CTL"},
                         "unexpected \"USER.CTL\" (a user file goes after --file)"}));
 
 TEST_F(UsersTest, HelpAndVersionOpenNothing) {

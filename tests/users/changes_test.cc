@@ -47,9 +47,10 @@ TEST_P(Changes, ListedFieldByField) {
 INSTANTIATE_TEST_SUITE_P(
     Files, Changes,
     ::testing::Values(
-        ChangesCase{"equal files", board(), board(), 0,
-                    {"USER.OLX and USER.CTL hold the same 3 records."}},
-        ChangesCase{"levels changed", board(),
+        ChangesCase{
+            "equal files", board(), board(), 0, {"USER.OLX and USER.CTL hold the same 3 records."}},
+        ChangesCase{"levels changed",
+                    board(),
                     edited(board(),
                            [](auto& c) {
                              c[0].level = 'X';
@@ -59,14 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"record 1, JOHN SMITH: access level M -> X",
                      "record 3, ALICE WHITE: access level X -> M", "",
                      "2 records differ; USER.OLX holds 3, USER.CTL holds 3."}},
-        ChangesCase{"a record added", board(),
-                    edited(board(), [](auto& c) { c.push_back({.name = "NEW CALLER"}); }), 1,
+        ChangesCase{"a record added",
+                    board(),
+                    edited(board(), [](auto& c) { c.push_back({.name = "NEW CALLER"}); }),
+                    1,
                     {"record 4, NEW CALLER: only in USER.CTL", "",
                      "1 record differs; USER.OLX holds 3, USER.CTL holds 4."}},
-        ChangesCase{"a record gone", board(), edited(board(), [](auto& c) { c.pop_back(); }), 1,
+        ChangesCase{"a record gone",
+                    board(),
+                    edited(board(), [](auto& c) { c.pop_back(); }),
+                    1,
                     {"record 3, ALICE WHITE: only in USER.OLX", "",
                      "1 record differs; USER.OLX holds 3, USER.CTL holds 2."}},
-        ChangesCase{"several fields of one record, in the record's order", board(),
+        ChangesCase{"several fields of one record, in the record's order",
+                    board(),
                     edited(board(),
                            [](auto& c) {
                              c[1].name = "MARY SMITH";

@@ -45,7 +45,8 @@ class JsonReader {
   explicit JsonReader(std::string_view text) : text_(text) {}
 
   void space() {
-    while (at_ < text_.size() && std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos)
+    while (at_ < text_.size() &&
+           std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos)
       ++at_;
   }
   bool take(std::string_view word) {
@@ -101,12 +102,26 @@ class JsonReader {
       char e = peek();
       ++at_;
       switch (e) {
-        case '"': case '\\': case '/': s += e; break;
-        case 'n': s += '\n'; break;
-        case 't': s += '\t'; break;
-        case 'r': s += '\r'; break;
-        case 'b': s += '\b'; break;
-        case 'f': s += '\f'; break;
+        case '"':
+        case '\\':
+        case '/':
+          s += e;
+          break;
+        case 'n':
+          s += '\n';
+          break;
+        case 't':
+          s += '\t';
+          break;
+        case 'r':
+          s += '\r';
+          break;
+        case 'b':
+          s += '\b';
+          break;
+        case 'f':
+          s += '\f';
+          break;
         case 'u': {
           if (at_ + 4 > text_.size()) return std::nullopt;
           unsigned code = std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16);

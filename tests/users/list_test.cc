@@ -54,7 +54,8 @@ TEST_F(UsersTest, TableSaysWhetherTheNextRunChangesLevels) {
     std::string line;
   };
   for (const Case& c : {
-           Case{true, true, "The next run lowers the offenders to X and raises the reinstated to M."},
+           Case{true, true,
+                "The next run lowers the offenders to X and raises the reinstated to M."},
            Case{true, false,
                 "The next run lowers the offenders to X; automatic upgrade is off, so the "
                 "reinstated stay at X."},
@@ -129,12 +130,15 @@ TEST_F(UsersTest, SettingsThatCannotBeUsedAreAnError) {
   };
   directory.writeFile("SHORT.CFG", configFileOf(sampleConfig()).substr(0, 13));
   for (const Case& c : {
-           Case{"named and missing", {"--config", "OTHER.CFG"},
+           Case{"named and missing",
+                {"--config", "OTHER.CFG"},
                 "talvo-users: OTHER.CFG: No such file or directory\n"},
-           Case{"cut short", {"--config", "SHORT.CFG"},
+           Case{"cut short",
+                {"--config", "SHORT.CFG"},
                 "talvo-users: SHORT.CFG: only 13 bytes, shorter than the 14 bytes of the "
                 "settings\n"},
-           Case{"a filter needs them", {"--only", "offenders"},
+           Case{"a filter needs them",
+                {"--only", "offenders"},
                 "talvo-users: TALVO.CFG: No such file or directory; --only needs the settings "
                 "to judge by\n"},
        }) {
@@ -181,8 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvNameCase{"a control byte as its glyph", "A\x0D\x0A", "A\u266A\u25D9"}));
 
 TEST_F(UsersTest, JsonGivesOneObjectPerRecordWithNumbersAsNumbers) {
-  writeUserFile({{.name = "A \"Q\" \\ B", .level = 'X', .kbUp = 10, .filesUp = 3, .kbDown = 65535,
-                  .filesDown = 12, .date = "21-DEC-26", .time = "18:42"},
+  writeUserFile({{.name = "A \"Q\" \\ B",
+                  .level = 'X',
+                  .kbUp = 10,
+                  .filesUp = 3,
+                  .kbDown = 65535,
+                  .filesDown = 12,
+                  .date = "21-DEC-26",
+                  .time = "18:42"},
                  {.name = "SUE", .level = 'M', .filesDown = 5}});
   writeConfig();
   ASSERT_EQ(run({"--format", "json"}), 0);

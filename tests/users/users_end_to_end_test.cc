@@ -93,7 +93,8 @@ TEST_F(UsersEndToEnd, ThePreviewTheRunAndTheChangesAgree) {
     const JsonArray& fields = record["changes"].array();
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0]["field"].text(), "access level");
-    listed[int(record["record"].number())] = fields[0]["old"].text() + ">" + fields[0]["new"].text();
+    listed[int(record["record"].number())] =
+        fields[0]["old"].text() + ">" + fields[0]["new"].text();
   }
   EXPECT_EQ(listed, previewed);
 
