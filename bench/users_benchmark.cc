@@ -112,8 +112,7 @@ Run timed(const std::string& directory, std::vector<std::string> argv, bool thro
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error(argv[0] + " failed in " + directory);
   return {seconds, usage.ru_maxrss};
@@ -123,7 +122,8 @@ Run median(const std::string& directory, const std::vector<std::string>& argv, b
   std::vector<Run> runs;
   timed(directory, argv, pipe);  // once to warm the page cache
   for (int i = 0; i < kRuns; ++i) runs.push_back(timed(directory, argv, pipe));
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   return runs[runs.size() / 2];
 }
 

@@ -13,6 +13,7 @@
 #include "enforcer/user_record.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal/tmux_session.h"
 #include "tests/users/json_reader.h"
 
 namespace talvo::testing {
@@ -55,7 +56,8 @@ class UsersEndToEnd : public ::testing::Test {
 
   ProgramRun users(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& environment = {}) {
-    return runProgram(TALVO_USERS_BINARY, directory.path(), args, environment);
+    return runProgram(TALVO_USERS_BINARY, directory.path(),
+                      {.parameters = args, .environment = environment});
   }
 
   ScratchDirectory directory;
@@ -135,6 +137,34 @@ TEST_F(UsersEndToEnd, ABrokenCopyIsShownAsFarAsItIsWhole) {
   ProgramRun fifo = users({});  // refused at once, not left waiting for a writer
   EXPECT_EQ(fifo.exitCode, 2);
   EXPECT_EQ(fifo.output, "talvo-users: USER.CTL: not a regular file (a FIFO or a device)\n");
+}
+
+// In a terminal the table is in colour: offenders red, the reinstated green; NO_COLOR takes
+// the colour away, and a wider terminal shows longer names.
+TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  auto rowOf = [](TerminalScreen screen, const std::string& name) {
+    for (int row = 1; row <= screen.rows(); ++row)
+      if (screen.row(row).find(name) != std::string::npos) return row;
+    return 0;
+  };
+  {
+    TmuxSession terminal({.directory = directory.path(), .program = TALVO_USERS_BINARY});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    TerminalScreen screen = terminal.screen();
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, 1);     // red
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "ALICE WHITE")).foreground, 10);  // bright green
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "MARY JONES")).foreground, -1);
+  }
+  {
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_USERS_BINARY,
+                          .environment = {{"NO_COLOR", "1"}}});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    TerminalScreen screen = terminal.screen();
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, -1);
+  }
 }
 
 }  // namespace
