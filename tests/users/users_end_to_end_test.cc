@@ -153,7 +153,7 @@ TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
     ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
     EXPECT_EQ(terminal.exitCode(), 0);
     TerminalScreen screen = terminal.screen();
-    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, 1);     // red
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, 9);     // bright red
     EXPECT_EQ(screen.cellAt(3, rowOf(screen, "ALICE WHITE")).foreground, 10);  // bright green
     EXPECT_EQ(screen.cellAt(3, rowOf(screen, "MARY JONES")).foreground, -1);
   }
