@@ -127,8 +127,10 @@ class TableWriter : public ListWriter {
   }
 
   void end(const ListSummary& summary) override {
-    out_ << '\n' << summary.shown << (summary.shown == 1 ? " record" : " records");
-    if (summary.shown != summary.records) out_ << " shown of " << summary.records;
+    out_ << '\n';
+    if (summary.shown != summary.records)
+      out_ << summary.shown << " of " << summary.records << " records shown.\n";
+    out_ << summary.records << (summary.records == 1 ? " record" : " records");
     if (!layout_.config) {
       out_ << ".\n";
       return;

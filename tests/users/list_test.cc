@@ -235,7 +235,8 @@ TEST_F(UsersTest, AFilteredTableCountsWhatItShows) {
   writeUserFile(callersOfEachVerdict());
   writeConfig();
   ASSERT_EQ(run({"--only", "offenders"}), 0);
-  EXPECT_EQ(outputLines()[3], "1 record shown of 6: 1 offenders, 1 reinstated, 1 held at X,");
+  EXPECT_EQ(outputLines()[3], "1 of 6 records shown.");
+  EXPECT_EQ(outputLines()[4], "6 records: 1 offenders, 1 reinstated, 1 held at X,");
 }
 
 TEST_F(UsersTest, AnEmptyUserFileListsNothing) {
