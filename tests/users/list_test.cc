@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvNameCase{"quotes", "BOB \"THE\" BUILDER", "\"BOB \"\"THE\"\" BUILDER\""},
                       CsvNameCase{"a comma and a quote", "\"A,B", "\"\"\"A,B\""},
                       CsvNameCase{"code page 437", "REN\x90", "REN\u00C9"},
-                      CsvNameCase{"a control byte as its glyph", "A\x0D\x0A", "A\u266A\u25D9"}));
+                      CsvNameCase{"line ends as their glyphs", "A\x0D\x0A", "A\u266A\u25D9"},
+                      // A name cannot send the terminal an escape sequence.
+                      CsvNameCase{"escape as its glyph", "\x1B[2J", "\u2190[2J"}));
 
 TEST_F(UsersTest, JsonGivesOneObjectPerRecordWithNumbersAsNumbers) {
   writeUserFile({{.name = "A \"Q\" \\ B",
