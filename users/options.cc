@@ -28,7 +28,7 @@ class Parser {
 
  private:
   void one(const std::string& arg) {
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
       options_.action = UsersOptions::Action::kHelp;
       at_ = args_.size();
     } else if (arg == "--version") {

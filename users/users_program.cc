@@ -50,10 +50,10 @@ class UsersRun {
   int dispatch(const UsersOptions& options) {
     switch (options.action) {
       case UsersOptions::Action::kHelp:
-        out_ << usersUsage();
+        out_ << infoText(kUsersInfo, InfoRequest::kUsage);
         return kDone;
       case UsersOptions::Action::kVersion:
-        out_ << usersVersionLine();
+        out_ << infoText(kUsersInfo, InfoRequest::kVersion);
         return kDone;
       case UsersOptions::Action::kChanges:
         return changes(options);

@@ -180,7 +180,7 @@ TEST_F(UsersTest, HelpAndVersionOpenNothing) {
   EXPECT_EQ(out.text.substr(0, 19), "Usage: talvo-users ");
   for (std::size_t start = 0, end; (end = out.text.find('\n', start)) != std::string::npos;
        start = end + 1)
-    EXPECT_LE(end - start, 80u) << out.text.substr(start, end - start);
+    EXPECT_LT(end - start, 80u) << out.text.substr(start, end - start);
   EXPECT_EQ(run({"--only", "offenders", "--version"}), 0);
   EXPECT_EQ(out.text.substr(0, 20), "talvo-users (talvo) ");
   EXPECT_TRUE(files.log().empty());
