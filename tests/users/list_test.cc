@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/users/json_reader.h"
 #include "tests/users/users_fixture.h"
 
 namespace talvo::testing {
@@ -207,6 +208,28 @@ TEST_F(UsersTest, JsonGivesOneObjectPerRecordWithNumbersAsNumbers) {
                    "\"last_logon_date\":\"\",\"last_logon_time\":\"\",\"files_up\":0,"
                    "\"files_down\":5,\"kb_up\":0,\"kb_down\":0,\"ratio\":null,"
                    "\"verdict\":\"within\",\"new_level\":null,\"changed_by_next_run\":false}"}));
+}
+
+// Whatever bytes a name holds, each line is JSON that gives the name back as UTF-8.
+TEST_F(UsersTest, JsonLinesParseAndGiveNamesBackAsUtf8) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"A \"Q\" \\ B", "A \"Q\" \\ B"},       {"SMITH, JOHN", "SMITH, JOHN"},
+      {"REN\x90 L\x82VY", "RENÉ LéVY"},       {"\x1B[2J\x07\x7F", "\u2190[2J\u2022\u2302"},
+      {"\xB0\xDB\xFF", "\u2591\u2588\u00A0"},
+  };
+  std::vector<Caller> callers;
+  for (const auto& [stored, shown] : names) callers.push_back({.name = stored, .level = 'M'});
+  writeUserFile(callers);
+  writeConfig();
+  ASSERT_EQ(run({"--format", "json"}), 0);
+  Lines lines = outputLines();
+  ASSERT_EQ(lines.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::optional<JsonValue> record = JsonReader::parse(lines[i]);
+    ASSERT_TRUE(record.has_value()) << lines[i];
+    EXPECT_EQ((*record)["name"].text(), names[i].second);
+    EXPECT_EQ((*record)["record"].number(), double(i + 1));
+  }
 }
 
 struct OnlyCase {
