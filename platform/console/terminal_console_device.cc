@@ -44,6 +44,7 @@ void TerminalConsoleDevice::refreshIfLost() {
 
 void TerminalConsoleDevice::drawLastScreen() {
   lastSent_ = clock_();
+  if (!terminal_.inForeground()) return;
   if (seenPictureLosses_ != terminal_.pictureLosses()) takeTerminalSize();
   renderer_.render(lastScreen_, pending_);
   flush();
@@ -84,7 +85,9 @@ void TerminalConsoleDevice::awaitInputRepaintingOnResize() {
 void TerminalConsoleDevice::restore() {
   if (restored_) return;
   restored_ = true;
-  terminal_.send(TerminalOwner::Layer::text, pending_ + renderer_.exitSequence(), {});
+  // A background job's terminal is the shell's: the stop that sent it there gave it back.
+  std::string last = terminal_.inForeground() ? pending_ + renderer_.exitSequence() : "";
+  terminal_.send(TerminalOwner::Layer::text, last, {});
   pending_.clear();
   terminal_.leaveKeyMode();
   terminal_.setRefresh(TerminalOwner::Layer::text, {});

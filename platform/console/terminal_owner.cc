@@ -49,7 +49,16 @@ void putBackEndingActions() {
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
+// Whether the terminal on fd is ours to draw on: it is when this process's group is in its
+// foreground, or when it is no controlling terminal at all. A job sent to the background
+// (Ctrl-Z, bg) leaves the terminal to the shell. Only system calls: also used by handlers.
+bool inForegroundOf(int fd) {
+  pid_t group = ::tcgetpgrp(fd);
+  return group < 0 || group == ::getpgrp();
+}
+
 void giveTerminalBack() {
+  if (!inForegroundOf(signalRestore.outputFd)) return;  // given back when the job stopped
   for (std::size_t layer = 0; layer < kLayers; ++layer) {
     if (signalRestore.length[layer] == 0) continue;
     ssize_t ignored = ::write(signalRestore.outputFd, signalRestore.text[layer].data(),
@@ -83,7 +92,8 @@ extern "C" void restoreTerminalAndStop(int) {
   ::raise(SIGTSTP);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.keyMode);
+  if (signalRestore.inKeyMode && inForegroundOf(signalRestore.inputFd))
+    ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.keyMode);
   errno = savedErrno;
 }
 
@@ -234,16 +244,17 @@ void TerminalOwner::enterKeyMode() {
   if (users_ > 0) signalRestore.inKeyMode = 1;
 }
 
+// In the background the modes are the shell's already: the stop put them back.
 void TerminalOwner::leaveKeyMode() {
   if (!inKeyMode_) return;
   SignalsHeld held;
-  ::tcsetattr(inputFd_, TCSANOW, &original_);
+  if (inForegroundOf(inputFd_)) ::tcsetattr(inputFd_, TCSANOW, &original_);
   inKeyMode_ = false;
   signalRestore.inKeyMode = 0;
 }
 
 void TerminalOwner::takeBackKeyModeAfterStop() {
-  if (users_ == 0 || seenContinues_ == continueCount) return;
+  if (users_ == 0 || seenContinues_ == continueCount || !inForegroundOf(inputFd_)) return;
   seenContinues_ = continueCount;
   if (!inKeyMode_) return;
   inKeyMode_ = false;
@@ -252,6 +263,8 @@ void TerminalOwner::takeBackKeyModeAfterStop() {
 
 int TerminalOwner::pictureLosses() const { return pictureLossCount; }
 
+bool TerminalOwner::inForeground() const { return inForegroundOf(outputFd_); }
+
 void TerminalOwner::awaitInput() {
   if (users_ == 0 || !inputIsTerminal_) return;
   ChangesHeld held;
@@ -259,8 +272,23 @@ void TerminalOwner::awaitInput() {
   for (;;) {
     takeBackKeyModeAfterStop();
     refreshUppermost();
-    if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+    int woken = ::ppoll(&ready, 1, nullptr, &held.before());
+    if (woken < 0 && errno == EINTR) continue;
+    if (woken > 0 && !inForeground() && stopAsBackgroundReader()) continue;
+    return;
   }
+}
+
+// A background job that reads the terminal stops, as the kernel would stop it at the read;
+// here the stop comes before the read, so that fg finds the program in this wait, which
+// takes key mode again and draws the screen anew. Where SIGTTIN is ignored the read goes on
+// and fails as the kernel decides.
+bool TerminalOwner::stopAsBackgroundReader() {
+  struct sigaction current {};
+  sigaction(SIGTTIN, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return false;
+  ::kill(0, SIGTTIN);
+  return true;
 }
 
 void TerminalOwner::wait(int milliseconds) {

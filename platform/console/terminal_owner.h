@@ -66,6 +66,11 @@ class TerminalOwner {
   // After a continue the shell may have put its own modes back: key mode is set anew.
   void takeBackKeyModeAfterStop();
 
+  // Whether the terminal is this program's to draw on: false while it runs as a background
+  // job (after Ctrl-Z and bg), when the terminal is the shell's. Nothing is drawn then; fg
+  // continues the program, and the picture counts as lost.
+  bool inForeground() const;
+
   // How often the terminal's picture was lost so far (resizes and continues): a device that
   // saw another count draws everything anew at the size the terminal has now.
   int pictureLosses() const;
@@ -78,6 +83,7 @@ class TerminalOwner {
 
  private:
   void refreshUppermost();
+  bool stopAsBackgroundReader();
 
   int outputFd_;
   int inputFd_;

@@ -56,7 +56,7 @@ void TerminalGraphicsDevice::show(const Framebuffer& framebuffer, const FramePal
 // After a resize the frame is drawn again at the new size; after a stop (Ctrl-Z) the normal
 // screen was given back to the shell, so graphics are entered again first.
 void TerminalGraphicsDevice::refreshIfLost() {
-  if (seenPictureLosses_ == terminal_.pictureLosses()) return;
+  if (seenPictureLosses_ == terminal_.pictureLosses() || !terminal_.inForeground()) return;
   seenPictureLosses_ = terminal_.pictureLosses();
   drawLastFrame(kEnter);
 }
@@ -74,7 +74,9 @@ void TerminalGraphicsDevice::drawLastFrame(std::string_view before) {
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
   terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
-  terminal_.send(TerminalOwner::Layer::graphics, kLeave, {});
+  // A background job left graphics when it stopped; the terminal is the shell's now.
+  terminal_.send(TerminalOwner::Layer::graphics,
+                 terminal_.inForeground() ? kLeave : std::string_view(), {});
   terminal_.release();
   entered_ = false;
   lastFrame_.reset();

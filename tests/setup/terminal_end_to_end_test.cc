@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -323,6 +325,36 @@ TEST_F(SetupInAShell, CtrlZLeavesTheShellItsOwnColoursAndFgBringsTheMenuBack) {
   shell_->typeText("A");
   ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
   EXPECT_EQ(directory_.names(), std::vector<std::string>{});
+}
+
+// Sent to the background (Ctrl-Z, bg) the program leaves the terminal to the shell: nothing is
+// drawn over the shell's lines until fg.
+TEST_F(SetupInAShell, InTheBackgroundNothingIsDrawnUntilFg) {
+  startInstall();
+  shell_->pressKey("C-z");
+  ASSERT_TRUE(shell_->waitForText("Stopped")) << shell_->plainText();
+  run("bg");
+  run("echo PRINTED-BY-THE-SHELL");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::vector<std::string> rows = shell_->plainRows();
+    return std::find(rows.begin(), rows.end(), "PRINTED-BY-THE-SHELL") != rows.end() &&
+           promptRow() > 0;
+  })) << shell_->plainText();
+  shell_->resize(80, 25);  // a resize, too, draws nothing in the background
+  shell_->resize(80, 24);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(shell_->plainText().find("PRINTED-BY-THE-SHELL"), std::string::npos)
+      << shell_->plainText();
+  EXPECT_GT(promptRow(), 0) << shell_->plainText();
+
+  run("fg");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::string text = shell_->plainText();
+    return text.find("PRINTED-BY-THE-SHELL") == std::string::npos &&
+           text.find("CHOOSE OPTION TO CHANGE") != std::string::npos;
+  })) << shell_->plainText();
+  shell_->typeText("A");
+  ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
 }
 
 TEST(SetupFromAScript, KeysOnStandardInputSaveAndAMissingEFailsVisibly) {
