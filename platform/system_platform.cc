@@ -23,7 +23,8 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
     : files_("."),
       device_(makeSystemConsoleDevice()),
       console_(*device_),
-      graphicsDevice_(processEnvironment()),
+      graphicsDevice_(processEnvironment(),
+                      [this](std::string_view keys) { device_->keysTypedAhead(keys); }),
       graphics_(graphicsDevice_),
       platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}

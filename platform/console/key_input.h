@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/console/console_device.h"
 
@@ -34,6 +36,8 @@ class KeyReader {
   std::optional<int> readKey();
   // Consumes a line feed that directly follows, when reading bytes (CR LF is one Enter).
   void consumeLineFeedAfterReturn();
+  // Puts bytes read elsewhere before the ones not yet taken.
+  void pushBack(std::string_view bytes);
   // Bytes already read and not yet taken: the next key needs no wait for input.
   bool hasBufferedInput() const { return begin_ != end_ || atEnd_; }
 
@@ -47,7 +51,7 @@ class KeyReader {
 
   int fd_;
   Mode mode_;
-  std::array<std::uint8_t, 256> buffer_{};
+  std::string buffer_;  // bytes read, taken from begin_ on
   std::size_t begin_ = 0, end_ = 0;
   bool atEnd_ = false;
 };

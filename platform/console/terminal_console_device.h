@@ -39,6 +39,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
+  void keysTypedAhead(std::string_view keys) override { keys_.pushBack(keys); }
   bool interactive() const override { return inputIsTerminal_; }
   void restore() override;
 

@@ -103,14 +103,14 @@ std::string quadrantCharacter(int quadrants) {
           static_cast<char>(0x80 | (c & 0x3F))};
 }
 
-std::string terminalText(const QuadrantFrame& frame, bool colour) {
+std::string terminalText(const QuadrantFrame& frame, bool colour, int column, int row) {
   std::string out = "\x1b[0m";
   ShownColours shown;
   if (colour) shown.foreground = firstForeground(frame);
-  for (int row = 0; row < frame.rows; ++row) {
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    for (int column = 0; column < frame.columns; ++column) {
-      const QuadrantCell& cell = frame.at(column, row);
+  for (int y = 0; y < frame.rows; ++y) {
+    out += "\x1b[" + std::to_string(row + y) + ";" + std::to_string(column) + "H";
+    for (int x = 0; x < frame.columns; ++x) {
+      const QuadrantCell& cell = frame.at(x, y);
       if (colour) out += shown.change(cell);
       out += quadrantCharacter(cell.quadrants);
     }

@@ -9,7 +9,8 @@
 #include <csignal>
 #include <string_view>
 
-#include "platform/graphics/quadrant_rendering.h"
+#include "platform/graphics/picture_format_choice.h"
+#include "platform/graphics/terminal_query.h"
 
 namespace talvo {
 
@@ -58,12 +59,25 @@ void catchSignals() {
     sigaction(kSignals[i], &action, &savedActions[i]);
 }
 
-std::pair<int, int> terminalSize() {
+// The terminal's size in cells and, when it tells, of a cell in pixels (else 0).
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+  int cellWidth = 0;
+  int cellHeight = 0;
+};
+
+TerminalSize terminalSize() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    return {size.ws_col, size.ws_row};
-  }
-  return {80, 25};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+}
+
+// Black around the picture, as the PC's screen edge; the terminal's own background for a
+// monochrome picture.
+std::string clearedScreen(bool colour) {
+  return colour ? "\x1b[0;40m\x1b[2J\x1b[0m" : "\x1b[0m\x1b[2J";
 }
 
 std::string lowered(std::string text) {
@@ -104,8 +118,9 @@ GraphicsAdapter terminalAdapter(bool outputIsTerminal,
   return GraphicsAdapter::hercules;
 }
 
-TerminalGraphicsDevice::TerminalGraphicsDevice(std::map<std::string, std::string> environment)
-    : environment_(std::move(environment)) {}
+TerminalGraphicsDevice::TerminalGraphicsDevice(std::map<std::string, std::string> environment,
+                                               KeysTyped keysTyped)
+    : environment_(std::move(environment)), keysTyped_(std::move(keysTyped)) {}
 
 TerminalGraphicsDevice::~TerminalGraphicsDevice() { restore(); }
 
@@ -119,12 +134,41 @@ void TerminalGraphicsDevice::enter() {
   entered_ = true;
   graphicsShown = 1;
   writeAll(kEnter);
+  format_ = chooseFormat();
+}
+
+// Asks the terminal only when the environment leaves the choice open and the keyboard is
+// the terminal too; keys typed meanwhile go on to the program's key input.
+PictureFormat TerminalGraphicsDevice::chooseFormat() {
+  if (auto settled = pictureFormatFromEnvironment(environment_)) return *settled;
+  if (isatty(STDIN_FILENO) != 1) return PictureFormat::symbols;
+  TerminalAnswers answers = queryTerminal(STDIN_FILENO, STDOUT_FILENO);
+  if (!answers.typed.empty() && keysTyped_) keysTyped_(answers.typed);
+  return pictureFormatFromAnswers(answers);
 }
 
 void TerminalGraphicsDevice::show(const Framebuffer& framebuffer, const FramePalette& palette) {
   if (!entered_) return;
-  auto [columns, rows] = terminalSize();
-  writeAll(terminalText(renderQuadrants(framebuffer, palette, columns, rows), palette.colours > 2));
+  lastFrame_.emplace(framebuffer);
+  lastPalette_ = palette;
+  draw(false);
+}
+
+void TerminalGraphicsDevice::redraw() {
+  if (entered_ && lastFrame_) draw(true);
+}
+
+// The screen is cleared only when the picture moves or is drawn anew in full; a new frame
+// at the same place simply covers the last one.
+void TerminalGraphicsDevice::draw(bool anew) {
+  TerminalSize size = terminalSize();
+  PictureArea area =
+      pictureAreaFor(size.columns, size.rows, size.cellWidth, size.cellHeight, format_);
+  std::string out;
+  if (anew || !drawnArea_ || !(*drawnArea_ == area)) out = clearedScreen(lastPalette_.colours > 2);
+  out += terminalPicture(*lastFrame_, lastPalette_, format_, area);
+  writeAll(out);
+  drawnArea_ = area;
 }
 
 void TerminalGraphicsDevice::leave() {
@@ -133,6 +177,8 @@ void TerminalGraphicsDevice::leave() {
   graphicsShown = 0;
   putBackSignalHandlers();
   entered_ = false;
+  lastFrame_.reset();
+  drawnArea_.reset();
 }
 
 void TerminalGraphicsDevice::restore() { leave(); }

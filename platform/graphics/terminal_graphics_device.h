@@ -1,14 +1,21 @@
 #pragma once
-// Graphics on the terminal: the framebuffer drawn with quadrant block characters on the
-// terminal's alternate screen, scaled to the terminal's size. Leaving switches back to the
+// Graphics on the terminal: the framebuffer drawn on the terminal's alternate screen as an
+// image where the terminal shows them, else as symbols (see terminal_picture.h and
+// picture_format_choice.h), at the PC's 4:3 and as large as the terminal allows, on black.
+// Keys typed while the terminal is asked what it shows go to keysTyped, in order, for the
+// program's key input. Leaving switches back to the
 // normal screen, which the terminal kept as it was, so the console's text screen returns
 // untouched. While graphics are shown, SIGINT, SIGQUIT, SIGTERM and SIGHUP first give the
 // normal screen back and then reach whatever handled them before.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/graphics/graphics_device.h"
+#include "platform/graphics/terminal_picture.h"
 
 namespace talvo {
 
@@ -21,7 +28,8 @@ GraphicsAdapter terminalAdapter(bool outputIsTerminal,
 class TerminalGraphicsDevice : public GraphicsDevice {
  public:
   // Draws on standard output; environment decides the adapter with isatty.
-  explicit TerminalGraphicsDevice(std::map<std::string, std::string> environment);
+  using KeysTyped = std::function<void(std::string_view)>;
+  TerminalGraphicsDevice(std::map<std::string, std::string> environment, KeysTyped keysTyped);
   ~TerminalGraphicsDevice() override;
 
   GraphicsAdapter detect() override;
@@ -30,10 +38,23 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   void leave() override;
   // Gives the normal screen back if graphics are still shown; safe to call more than once.
   void restore();
+  // Draws the last frame anew in full, at the terminal's size now (after a resize, or
+  // after the program was stopped and continued); nothing outside graphics.
+  void redraw();
+  // The kind of picture chosen on entering.
+  PictureFormat format() const { return format_; }
 
  private:
+  PictureFormat chooseFormat();
+  void draw(bool anew);
+
   std::map<std::string, std::string> environment_;
+  KeysTyped keysTyped_;
   bool entered_ = false;
+  PictureFormat format_ = PictureFormat::symbols;
+  std::optional<Framebuffer> lastFrame_;
+  FramePalette lastPalette_;
+  std::optional<PictureArea> drawnArea_;  // where the last picture stands
 };
 
 }  // namespace talvo

@@ -1,0 +1,159 @@
+#include "platform/graphics/terminal_picture.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/quadrant_rendering.h"
+
+namespace talvo {
+
+namespace {
+
+// The 16 colours of the EGA/VGA default palette.
+constexpr std::array<std::uint32_t, 16> kPaletteRgb{
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::uint32_t kMonochromeLit = 0xAAAAAA;
+
+struct ConfigDeleter {
+  void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
+};
+struct CanvasDeleter {
+  void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
+};
+struct SymbolMapDeleter {
+  void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
+};
+
+std::uint32_t pixelRgb(const Framebuffer& framebuffer, const FramePalette& palette, int x, int y) {
+  std::uint8_t index = framebuffer.pixel(x, y);
+  if (palette.colours == 2) return index ? kMonochromeLit : 0;
+  return kPaletteRgb[(index ? index : palette.backgroundColour) & 15];
+}
+
+std::vector<std::uint8_t> rgbPixels(const Framebuffer& framebuffer, const FramePalette& palette) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(framebuffer.width()) * framebuffer.height() * 3);
+  for (int y = 0; y < framebuffer.height(); ++y) {
+    for (int x = 0; x < framebuffer.width(); ++x) {
+      std::uint32_t colour = pixelRgb(framebuffer, palette, x, y);
+      rgb.push_back(static_cast<std::uint8_t>(colour >> 16));
+      rgb.push_back(static_cast<std::uint8_t>(colour >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(colour));
+    }
+  }
+  return rgb;
+}
+
+ChafaPixelMode pixelMode(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::sixel:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case PictureFormat::kitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case PictureFormat::iterm2:
+      return CHAFA_PIXEL_MODE_ITERM2;
+    case PictureFormat::symbols:
+      break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// Images in true colour; symbols (only 2-colour frames come here) in the terminal's own
+// foreground and background.
+std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> canvasConfig(PictureFormat format,
+                                                               const PictureArea& area) {
+  std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
+  chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
+  chafa_canvas_config_set_cell_geometry(config.get(), area.cellWidth, area.cellHeight);
+  chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(format));
+  chafa_canvas_config_set_canvas_mode(config.get(), format == PictureFormat::symbols
+                                                        ? CHAFA_CANVAS_MODE_FGBG
+                                                        : CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_fg_color(config.get(), kMonochromeLit);
+  chafa_canvas_config_set_bg_color(config.get(), 0);
+  // The frame holds a few flat colours: no dithering, no contrast stretching.
+  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+  chafa_canvas_config_set_optimizations(config.get(), CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
+  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+  std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
+  chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_BRAILLE);
+  chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_SPACE);
+  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+  return config;
+}
+
+std::string cursorTo(int column, int row) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// Chafa ends symbol rows with a line feed; each row is placed by a cursor move instead, so
+// the picture stands where the area says whatever the terminal does with line feeds.
+std::string placedRows(std::string_view printed, const PictureArea& area) {
+  std::string out;
+  int row = area.row;
+  while (!printed.empty()) {
+    std::size_t end = printed.find('\n');
+    out += cursorTo(area.column, row++);
+    out += printed.substr(0, end);
+    if (end == std::string_view::npos) break;
+    printed.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
+                           PictureFormat format) {
+  if (cellWidth <= 0 || cellHeight <= 0) cellWidth = 1, cellHeight = 2;
+  int usableRows = format == PictureFormat::symbols || rows < 2 ? rows : rows - 1;
+  // In pixels: as wide as the terminal, or as high, whichever leaves 4:3 inside.
+  long width = static_cast<long>(columns) * cellWidth;
+  long height = static_cast<long>(usableRows) * cellHeight;
+  if (width * 3 > height * 4) {
+    width = height * 4 / 3;
+  } else {
+    height = width * 3 / 4;
+  }
+  PictureArea area;
+  area.columns = std::clamp(static_cast<int>(width / cellWidth), 1, std::max(columns, 1));
+  area.rows = std::clamp(static_cast<int>(height / cellHeight), 1, std::max(usableRows, 1));
+  area.column = 1 + (columns - area.columns) / 2;
+  area.row = 1 + (usableRows - area.rows) / 2;
+  area.cellWidth = cellWidth;
+  area.cellHeight = cellHeight;
+  return area;
+}
+
+std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& palette,
+                            PictureFormat format, const PictureArea& area) {
+  if (format == PictureFormat::symbols && palette.colours > 2) {
+    return terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,
+                        area.column, area.row) +
+           "\x1b[0m";
+  }
+  auto config = canvasConfig(format, area);
+  std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
+  std::vector<std::uint8_t> rgb = rgbPixels(framebuffer, palette);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), framebuffer.width(),
+                               framebuffer.height(), framebuffer.width() * 3);
+  ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  GString* printed = chafa_canvas_print(canvas.get(), info);
+  chafa_term_info_unref(info);
+  std::string_view text(printed->str, printed->len);
+  std::string out = format == PictureFormat::symbols
+                        ? placedRows(text, area)
+                        : cursorTo(area.column, area.row) + std::string(text);
+  g_string_free(printed, TRUE);
+  return out + "\x1b[0m";
+}
+
+}  // namespace talvo
