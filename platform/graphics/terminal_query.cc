@@ -85,8 +85,8 @@ TerminalAnswers sortTerminalInput(std::string_view input) {
       at = end;
     } else if (std::size_t kitty = kittyAnswerEnd(input, at); kitty != std::string_view::npos) {
       // "OK" as the answer's message; an error message means no kitty graphics.
-      answers.kitty = answers.kitty || input.substr(at, kitty - at).find(";OK\x1b") !=
-                                           std::string_view::npos;
+      answers.kitty =
+          answers.kitty || input.substr(at, kitty - at).find(";OK\x1b") != std::string_view::npos;
       at = kitty;
     } else {
       answers.typed += input[at++];
