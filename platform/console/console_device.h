@@ -41,8 +41,6 @@ class ConsoleDevice {
   // Keys that someone else read from the keyboard (the graphics layer, while it asked the
   // terminal what it shows): they come before any key still to be read.
   virtual void keysTypedAhead(std::string_view) {}
-  // True when reading a key comes from a person at a terminal (line input then echoes).
-  virtual bool interactive() const = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
 };

@@ -3,10 +3,11 @@
 // image where the terminal shows them, else as symbols (see terminal_picture.h and
 // picture_format_choice.h), at the PC's 4:3 and as large as the terminal allows, on black.
 // Keys typed while the terminal is asked what it shows go to keysTyped, in order, for the
-// program's key input. Leaving switches back to the
-// normal screen, which the terminal kept as it was, so the console's text screen returns
-// untouched. While graphics are shown, SIGINT, SIGQUIT, SIGTERM and SIGHUP first give the
-// normal screen back and then reach whatever handled them before.
+// program's key input. A resize, or a continue after a stop, draws the picture anew in full
+// at the terminal's size then. Leaving switches back to the normal screen, which the
+// terminal kept as it was, so the console's text screen returns untouched. While graphics
+// are shown, a signal that ends the program gives the normal screen back before the text
+// screen's own restore (the terminal's owner sees to both).
 
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/terminal_owner.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/terminal_picture.h"
 
@@ -27,9 +29,11 @@ GraphicsAdapter terminalAdapter(bool outputIsTerminal,
 
 class TerminalGraphicsDevice : public GraphicsDevice {
  public:
-  // Draws on standard output; environment decides the adapter with isatty.
   using KeysTyped = std::function<void(std::string_view)>;
-  TerminalGraphicsDevice(std::map<std::string, std::string> environment, KeysTyped keysTyped);
+  // Draws on terminal's output as its graphics layer; environment decides the adapter with
+  // isatty, and the kind of picture with the terminal's answers.
+  TerminalGraphicsDevice(TerminalOwner& terminal, std::map<std::string, std::string> environment,
+                         KeysTyped keysTyped);
   ~TerminalGraphicsDevice() override;
 
   GraphicsAdapter detect() override;
@@ -38,16 +42,13 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   void leave() override;
   // Gives the normal screen back if graphics are still shown; safe to call more than once.
   void restore();
-  // Draws the last frame anew in full, at the terminal's size now (after a resize, or
-  // after the program was stopped and continued); nothing outside graphics.
-  void redraw();
-  // The kind of picture chosen on entering.
-  PictureFormat format() const { return format_; }
 
  private:
   PictureFormat chooseFormat();
+  // Draws the last frame; anew: on a cleared alternate screen, entered again.
   void draw(bool anew);
 
+  TerminalOwner& terminal_;
   std::map<std::string, std::string> environment_;
   KeysTyped keysTyped_;
   bool entered_ = false;
@@ -55,6 +56,7 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   std::optional<Framebuffer> lastFrame_;
   FramePalette lastPalette_;
   std::optional<PictureArea> drawnArea_;  // where the last picture stands
+  int seenPictureLosses_ = 0;
 };
 
 }  // namespace talvo

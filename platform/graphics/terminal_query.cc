@@ -1,7 +1,6 @@
 #include "platform/graphics/terminal_query.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,40 +39,6 @@ bool hasAttribute(std::string_view answer, std::string_view attribute) {
   return false;
 }
 
-// Echo and line editing off while the answers are read, so they neither show nor wait for
-// Enter; the terminal's modes come back as they were.
-class QuietInput {
- public:
-  explicit QuietInput(int fd) : fd_(fd) {
-    if (tcgetattr(fd_, &saved_) != 0) return;
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    changed_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
-  }
-  ~QuietInput() {
-    if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
-  }
-  QuietInput(const QuietInput&) = delete;
-  QuietInput& operator=(const QuietInput&) = delete;
-
- private:
-  int fd_;
-  termios saved_{};
-  bool changed_ = false;
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 TerminalAnswers sortTerminalInput(std::string_view input) {
@@ -95,11 +60,8 @@ TerminalAnswers sortTerminalInput(std::string_view input) {
   return answers;
 }
 
-TerminalAnswers queryTerminal(int inputFd, int outputFd, int timeoutMilliseconds) {
-  QuietInput quiet(inputFd);
+TerminalAnswers awaitTerminalAnswers(int inputFd, int timeoutMilliseconds) {
   std::string input;
-  if (!writeAll(outputFd, std::string(kKittyQuery) + std::string(kDeviceAttributesQuery)))
-    return {};
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   while (!sortTerminalInput(input).answered) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -9,8 +9,9 @@
 
 namespace talvo {
 
-inline constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+// The kitty query first: the device attributes' answer comes after the kitty answer.
+inline constexpr std::string_view kTerminalQueries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 inline constexpr int kTerminalQueryMilliseconds = 300;
 
 struct TerminalAnswers {
@@ -24,9 +25,9 @@ struct TerminalAnswers {
 // incomplete at the end counts as typed: nothing read is lost.
 TerminalAnswers sortTerminalInput(std::string_view input);
 
-// Sends both queries to outputFd and reads inputFd (a terminal) until the device attributes
-// came back or timeoutMilliseconds passed, with echo and line editing off meanwhile.
-TerminalAnswers queryTerminal(int inputFd, int outputFd,
-                              int timeoutMilliseconds = kTerminalQueryMilliseconds);
+// Reads inputFd (a terminal, keys without echo) after the queries were sent, until the
+// device attributes came back or timeoutMilliseconds passed.
+TerminalAnswers awaitTerminalAnswers(int inputFd,
+                                     int timeoutMilliseconds = kTerminalQueryMilliseconds);
 
 }  // namespace talvo

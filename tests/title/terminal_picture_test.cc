@@ -2,6 +2,8 @@
 // keys, the choice of picture, the 4:3 area, and in a real pseudo-terminal with a fake
 // terminal at the other end: a sixel image for a terminal that says it shows sixel, symbols
 // for one that does not or does not answer, and keys typed meanwhile kept for the program.
+#include "platform/graphics/terminal_picture.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,7 +16,6 @@
 #include <string>
 
 #include "platform/graphics/picture_format_choice.h"
-#include "platform/graphics/terminal_picture.h"
 #include "platform/graphics/terminal_query.h"
 
 namespace talvo {
@@ -44,12 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InputCase{"Nothing", "", false, false, false, ""},
         InputCase{"Vt340WithSixel", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, true, false, ""},
-        InputCase{"XtermWithoutSixel", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false,
-                  false, ""},
+        InputCase{"XtermWithoutSixel", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, false,
+                  ""},
         InputCase{"FortyIsNotFour", "\x1b[?62;40;14c", true, false, false, ""},
         InputCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, ""},
-        InputCase{"KittyRefused", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62;4c", true, true,
-                  false, ""},
+        InputCase{"KittyRefused", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62;4c", true, true, false,
+                  ""},
         InputCase{"KeysAroundTheAnswer", "ab\x1b[?62;4cq\r", true, true, false, "abq\r"},
         InputCase{"AnArrowKeyIsNoAnswer", "\x1b[A\x1b[?1;2c", true, false, false, "\x1b[A"},
         InputCase{"CutOffAnswerIsKept", "x\x1b[?62;", false, false, false, "x\x1b[?62;"}),
@@ -72,8 +73,7 @@ TEST(PictureFormatChoice, TheEnvironmentSettlesItOrLeavesItToTheTerminal) {
            Case{{{"TERM", "screen"}}, PictureFormat::symbols},
            Case{{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, PictureFormat::symbols},
            Case{{{"TERM", "linux"}}, PictureFormat::symbols},
-           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}},
-                PictureFormat::iterm2},
+           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, PictureFormat::iterm2},
        }) {
     EXPECT_EQ(pictureFormatFromEnvironment(c.environment), c.format)
         << c.environment.at("TERM") << " " << c.environment.size();
@@ -148,10 +148,11 @@ class FakeTerminal {
     ::close(slave_);
   }
 
-  // Reads until the output holds text, at most the limit; false when it did not come.
-  bool readUntil(const std::string& text, std::chrono::milliseconds limit) {
+  // Reads until the output holds text (from offset from on), at most the limit; false when
+  // it did not come.
+  bool readUntil(const std::string& text, std::chrono::milliseconds limit, std::size_t from = 0) {
     auto end = std::chrono::steady_clock::now() + limit;
-    while (output.find(text) == std::string::npos) {
+    while (output.find(text, from) == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
@@ -164,6 +165,11 @@ class FakeTerminal {
     }
     return true;
   }
+  void resize(unsigned short columns, unsigned short rows) {
+    winsize size{rows, columns, 0, 0};
+    ::ioctl(slave_, TIOCSWINSZ, &size);  // the program gets SIGWINCH
+  }
+  void continueProgram() { ::kill(child_, SIGCONT); }
   void type(const std::string& bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -239,6 +245,21 @@ TEST(TitleOnATerminal, InTmuxIsNotAskedAndGetsSymbols) {
   FakeTerminal terminal("tmux-256color");
   ASSERT_TRUE(terminal.readUntil("▌", kLimit));
   EXPECT_EQ(terminal.output.find("\x1b[c"), std::string::npos);
+  terminal.type("q");
+  ASSERT_TRUE(terminal.readUntil("KEYS,END", kLimit));
+}
+
+TEST(TitleOnATerminal, IsDrawnAnewAtTheNewSizeAndAfterAContinue) {
+  FakeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.readUntil("▌", kLimit));
+  // 40 x 50 cells of 1 x 2: 40 columns by 15 lines of 4:3, centred from line 18.
+  terminal.resize(40, 50);
+  ASSERT_TRUE(terminal.readUntil("\x1b[18;1H", kLimit)) << "not drawn at the new size";
+  std::size_t redrawn = terminal.output.size();
+  terminal.continueProgram();
+  ASSERT_TRUE(terminal.readUntil("\x1b[?1049h", std::chrono::milliseconds(500), redrawn))
+      << "not entered and drawn anew after a continue";
+  EXPECT_TRUE(hasQuadrants(terminal.output.substr(terminal.output.rfind("\x1b[?1049h"))));
   terminal.type("q");
   ASSERT_TRUE(terminal.readUntil("KEYS,END", kLimit));
 }

@@ -21,15 +21,15 @@ int main(int argc, char** argv) {
   graphics.SetBkColor(1);
   graphics.SetColor(2);
   graphics.OutTextXY(100, 80, "TALVO");
-  platform.console.delay(200);
+  platform.console.delay(600);
   graphics.CloseGraph();
   std::string keys = "KEYS";  // no spaces: the screen shows only what changed
-  for (auto key = platform.console.readKey(); key && *key != 'q'; key = platform.console.readKey()) {
+  for (auto key = platform.console.readKey(); key && *key != 'q';
+       key = platform.console.readKey()) {
     keys.push_back(',');
     keys.append(std::to_string(*key));
   }
   keys.append(",END");
   platform.console.writeLine(keys);
-  system.restore();
   return 0;
 }
