@@ -219,6 +219,8 @@ void TerminalOwner::awaitInput() {
 void TerminalOwner::sleepRefreshing(int milliseconds) {
   if (users_ == 0) return sleepMilliseconds(milliseconds);
   ChangesHeld held;
+  takeBackKeyModeAfterStop();
+  refreshUppermost();
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     int losses = pictureLossCount;

@@ -74,8 +74,9 @@ class TerminalOwner {
   // Waits until input is ready, refreshing the uppermost layer at the start and whenever the
   // picture is lost meanwhile. Returns at once when input is not a terminal.
   void awaitInput();
-  // Waits milliseconds the same way, refreshing the uppermost layer whenever the picture is
-  // lost meanwhile (a title drawn anew at the new size). Sleeps plainly without users.
+  // Waits milliseconds the same way, refreshing the uppermost layer at the start and whenever
+  // the picture is lost meanwhile (a title drawn anew at the new size). Sleeps plainly
+  // without users.
   void sleepRefreshing(int milliseconds);
 
  private:

@@ -47,40 +47,47 @@ void TerminalGraphicsDevice::enter() {
   if (entered_) return;
   entered_ = true;
   terminal_.acquire();
+  wasInKeyMode_ = terminal_.inKeyMode();
+  terminal_.enterKeyMode();
   terminal_.send(TerminalOwner::Layer::graphics, kEnter, kLeave);
   format_ = chooseFormat();
   seenPictureLosses_ = terminal_.pictureLosses();
   terminal_.setRefresh(TerminalOwner::Layer::graphics, [this] {
-    if (lastFrame_ && seenPictureLosses_ != terminal_.pictureLosses()) draw(true);
+    bool lost = seenPictureLosses_ != terminal_.pictureLosses();
+    if (lastFrame_ && (lost || frameWaiting_)) draw(lost);
   });
 }
 
 // Asks the terminal only when the environment leaves the choice open and the keyboard is
-// the terminal too, with keys read one at a time and without echo meanwhile; keys typed
-// then go on to the program's key input.
+// the terminal too (keys are read without echo meanwhile); keys typed then go on to the
+// program's key input.
 PictureFormat TerminalGraphicsDevice::chooseFormat() {
+  answered_ = true;
   if (auto settled = pictureFormatFromEnvironment(environment_)) return *settled;
   if (!terminal_.inputIsTerminal()) return PictureFormat::symbols;
-  bool wasInKeyMode = terminal_.inKeyMode();
-  terminal_.enterKeyMode();
   terminal_.send(TerminalOwner::Layer::graphics, kTerminalQueries, kLeave);
   TerminalAnswers answers = awaitTerminalAnswers(terminal_.inputFd());
-  if (!wasInKeyMode) terminal_.leaveKeyMode();
-  if (!answers.typed.empty() && keysTyped_) keysTyped_(answers.typed);
+  answered_ = answers.answered;
+  handOnTypedKeys(answers.typed);
   return pictureFormatFromAnswers(answers);
+}
+
+void TerminalGraphicsDevice::handOnTypedKeys(const std::string& typed) {
+  if (!typed.empty() && keysTyped_) keysTyped_(typed);
 }
 
 void TerminalGraphicsDevice::show(const Framebuffer& framebuffer, const FramePalette& palette) {
   if (!entered_) return;
   lastFrame_.emplace(framebuffer);
   lastPalette_ = palette;
-  draw(seenPictureLosses_ != terminal_.pictureLosses());
+  frameWaiting_ = true;
 }
 
 // The screen is cleared only when the picture moves or is drawn anew in full; a new frame
 // at the same place simply covers the last one.
 void TerminalGraphicsDevice::draw(bool anew) {
   seenPictureLosses_ = terminal_.pictureLosses();
+  frameWaiting_ = false;
   TerminalSize size = terminal_.size();
   PictureArea area =
       pictureAreaFor(size.columns, size.rows, size.cellWidth, size.cellHeight, format_);
@@ -92,10 +99,14 @@ void TerminalGraphicsDevice::draw(bool anew) {
   drawnArea_ = area;
 }
 
+// A terminal that did not answer in time may have answered since: such a late answer is
+// taken out of the input, so it never reaches the program or the shell as keys.
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
   terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
   terminal_.send(TerminalOwner::Layer::graphics, kLeave, {});
+  if (!answered_) handOnTypedKeys(awaitTerminalAnswers(terminal_.inputFd(), 0).typed);
+  if (!wasInKeyMode_) terminal_.leaveKeyMode();
   terminal_.release();
   entered_ = false;
   lastFrame_.reset();

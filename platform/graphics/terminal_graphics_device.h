@@ -2,9 +2,11 @@
 // Graphics on the terminal: the framebuffer drawn on the terminal's alternate screen as an
 // image where the terminal shows them, else as symbols (see terminal_picture.h and
 // picture_format_choice.h), at the PC's 4:3 and as large as the terminal allows, on black.
-// Keys typed while the terminal is asked what it shows go to keysTyped, in order, for the
-// program's key input. A resize, or a continue after a stop, draws the picture anew in full
-// at the terminal's size then. Leaving switches back to the normal screen, which the
+// A frame is sent when the program next waits or reads a key, so the many small steps of
+// drawing cost one picture. Keys typed while the terminal is asked what it shows go to
+// keysTyped, in order, for the program's key input; while graphics are shown keys are not
+// echoed over the picture. A resize, or a continue after a stop, draws the picture anew in
+// full at the terminal's size then. Leaving switches back to the normal screen, which the
 // terminal kept as it was, so the console's text screen returns untouched. While graphics
 // are shown, a signal that ends the program gives the normal screen back before the text
 // screen's own restore (the terminal's owner sees to both).
@@ -45,6 +47,7 @@ class TerminalGraphicsDevice : public GraphicsDevice {
 
  private:
   PictureFormat chooseFormat();
+  void handOnTypedKeys(const std::string& typed);
   // Draws the last frame; anew: on a cleared alternate screen, entered again.
   void draw(bool anew);
 
@@ -57,6 +60,9 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   FramePalette lastPalette_;
   std::optional<PictureArea> drawnArea_;  // where the last picture stands
   int seenPictureLosses_ = 0;
+  bool frameWaiting_ = false;  // shown by the program, not yet sent
+  bool wasInKeyMode_ = false;  // key mode as found on entering
+  bool answered_ = true;       // the terminal answered the queries in time
 };
 
 }  // namespace talvo

@@ -112,7 +112,12 @@ std::string placedRows(std::string_view printed, const PictureArea& area) {
 
 PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
                            PictureFormat format) {
-  if (cellWidth <= 0 || cellHeight <= 0) cellWidth = 1, cellHeight = 2;
+  if (cellWidth <= 0 || cellHeight <= 0) {
+    // Symbols need only the cells' shape; an image needs pixels, of a common cell size.
+    bool symbols = format == PictureFormat::symbols;
+    cellWidth = symbols ? 1 : 10;
+    cellHeight = symbols ? 2 : 20;
+  }
   int usableRows = format == PictureFormat::symbols || rows < 2 ? rows : rows - 1;
   // In pixels: as wide as the terminal, or as high, whichever leaves 4:3 inside.
   long width = static_cast<long>(columns) * cellWidth;

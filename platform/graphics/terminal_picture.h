@@ -29,7 +29,8 @@ struct PictureArea {
 };
 
 // The largest area of the PC's 4:3 screen that a terminal of columns x rows cells, of
-// cellWidth x cellHeight pixels each (0 when unknown: 1 x 2 is assumed), can show, centred.
+// cellWidth x cellHeight pixels each (0 when unknown: 1 x 2 for symbols, 10 x 20 pixels for
+// an image), can show, centred.
 // An image keeps off the last line, where a terminal may scroll once it is drawn.
 PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
                            PictureFormat format);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -66,9 +67,9 @@ TerminalAnswers awaitTerminalAnswers(int inputFd, int timeoutMilliseconds) {
   while (!sortTerminalInput(input).answered) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    // With no time left, what has arrived already is still taken.
     pollfd ready{inputFd, POLLIN, 0};
-    int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) break;
     char chunk[256];

@@ -97,6 +97,8 @@ TEST(PictureArea, IsTheLargestCentredFourByThreeTheTerminalShows) {
            Case{40, 50, 0, 0, PictureFormat::symbols, {1, 18, 40, 15, 1, 2}},
            // Images keep off the last line: 29 lines of 20 pixels, 773 pixels wide.
            Case{100, 30, 10, 20, PictureFormat::sixel, {12, 1, 77, 29, 10, 20}},
+           // A terminal that tells no pixels: an image takes cells of 10 x 20.
+           Case{80, 24, 0, 0, PictureFormat::kitty, {10, 1, 61, 23, 10, 20}},
        }) {
     EXPECT_EQ(pictureAreaFor(c.columns, c.rows, c.cellWidth, c.cellHeight, c.format), c.area)
         << c.columns << "x" << c.rows;
@@ -239,6 +241,30 @@ TEST(TitleOnATerminal, KeysTypedWhileTheTerminalIsAskedReachTheProgram) {
     EXPECT_NE(terminal.output.find("KEYS,97,98,257,99,END"), std::string::npos)
         << terminal.after("\x1b[?1049l");
   }
+}
+
+TEST(TitleOnATerminal, AnAnswerThatComesTooLateIsNoKey) {
+  FakeTerminal terminal;
+  ASSERT_TRUE(terminal.readUntil("\x1b[c", kLimit));
+  ASSERT_TRUE(terminal.readUntil("▌", kLimit));  // symbols after the wait
+  terminal.type("\x1b[?62;4c");
+  ASSERT_TRUE(terminal.readUntil("\x1b[?1049l", kLimit));
+  terminal.type("q");
+  ASSERT_TRUE(terminal.readUntil(",END", kLimit));
+  EXPECT_NE(terminal.output.find("KEYS,END"), std::string::npos) << terminal.after("\x1b[?1049l");
+}
+
+TEST(TitleOnATerminal, KeysTypedDuringTheTitleAreNotEchoedOverItButKept) {
+  FakeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.readUntil("▌", kLimit));
+  std::size_t shown = terminal.output.size();
+  terminal.type("z");
+  ASSERT_TRUE(terminal.readUntil("\x1b[?1049l", kLimit));
+  std::size_t left = terminal.output.find("\x1b[?1049l", shown);
+  EXPECT_EQ(terminal.output.substr(shown, left - shown).find('z'), std::string::npos);
+  terminal.type("q");
+  ASSERT_TRUE(terminal.readUntil(",END", kLimit));
+  EXPECT_NE(terminal.output.find("KEYS,122,END"), std::string::npos);
 }
 
 TEST(TitleOnATerminal, InTmuxIsNotAskedAndGetsSymbols) {
