@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/braille_rendering.h"
 #include "platform/graphics/quadrant_rendering.h"
 
 namespace talvo {
@@ -25,9 +26,6 @@ struct ConfigDeleter {
 };
 struct CanvasDeleter {
   void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
-};
-struct SymbolMapDeleter {
-  void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
 };
 
 std::uint32_t pixelRgb(const Framebuffer& framebuffer, const FramePalette& palette, int x, int y) {
@@ -64,48 +62,22 @@ ChafaPixelMode pixelMode(PictureFormat format) {
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-// Images in true colour; symbols (only 2-colour frames come here) in the terminal's own
-// foreground and background.
-std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> canvasConfig(PictureFormat format,
-                                                               const PictureArea& area) {
+std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(PictureFormat format,
+                                                              const PictureArea& area) {
   std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
   chafa_canvas_config_set_cell_geometry(config.get(), area.cellWidth, area.cellHeight);
   chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(format));
-  chafa_canvas_config_set_canvas_mode(config.get(), format == PictureFormat::symbols
-                                                        ? CHAFA_CANVAS_MODE_FGBG
-                                                        : CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_fg_color(config.get(), kMonochromeLit);
-  chafa_canvas_config_set_bg_color(config.get(), 0);
+  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   // The frame holds a few flat colours: no dithering, no contrast stretching.
   chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  chafa_canvas_config_set_optimizations(config.get(), CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
   chafa_canvas_config_set_work_factor(config.get(), 1.0f);
-  std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
-  chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_BRAILLE);
-  chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_SPACE);
-  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
   return config;
 }
 
 std::string cursorTo(int column, int row) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
-// Chafa ends symbol rows with a line feed; each row is placed by a cursor move instead, so
-// the picture stands where the area says whatever the terminal does with line feeds.
-std::string placedRows(std::string_view printed, const PictureArea& area) {
-  std::string out;
-  int row = area.row;
-  while (!printed.empty()) {
-    std::size_t end = printed.find('\n');
-    out += cursorTo(area.column, row++);
-    out += printed.substr(0, end);
-    if (end == std::string_view::npos) break;
-    printed.remove_prefix(end + 1);
-  }
-  return out;
 }
 
 }  // namespace
@@ -139,12 +111,15 @@ PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
 
 std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& palette,
                             PictureFormat format, const PictureArea& area) {
-  if (format == PictureFormat::symbols && palette.colours > 2) {
-    return terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,
-                        area.column, area.row) +
-           "\x1b[0m";
+  if (format == PictureFormat::symbols) {
+    std::string symbols =
+        palette.colours > 2
+            ? terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,
+                           area.column, area.row)
+            : brailleText(framebuffer, area.columns, area.rows, area.column, area.row);
+    return symbols + "\x1b[0m";
   }
-  auto config = canvasConfig(format, area);
+  auto config = imageConfig(format, area);
   std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
   std::vector<std::uint8_t> rgb = rgbPixels(framebuffer, palette);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), framebuffer.width(),
@@ -152,10 +127,7 @@ std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& 
   ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
   GString* printed = chafa_canvas_print(canvas.get(), info);
   chafa_term_info_unref(info);
-  std::string_view text(printed->str, printed->len);
-  std::string out = format == PictureFormat::symbols
-                        ? placedRows(text, area)
-                        : cursorTo(area.column, area.row) + std::string(text);
+  std::string out = cursorTo(area.column, area.row) + std::string(printed->str, printed->len);
   g_string_free(printed, TRUE);
   return out + "\x1b[0m";
 }

@@ -1,11 +1,11 @@
 #pragma once
 // A framebuffer as a picture on the terminal: an image encoded by libchafa where the
 // terminal shows bitmaps (sixel, the kitty graphics protocol, iTerm2's inline images), or
-// symbols elsewhere. Colour frames become quadrant block characters in the 16 ANSI colours
-// (their strokes stay solid where libchafa's symbols lose thin ones); 2-colour frames become
-// libchafa's Braille dots in the terminal's own colours, four rows of dots to a line, which
-// keep the small letters of a monochrome mode legible. As an image, a 2-colour frame is light
-// grey on black.
+// symbols elsewhere. As symbols, colour frames become quadrant block characters in the 16
+// ANSI colours and 2-colour frames Braille dots in the terminal's own colours, four rows of
+// dots to a line, which keep the smaller letters of a monochrome mode legible; both light a
+// dot for any lit pixel under it, so thin strokes stay, which libchafa's own symbols (chosen
+// by area) drop at 80 x 25. As an image, a 2-colour frame is light grey on black.
 
 #include <string>
 

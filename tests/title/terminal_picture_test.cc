@@ -15,6 +15,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/graphics/braille_rendering.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
 
@@ -115,6 +116,18 @@ TEST(TerminalPicture, SixelIsOneDeviceControlStringAtTheAreasCorner) {
   ASSERT_NE(q, std::string::npos);
   EXPECT_LT(q, 20u);
   EXPECT_NE(out.find("\x1b\\"), std::string::npos);
+}
+
+TEST(TerminalPicture, MonochromeSymbolsAreBrailleDotsLitByAnyPixelUnderThem) {
+  Framebuffer framebuffer(720, 348);
+  framebuffer.setPixel(719, 347, 1);  // the last pixel: the lower right dot of the last cell
+  std::string out =
+      terminalPicture(framebuffer, {2, 0}, PictureFormat::symbols, {3, 2, 10, 5, 1, 2});
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2;3H", 0), 0u);
+  EXPECT_NE(out.find("\x1b[6;3H         \u2880\x1b[0m"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[3"), out.find("\x1b[3;3H"));  // no colours: the terminal's own
+  EXPECT_EQ(brailleCharacter(0xFF), "\u28FF");
+  EXPECT_EQ(brailleCharacter(0), " ");
 }
 
 // The probe program in a pseudo-terminal; the test is the terminal.

@@ -11,6 +11,7 @@
 #include "enforcer/title/title_screen.h"
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/quadrant_rendering.h"
+#include "platform/graphics/sub_cell_grid.h"
 #include "platform/graphics/terminal_picture.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
 #include "tests/support/test_platform.h"
@@ -124,6 +125,28 @@ TEST_P(TitleLayoutTest, TextsStayApartInQuadrantsOnAnEightyByTwentyFiveTerminal)
   bool gap = false;
   for (int subRow = litSubRows.front(); subRow <= litSubRows.back(); ++subRow) gap |= !lit(subRow);
   EXPECT_TRUE(gap) << "G T runs into TALVO";
+}
+
+// In monochrome the symbols are Braille, four dots to a line: between the texts a row of
+// dots stays unlit, and each text is more than four dot rows high, so letters keep a shape.
+TEST(TitleRendering, MonochromeBrailleAtEightyByTwentyFiveKeepsTheTextsApartAndShaped) {
+  FramePalette palette;
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::hercules, &palette);
+  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::symbols);
+  SubCellGrid dots{framebuffer, 2 * area.columns, 4 * area.rows};
+  std::vector<bool> lit(dots.down);
+  for (int row = 0; row < dots.down; ++row) {
+    for (int column = 0; column < dots.across && !lit[row]; ++column)
+      lit[row] = dots.colour(column, row) >= 0;
+  }
+  std::vector<int> runs;  // heights of the runs of lit dot rows
+  for (int row = 0; row < dots.down; ++row) {
+    if (lit[row] && (row == 0 || !lit[row - 1])) runs.push_back(0);
+    if (lit[row]) ++runs.back();
+  }
+  ASSERT_EQ(runs.size(), 2u) << "G T and TALVO, apart";
+  EXPECT_GT(runs[0], 4);
+  EXPECT_GT(runs[1], 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, TitleLayoutTest,
