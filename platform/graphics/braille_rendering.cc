@@ -9,8 +9,8 @@ namespace talvo {
 namespace {
 
 // Unicode's bit for the dot at column x (0, 1) and row y (0 to 3) of a cell.
-constexpr std::array<std::array<int, 4>, 2> kDotBits{{{0x01, 0x02, 0x04, 0x40},
-                                                      {0x08, 0x10, 0x20, 0x80}}};
+constexpr std::array<std::array<int, 4>, 2> kDotBits{
+    {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
 
 int cellDots(const SubCellGrid& grid, int column, int row) {
   int dots = 0;

@@ -15,7 +15,6 @@ namespace talvo {
 std::string brailleCharacter(int dots);
 // The framebuffer scaled to columns x rows character cells, with its top left at column,
 // row (1-based): cursor to the start of each row, then its cells.
-std::string brailleText(const Framebuffer& framebuffer, int columns, int rows, int column,
-                        int row);
+std::string brailleText(const Framebuffer& framebuffer, int columns, int rows, int column, int row);
 
 }  // namespace talvo

@@ -62,11 +62,19 @@ ChafaPixelMode pixelMode(PictureFormat format) {
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(PictureFormat format,
+// Sixel pixels are the terminal's own, so a sixel image has the area's size in pixels.
+// Kitty and iTerm2 images are scaled by the terminal to the cells they are given, so they
+// need no more pixels than the framebuffer has: a third of the bytes or less.
+std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(const Framebuffer& framebuffer,
+                                                              PictureFormat format,
                                                               const PictureArea& area) {
   std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
-  chafa_canvas_config_set_cell_geometry(config.get(), area.cellWidth, area.cellHeight);
+  bool scaledByTerminal = format != PictureFormat::sixel;
+  auto cellsOf = [](int pixels, int cells) { return (pixels + cells - 1) / cells; };
+  chafa_canvas_config_set_cell_geometry(
+      config.get(), scaledByTerminal ? cellsOf(framebuffer.width(), area.columns) : area.cellWidth,
+      scaledByTerminal ? cellsOf(framebuffer.height(), area.rows) : area.cellHeight);
   chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(format));
   chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   // The frame holds a few flat colours: no dithering, no contrast stretching.
@@ -119,7 +127,7 @@ std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& 
             : brailleText(framebuffer, area.columns, area.rows, area.column, area.row);
     return symbols + "\x1b[0m";
   }
-  auto config = imageConfig(format, area);
+  auto config = imageConfig(framebuffer, format, area);
   std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
   std::vector<std::uint8_t> rgb = rgbPixels(framebuffer, palette);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), framebuffer.width(),
