@@ -39,7 +39,8 @@ class ConsoleDevice {
   // terminal), a line feed directly after it belongs to the same Enter and is consumed.
   virtual void consumeLineFeedAfterReturn() {}
   // Keys that someone else read from the keyboard (the graphics layer, while it asked the
-  // terminal what it shows): they come before any key still to be read.
+  // terminal what it shows): they follow the keys read already and come before any key
+  // still to be read.
   virtual void keysTypedAhead(std::string_view) {}
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;

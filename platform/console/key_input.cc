@@ -141,8 +141,8 @@ std::optional<std::uint8_t> KeyReader::peekByte(int waitMilliseconds) {
   return static_cast<std::uint8_t>(buffer_[begin_]);
 }
 
-void KeyReader::pushBack(std::string_view bytes) {
-  buffer_ = std::string(bytes) + buffer_.substr(begin_, end_ - begin_);
+void KeyReader::addBytesReadElsewhere(std::string_view bytes) {
+  buffer_ = buffer_.substr(begin_, end_ - begin_) + std::string(bytes);
   begin_ = 0;
   end_ = buffer_.size();
 }

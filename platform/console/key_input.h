@@ -36,8 +36,9 @@ class KeyReader {
   std::optional<int> readKey();
   // Consumes a line feed that directly follows, when reading bytes (CR LF is one Enter).
   void consumeLineFeedAfterReturn();
-  // Puts bytes read elsewhere before the ones not yet taken.
-  void pushBack(std::string_view bytes);
+  // Bytes someone else read from this input: they follow the bytes already read here and
+  // come before any still to be read.
+  void addBytesReadElsewhere(std::string_view bytes);
   // Bytes already read and not yet taken: the next key needs no wait for input.
   bool hasBufferedInput() const { return begin_ != end_ || atEnd_; }
 
