@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "platform/console/console_io.h"
 
@@ -171,17 +171,12 @@ void removeHandlers() {
 
 std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t>(layer); }
 
-long long monotonicNanoseconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 }  // namespace
 
 TerminalSize terminalSizeOf(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
-  return {size.ws_col, size.ws_row};
+  return {size.ws_col, size.ws_row, size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
 }
 
 TerminalOwner::TerminalOwner(int outputFd, int inputFd)
@@ -291,19 +286,24 @@ bool TerminalOwner::stopAsBackgroundReader() {
   return true;
 }
 
-void TerminalOwner::wait(int milliseconds) {
+void TerminalOwner::sleepRefreshing(int milliseconds) {
   if (users_ == 0) return sleepMilliseconds(milliseconds);
   ChangesHeld held;
-  long long end = monotonicNanoseconds() + milliseconds * 1000000LL;
+  takeBackKeyModeAfterStop();
+  refreshUppermost();
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    takeBackKeyModeAfterStop();
-    refreshUppermost();
-    long long left = end - monotonicNanoseconds();
-    if (left <= 0) return;
-    timespec timeout{static_cast<time_t>(left / 1000000000LL),
-                     static_cast<long>(left % 1000000000LL)};
-    int woken = ::ppoll(nullptr, 0, &timeout, &held.before());
-    if (woken == 0 || (woken < 0 && errno != EINTR)) return;
+    int losses = pictureLossCount;
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                  static_cast<long>(left.count() % 1000000000)};
+    ::ppoll(nullptr, 0, &wait, &held.before());
+    if (losses != pictureLossCount) {
+      takeBackKeyModeAfterStop();
+      refreshUppermost();
+    }
   }
 }
 
