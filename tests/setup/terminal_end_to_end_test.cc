@@ -135,8 +135,11 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
   EXPECT_EQ(rows[17], menuRow(choose, 60));
 
   terminal.resize(80, 25);
-  ASSERT_TRUE(terminal.waitForText("CURRENT SETTING| FILE")) << terminal.plainText();
-  rows = terminal.plainRows();
+  // The menu is drawn anew from the top: its fourth option's row is among the last drawn.
+  ASSERT_TRUE(terminal.waitFor([&] {
+    rows = terminal.plainRows();
+    return rows.size() == 25u && rows[7].starts_with(menuRow(fourth, 80));
+  })) << terminal.plainText();
   ASSERT_EQ(rows.size(), 25u) << terminal.plainText();
   EXPECT_EQ(rows[2], menuRow(title, 80));
   EXPECT_EQ(rows[4].substr(0, menuRow(first, 80).size()), menuRow(first, 80));
@@ -175,14 +178,22 @@ TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
   ASSERT_TRUE(terminal.started());
   ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
   TerminalScreen pane = terminal.screen();
-  int ownColours = 0;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const testing::TerminalCell& cell = pane.cellAt(column, row);
-      ownColours += cell.foreground < 0 || cell.background < 0;
+  auto cellsInOwnColours = [&] {
+    int ownColours = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const testing::TerminalCell& cell = pane.cellAt(column, row);
+        ownColours += cell.foreground < 0 || cell.background < 0;
+      }
     }
-  }
-  EXPECT_EQ(ownColours, 0);
+    return ownColours;
+  };
+  // The rows below the menu's text come last: tmux may show the screen before all of it.
+  terminal.waitFor([&] {
+    pane = terminal.screen();
+    return cellsInOwnColours() == 0;
+  });
+  EXPECT_EQ(cellsInOwnColours(), 0);
   EXPECT_EQ(pane.cellAt(1, 25).background, 0) << "the blank rows below the frame are black";
   terminal.typeText("A");
   ASSERT_TRUE(terminal.waitForEnd());

@@ -1,11 +1,14 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +16,12 @@
 namespace talvo::testing {
 
 namespace {
-constexpr const char* kFaketime = "/usr/bin/faketime";
+// libfaketime, preloaded into the program itself. Not through the faketime command: that
+// keeps a semaphore and a shared memory object in /dev/shm named after its own process id,
+// created exclusively and left behind when it is killed, so on a busy machine, where process
+// ids come round again within minutes, a later run could fail at random with "faketime:
+// sem_open: File exists" before the program even started.
+constexpr const char* kFaketimeLibrary = TALVO_LIBFAKETIME;
 
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,48 +29,76 @@ std::string readWhole(const std::string& path) {
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+std::string withItem(const char* name, const std::string& item, const char* separator) {
+  const char* old = getenv(name);
+  return old && *old ? std::string(old) + separator + item : item;
+}
+
+[[noreturn]] void runChild(const std::string& binary, const std::string& directory,
+                           const RunOptions& options, int inFd, int outFd, int gonePipe) {
+  dup2(inFd, 0);
+  dup2(options.outputReaderGone ? gonePipe : outFd, 1);
+  dup2(outFd, 2);
+  if (chdir(directory.c_str()) != 0) _exit(127);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  if (!options.realTime) {
+    for (const auto& [name, value] : fakeTimeEnvironment("x1000"))
+      setenv(name.c_str(), value.c_str(), 1);
+    unsetenv("FAKETIME_SHARED");  // the clock starts with the program, shared with nobody
+  }
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const auto& p : options.parameters) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// A fault of the harness itself, told as such rather than as a wrong result of the program.
+ProgramRun harnessFault(const std::string& what) {
+  ADD_FAILURE() << "cannot run the program: " << what << ": " << std::strerror(errno);
+  return {-1, "(not run: " + what + ")"};
+}
 }  // namespace
+
+std::map<std::string, std::string> fakeTimeEnvironment(const std::string& rate) {
+  if (!*kFaketimeLibrary || access(kFaketimeLibrary, R_OK) != 0) return {};
+  return {// The address sanitizer wants to come first among preloaded libraries.
+          {"ASAN_OPTIONS", withItem("ASAN_OPTIONS", "verify_asan_link_order=0", ":")},
+          {"LD_PRELOAD", withItem("LD_PRELOAD", kFaketimeLibrary, ":")},
+          {"FAKETIME", "+0 " + rate}};
+}
 
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const RunOptions& options) {
   std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
   int outFd = mkstemp(base.data());
-  std::string inPath = base + ".in";
+  if (outFd < 0) return harnessFault("mkstemp " + base);
+  const std::string inPath = base + ".in";
   { std::ofstream(inPath, std::ios::binary) << options.input; }
+  int inFd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
   int gonePipe[2] = {-1, -1};
   if (options.outputReaderGone && pipe(gonePipe) == 0)
     close(gonePipe[0]);  // no reader from the start
-  pid_t child = fork();
-  if (child == 0) {
-    int inFd = ::open(inPath.c_str(), O_RDONLY);
-    dup2(inFd, 0);
-    dup2(options.outputReaderGone ? gonePipe[1] : outFd, 1);
-    dup2(outFd, 2);
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<std::string> words;
-    if (!options.realTime && access(kFaketime, X_OK) == 0) {
-      words = {kFaketime, "-f", "+0 x1000"};
-      // The address sanitizer wants to come first among preloaded libraries.
-      std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-      setenv("ASAN_OPTIONS",
-             (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-    }
-    words.push_back(binary);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    for (const auto& p : options.parameters) argv.push_back(const_cast<char*>(p.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (gonePipe[1] >= 0) close(gonePipe[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(outFd);
+  pid_t child = inFd < 0 ? -1 : fork();
+  if (child == 0) runChild(binary, directory, options, inFd, outFd, gonePipe[1]);
   ProgramRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = readWhole(base);
+  if (child < 0) {
+    run = harnessFault(inFd < 0 ? "open " + inPath : "fork");
+  } else {
+    int status = 0;
+    pid_t waited;
+    do waited = waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != child) {
+      run = harnessFault("waitpid");
+    } else {
+      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.output = readWhole(base);
+    }
+  }
+  for (int fd : {gonePipe[1], inFd, outFd})
+    if (fd >= 0) close(fd);
   std::remove(base.c_str());
   std::remove(inPath.c_str());
   return run;

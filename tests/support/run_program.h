@@ -30,4 +30,10 @@ struct RunOptions {
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const RunOptions& options = {});
 
+// The variables, on top of the test's own environment, under which a program's clock runs at
+// the given rate ("x1000" a thousand times faster, "x0.01" a hundred times slower), for a
+// program started some other way (a tmux pane); empty when libfaketime is not installed.
+// A slower clock holds a timed screen up until the test has done what it must do meanwhile.
+std::map<std::string, std::string> fakeTimeEnvironment(const std::string& rate);
+
 }  // namespace talvo::testing

@@ -18,6 +18,7 @@
 #include "platform/graphics/braille_rendering.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
+#include "tests/support/run_program.h"
 
 namespace talvo {
 namespace {
@@ -130,10 +131,23 @@ TEST(TerminalPicture, MonochromeSymbolsAreBrailleDotsLitByAnyPixelUnderThem) {
   EXPECT_EQ(brailleCharacter(0), " ");
 }
 
+// How the probe runs. The terminal's answer must come within the 300 ms the probe waits for
+// it, and what a test does while the word is shown (a resize, a key, a late answer) must
+// arrive within the word's 600 ms: where that matters, however slowly a loaded machine runs
+// the test, the probe's clock runs four times slower (where libfaketime is installed), or
+// the word stays for three seconds.
+struct Probe {
+  const char* term = "xterm-256color";
+  const char* hold = "600";    // milliseconds the word is shown
+  std::string clockRate = {};  // real time when empty
+};
+constexpr const char* kLongHold = "3000";
+constexpr const char* kSlowClock = "x0.25";
+
 // The probe program in a pseudo-terminal; the test is the terminal.
 class FakeTerminal {
  public:
-  explicit FakeTerminal(const char* term = "xterm-256color") {
+  explicit FakeTerminal(const Probe& probe = {}) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     ::grantpt(master_);
     ::unlockpt(master_);
@@ -147,10 +161,13 @@ class FakeTerminal {
       ::setsid();
       ::ioctl(slave, TIOCSCTTY, 0);
       for (int fd : {0, 1, 2}) ::dup2(slave, fd);
-      ::setenv("TERM", term, 1);
+      ::setenv("TERM", probe.term, 1);
       for (const char* name : {"TALVO_TITLE", "TMUX", "TERM_PROGRAM", "NO_COLOR", "COLORTERM"})
         ::unsetenv(name);
-      ::execl(TITLE_PROBE, TITLE_PROBE, static_cast<char*>(nullptr));
+      if (!probe.clockRate.empty())
+        for (const auto& [name, value] : testing::fakeTimeEnvironment(probe.clockRate))
+          ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(TITLE_PROBE, TITLE_PROBE, probe.hold, static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -202,7 +219,9 @@ class FakeTerminal {
   pid_t child_ = -1;
 };
 
-constexpr auto kLimit = std::chrono::seconds(3);
+// Only reached when the awaited output does not come; generous, for a loaded machine and a
+// sanitizer build.
+constexpr auto kLimit = std::chrono::seconds(30);
 
 bool hasQuadrants(const std::string& text) {
   for (const char* block : {"▄", "▀", "█", "▌", "▐", "▖", "▗", "▘", "▝"}) {
@@ -212,7 +231,7 @@ bool hasQuadrants(const std::string& text) {
 }
 
 TEST(TitleOnATerminal, ThatShowsSixelGetsASixelImageAndTheTextScreenAfterIt) {
-  FakeTerminal terminal;
+  FakeTerminal terminal({.clockRate = kSlowClock});
   ASSERT_TRUE(terminal.readUntil("\x1b[c", kLimit)) << terminal.output;
   terminal.type("\x1b[?63;1;2;4;6;9;15;22c");
   ASSERT_TRUE(terminal.readUntil("\x1b[?1049l", kLimit));
@@ -228,7 +247,8 @@ TEST(TitleOnATerminal, ThatShowsSixelGetsASixelImageAndTheTextScreenAfterIt) {
 TEST(TitleOnATerminal, ThatAnswersWithoutSixelOrNotAtAllGetsSymbolsInTime) {
   for (bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "answers without sixel" : "does not answer");
-    FakeTerminal terminal;
+    // Unanswered, the wait is measured in real time.
+    FakeTerminal terminal({.clockRate = answers ? kSlowClock : ""});
     ASSERT_TRUE(terminal.readUntil("\x1b[c", kLimit));
     auto asked = std::chrono::steady_clock::now();
     if (answers) terminal.type("\x1b[?64;1;2;6;22c");
@@ -244,7 +264,7 @@ TEST(TitleOnATerminal, ThatAnswersWithoutSixelOrNotAtAllGetsSymbolsInTime) {
 TEST(TitleOnATerminal, KeysTypedWhileTheTerminalIsAskedReachTheProgram) {
   for (bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "answered" : "unanswered");
-    FakeTerminal terminal;
+    FakeTerminal terminal({.clockRate = answers ? kSlowClock : ""});
     ASSERT_TRUE(terminal.readUntil("\x1b[c", kLimit));
     terminal.type("ab\x1b[A");  // keys, an arrow among them, before the answer
     if (answers) terminal.type("\x1b[?62;4c");
@@ -257,7 +277,7 @@ TEST(TitleOnATerminal, KeysTypedWhileTheTerminalIsAskedReachTheProgram) {
 }
 
 TEST(TitleOnATerminal, AnAnswerThatComesTooLateIsNoKey) {
-  FakeTerminal terminal;
+  FakeTerminal terminal({.hold = kLongHold});
   ASSERT_TRUE(terminal.readUntil("\x1b[c", kLimit));
   ASSERT_TRUE(terminal.readUntil("▌", kLimit));  // symbols after the wait
   terminal.type("\x1b[?62;4c");
@@ -268,7 +288,7 @@ TEST(TitleOnATerminal, AnAnswerThatComesTooLateIsNoKey) {
 }
 
 TEST(TitleOnATerminal, KeysTypedDuringTheTitleAreNotEchoedOverItButKept) {
-  FakeTerminal terminal("tmux-256color");
+  FakeTerminal terminal({.term = "tmux-256color", .hold = kLongHold});
   ASSERT_TRUE(terminal.readUntil("▌", kLimit));
   std::size_t shown = terminal.output.size();
   terminal.type("z");
@@ -281,7 +301,7 @@ TEST(TitleOnATerminal, KeysTypedDuringTheTitleAreNotEchoedOverItButKept) {
 }
 
 TEST(TitleOnATerminal, InTmuxIsNotAskedAndGetsSymbols) {
-  FakeTerminal terminal("tmux-256color");
+  FakeTerminal terminal({.term = "tmux-256color"});
   ASSERT_TRUE(terminal.readUntil("▌", kLimit));
   EXPECT_EQ(terminal.output.find("\x1b[c"), std::string::npos);
   terminal.type("q");
@@ -289,14 +309,14 @@ TEST(TitleOnATerminal, InTmuxIsNotAskedAndGetsSymbols) {
 }
 
 TEST(TitleOnATerminal, IsDrawnAnewAtTheNewSizeAndAfterAContinue) {
-  FakeTerminal terminal("tmux-256color");
+  FakeTerminal terminal({.term = "tmux-256color", .hold = kLongHold});
   ASSERT_TRUE(terminal.readUntil("▌", kLimit));
   // 40 x 50 cells of 1 x 2: 40 columns by 15 lines of 4:3, centred from line 18.
   terminal.resize(40, 50);
   ASSERT_TRUE(terminal.readUntil("\x1b[18;1H", kLimit)) << "not drawn at the new size";
   std::size_t redrawn = terminal.output.size();
   terminal.continueProgram();
-  ASSERT_TRUE(terminal.readUntil("\x1b[?1049h", std::chrono::milliseconds(500), redrawn))
+  ASSERT_TRUE(terminal.readUntil("\x1b[?1049h", kLimit, redrawn))
       << "not entered and drawn anew after a continue";
   EXPECT_TRUE(hasQuadrants(terminal.output.substr(terminal.output.rfind("\x1b[?1049h"))));
   terminal.type("q");

@@ -1,7 +1,9 @@
 // A small program on the real platform, for the title's terminal tests: enters graphics,
 // draws a word, leaves graphics, then reads keys until the input ends or 'q' and shows their
 // codes, so a test can see which picture the terminal got and that keys typed while the
-// terminal was asked what it shows still arrive.
+// terminal was asked what it shows still arrive. The word stays for 600 ms, or for the
+// milliseconds given as parameter.
+#include <cstdlib>
 #include <string>
 
 #include "platform/graphics/graphics.h"
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
   graphics.SetBkColor(1);
   graphics.SetColor(2);
   graphics.OutTextXY(100, 80, "TALVO");
-  platform.console.delay(600);
+  platform.console.delay(argc > 1 ? std::atoi(argv[1]) : 600);
   graphics.CloseGraph();
   std::string keys = "KEYS";  // no spaces: the screen shows only what changed
   for (auto key = platform.console.readKey(); key && *key != 'q';

@@ -2,7 +2,6 @@
 // back at once, and fg brings the title back, drawn anew, before the run goes on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -26,7 +25,7 @@ TEST(TitleInAShell, CtrlZGivesTheShellItsScreenAndFgDrawsTheTitleAnew) {
   ASSERT_TRUE(shell.waitForText("sysop@gt:~#"));
   shell.typeText(std::string("clear; ") + TALVO_BINARY);
   shell.pressKey("Enter");
-  ASSERT_TRUE(shell.waitFor([&] { return shell.alternateScreen(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(shell.waitFor([&] { return shell.alternateScreen(); }));
 
   shell.pressKey("C-z");
   ASSERT_TRUE(shell.waitForText("Stopped")) << shell.plainText();

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
@@ -38,16 +40,27 @@ class SampleDirectory : public ScratchDirectory {
   bool copied_ = true;
 };
 
-// TALVO in a pane of 80 x 25 in a copy of the sample directory.
+// TALVO in a pane of 80 x 25 in a copy of the sample directory, its clock running at the
+// given rate (real time when none is given).
 class TitlePane {
  public:
-  TitlePane()
+  explicit TitlePane(const std::string& clockRate = {})
       : session_({.directory = directory_.path(),
                   .program = TALVO_BINARY,
-                  .environment = {{"TERM", "tmux-256color"}}}) {}
+                  .environment = environmentFor(clockRate)}) {}
   TmuxSession* operator->() { return &session_; }
+  // A moment before the program started.
+  std::chrono::steady_clock::time_point createdAt() const { return createdAt_; }
 
  private:
+  static std::map<std::string, std::string> environmentFor(const std::string& clockRate) {
+    std::map<std::string, std::string> environment;
+    if (!clockRate.empty()) environment = fakeTimeEnvironment(clockRate);
+    environment["TERM"] = "tmux-256color";
+    return environment;
+  }
+
+  std::chrono::steady_clock::time_point createdAt_ = std::chrono::steady_clock::now();
   SampleDirectory directory_;
   TmuxSession session_;
 };
@@ -55,21 +68,36 @@ class TitlePane {
 TEST(TitleInATerminal, ShowsGraphicsForThreeSecondsThenGivesTheTextScreenBack) {
   if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
   TitlePane pane;
-  ASSERT_TRUE(
-      pane->waitFor([&] { return hasQuadrants(pane->plainText()); }, std::chrono::seconds(3)));
-  auto shownAt = std::chrono::steady_clock::now();
-  EXPECT_TRUE(pane->alternateScreen());
-  std::string colours = pane->colouredText();
+  // The title is drawn after the last look at the pane that did not show it yet: the three
+  // seconds are counted from there, so a test that looks late (a loaded machine) cannot
+  // count them short.
+  auto notYetDrawn = pane.createdAt();
+  std::string colours;
+  bool alternate = false;
+  ASSERT_TRUE(pane->waitFor([&] {
+    auto lookedAt = std::chrono::steady_clock::now();
+    colours = pane->colouredText();
+    if (!hasQuadrants(colours)) {
+      notYetDrawn = lookedAt;
+      return false;
+    }
+    alternate = pane->alternateScreen();
+    return true;
+  }));
+  EXPECT_TRUE(alternate);
   EXPECT_NE(colours.find("\x1b[32m"), std::string::npos);  // green strokes ...
   EXPECT_NE(colours.find("\x1b[44m"), std::string::npos);  // ... on blue
-  ASSERT_TRUE(pane->waitFor([&] { return pane->exitCode() == 0; }, std::chrono::seconds(6)));
-  EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(2500));
+  ASSERT_TRUE(pane->waitFor([&] { return pane->exitCode() == 0; }));
+  // tmux may answer a look a moment before it shows what the program had already sent.
+  EXPECT_GE(std::chrono::steady_clock::now() - notYetDrawn, std::chrono::milliseconds(2500));
   EXPECT_FALSE(pane->alternateScreen());
   std::string after = pane->plainText();
   EXPECT_FALSE(hasQuadrants(after)) << after;
   EXPECT_NE(after.find("TALVO NOW COMPLETE"), std::string::npos) << after;
 }
 
+// The title's clock runs a hundred times slower (where libfaketime is installed), so that the
+// key reaches the program while the title is still shown however slowly the test presses it.
 TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
   if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
@@ -78,13 +106,10 @@ TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
   };
   for (const Case& c : {Case{"C-c", 130}, Case{"C-\\", 131}}) {
     SCOPED_TRACE(c.keys);
-    TitlePane pane;
-    ASSERT_TRUE(
-        pane->waitFor([&] { return hasQuadrants(pane->plainText()); }, std::chrono::seconds(3)));
+    TitlePane pane("x0.01");
+    ASSERT_TRUE(pane->waitFor([&] { return hasQuadrants(pane->plainText()); }));
     pane->pressKey(c.keys);
-    ASSERT_TRUE(
-        pane->waitFor([&] { return pane->exitCode() == c.exitCode; }, std::chrono::seconds(2)))
-        << pane->plainText();
+    ASSERT_TRUE(pane->waitFor([&] { return pane->exitCode() == c.exitCode; })) << pane->plainText();
     EXPECT_FALSE(pane->alternateScreen());
     EXPECT_FALSE(hasQuadrants(pane->plainText()));
   }

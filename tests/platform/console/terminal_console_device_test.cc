@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -30,6 +31,10 @@ namespace {
 
 class TerminalRun : public ::testing::Test {
  protected:
+  // Only reached when the awaited output or state does not come; generous, for a loaded
+  // machine and a sanitizer build.
+  static constexpr auto kLimit = std::chrono::seconds(30);
+
   ~TerminalRun() override {
     if (job_ > 0) ::kill(job_, SIGKILL);
     if (child_ > 0) {
@@ -108,21 +113,27 @@ class TerminalRun : public ::testing::Test {
     return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'T';
   }
   bool waitForStop() {
-    for (int i = 0; i < 200 && !jobStopped(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return jobStopped();
+    return waitUntil([&] { return jobStopped(); });
   }
 
-  // Reads the terminal's output until it holds text after from (or two seconds pass).
+  // Reads the terminal's output until it holds text after from.
   bool readUntil(const std::string& text, std::size_t from = 0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (output_.find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end || !readSome(100)) {
-        if (std::chrono::steady_clock::now() > end) return false;
-      }
+    return readUntil([&] { return output_.find(text, from) != std::string::npos; });
+  }
+  // Reads the terminal's output until done() holds (or kLimit passes).
+  bool readUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      readSome(100);
     }
     return true;
+  }
+  // Reads until the screen drawn anew after from is whole: the probe's frame ends with the
+  // cursor placed after its prompt, "KEY? " on row 6, or hidden where row 6 is not shown.
+  bool readWholeFrame(std::size_t from) {
+    return readUntil("\x1b[0m\x1b[H\x1b[2J", from) &&
+           readUntil([&] { return endsWith("\x1b[6;17H") || endsWith("\x1b[?25l"); });
   }
   bool readSome(int waitMilliseconds) {
     pollfd ready{master_, POLLIN, 0};
@@ -151,10 +162,16 @@ class TerminalRun : public ::testing::Test {
     return modes.c_lflag;
   }
   bool waitForKeyMode() {
-    for (int i = 0; i < 200 && (localModes() & (ICANON | ECHO)) != 0; ++i) {
+    return waitUntil([&] { return (localModes() & (ICANON | ECHO)) == 0; });
+  }
+  // Polls the condition until it holds (or kLimit passes).
+  static bool waitUntil(const std::function<bool()>& condition) {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return (localModes() & (ICANON | ECHO)) == 0;
+    return true;
   }
   bool endsWith(const std::string& tail) const {
     return output_.size() >= tail.size() &&
@@ -246,10 +263,9 @@ TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
       winsize size{static_cast<unsigned short>(step.rows),
                    static_cast<unsigned short>(step.columns), 0, 0};
       ::ioctl(master_, TIOCSWINSZ, &size);  // the terminal tells the program with SIGWINCH
-      ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from))
-          << "drawn anew without waiting for a key";
-      while (readSome(100)) {
-      }
+      ASSERT_TRUE(readWholeFrame(from)) << "drawn anew without waiting for a key";
+    } else {
+      ASSERT_TRUE(readWholeFrame(0));
     }
     testing::TerminalScreen shown = shownSinceLastClear(output_, step.columns, step.rows);
     EXPECT_EQ(shown.problems(), std::vector<std::string>{});
@@ -289,8 +305,7 @@ TEST_F(TerminalRun, CtrlZGivesTheTerminalBackAndStopsAndFgDrawsTheScreenAnew) {
   ASSERT_NO_FATAL_FAILURE(startAsJob("wait"));
   ASSERT_TRUE(readUntil("KEY? ")) << output_;
   ASSERT_TRUE(waitForKeyMode());
-  while (readSome(100)) {  // the rest of the screen, drawn after the prompt's row
-  }
+  ASSERT_TRUE(readWholeFrame(0));  // the rest of the screen, drawn after the prompt's row
   std::size_t from = output_.size();
   type("\x1a");  // Ctrl-Z at the keyboard
   ASSERT_TRUE(waitForStop()) << "the job stops";

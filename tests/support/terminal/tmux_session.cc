@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace talvo::testing {
@@ -35,16 +36,22 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
-// A name for the tmux server that no other session of this or another test process uses.
-std::string serverName() {
-  static std::atomic<int> sessions{0};
-  return "talvo-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+// A socket of its own for the tmux server, in a directory made for it: a name made of the
+// process id would come round again on a busy machine (and tmux leaves its sockets behind),
+// so a later test could meet the server of an earlier one that never ended.
+std::string socketDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "talvo-tmux-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace
 
 TmuxSession::TmuxSession(const TmuxSessionOptions& options)
-    : server_(serverName()), columns_(options.columns), rows_(options.rows) {
+    : socketDirectory_(socketDirectory()),
+      socket_(socketDirectory_ + "/socket"),
+      columns_(options.columns),
+      rows_(options.rows) {
+  if (socketDirectory_.empty()) return;
   std::string program = shellQuoted(options.program);
   for (const std::string& parameter : options.parameters)
     program.append(" ").append(shellQuoted(parameter));
@@ -60,13 +67,18 @@ TmuxSession::TmuxSession(const TmuxSessionOptions& options)
                  .status == 0;
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  if (socketDirectory_.empty()) return;
+  tmux("kill-server");
+  std::error_code ignored;
+  std::filesystem::remove_all(socketDirectory_, ignored);
+}
 
 bool TmuxSession::installed() { return shell("command -v tmux >/dev/null 2>&1").status == 0; }
 
 TmuxSession::Result TmuxSession::tmux(const std::string& arguments) {
   CommandResult result =
-      shell("tmux -f /dev/null -L " + server_ + " " + arguments + " 2>/dev/null");
+      shell("tmux -f /dev/null -S " + shellQuoted(socket_) + " " + arguments + " 2>/dev/null");
   return {result.status, result.output};
 }
 

@@ -65,9 +65,12 @@ class TmuxSession {
   // The program's exit code once it has ended, else nullopt.
   std::optional<int> exitCode();
 
-  // Polls the condition until it holds, at most the given time; whether it held.
+  // Polls the condition until it holds, at most the given time; whether it held. The limit is
+  // only reached when something is wrong, so it is generous: a loaded machine or a sanitizer
+  // build may take seconds to start a program.
+  static constexpr std::chrono::milliseconds kWaitLimit = std::chrono::seconds(30);
   bool waitFor(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
+               std::chrono::milliseconds limit = kWaitLimit);
   bool waitForText(const std::string& text);
   bool waitForEnd();
 
@@ -78,7 +81,8 @@ class TmuxSession {
   };
   Result tmux(const std::string& arguments);
 
-  std::string server_;
+  std::string socketDirectory_;  // empty when it could not be made
+  std::string socket_;
   int columns_, rows_;
   bool started_ = false;
 };
