@@ -11,6 +11,13 @@
 namespace talvo::testing {
 namespace {
 
+bool hasQuadrants(const std::string& text) {
+  for (const char* block : {"▄", "▀", "█", "▌", "▐"}) {
+    if (text.find(block) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(TitleInAShell, CtrlZGivesTheShellItsScreenAndFgDrawsTheTitleAnew) {
   if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
@@ -31,12 +38,17 @@ TEST(TitleInAShell, CtrlZGivesTheShellItsScreenAndFgDrawsTheTitleAnew) {
   ASSERT_TRUE(shell.waitForText("Stopped")) << shell.plainText();
   EXPECT_FALSE(shell.alternateScreen()) << "the shell types on its own screen";
 
+  // The title's three seconds go on while the job is stopped, so on a slow machine fg may
+  // find them nearly over: what fg draws is read from the output, not from the pane.
+  shell.recordOutput();
   shell.typeText("fg");
   shell.pressKey("Enter");
   ASSERT_TRUE(shell.waitFor([&] {
-    return shell.alternateScreen() &&
-           shell.plainText().find_first_not_of(" \n") != std::string::npos;
-  })) << "the title again";
+    std::string sent = shell.recordedOutput();
+    std::size_t entered = sent.find("\x1b[?1049h");
+    return entered != std::string::npos && hasQuadrants(sent.substr(entered));
+  })) << "the title again:\n"
+      << shell.recordedOutput();
   ASSERT_TRUE(shell.waitForText("TALVO NOW COMPLETE")) << shell.plainText();
   ASSERT_TRUE(shell.waitFor([&] { return !shell.alternateScreen(); }));
   shell.typeText("exit");

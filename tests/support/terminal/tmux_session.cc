@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace talvo::testing {
@@ -122,6 +124,16 @@ TerminalScreen TmuxSession::screen() { return paneScreen(colouredText(), columns
 bool TmuxSession::alternateScreen() {
   return tmux(std::string("display-message -p -t ") + kSession + " '#{alternate_on}'").output ==
          "1\n";
+}
+
+void TmuxSession::recordOutput() {
+  tmux(std::string("pipe-pane -t ") + kSession + " " +
+       shellQuoted("cat >>" + shellQuoted(socketDirectory_ + "/output")));
+}
+
+std::string TmuxSession::recordedOutput() {
+  std::ifstream in(socketDirectory_ + "/output", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::optional<int> TmuxSession::exitCode() {

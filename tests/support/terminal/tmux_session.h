@@ -62,6 +62,12 @@ class TmuxSession {
   // Whether the program has switched the pane to the alternate screen.
   bool alternateScreen();
 
+  // From now on, what the program sends to the terminal is kept as well, byte for byte, so
+  // that a test can tell what was drawn however briefly it stood.
+  void recordOutput();
+  // What was sent since recordOutput().
+  std::string recordedOutput();
+
   // The program's exit code once it has ended, else nullopt.
   std::optional<int> exitCode();
 
