@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/console_layout.h"
 #include "enforcer/caller_line.h"
 #include "enforcer/ratio_rules.h"
 #include "enforcer/user_file.h"
@@ -17,7 +18,7 @@ void rejectParameter(TalvoRun& run, const std::string& parameter) {
   run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
   run.console.write(parameter);
   run.console.writeLine();
-  run.console.delay(5000);
+  run.console.delay(kUnknownParameterMilliseconds);
 }
 
 // The first line of GTUSER.BBS; not openable: the GTPATH line and exit code 1.
@@ -34,8 +35,8 @@ std::string readCallerLine(TextFileReader& dropFile) {
 }
 
 [[noreturn]] void warnOfSysopLevel(TalvoRun& run) {
-  run.console.sound(220);
-  run.console.delay(200);
+  run.console.sound(kSysopToneHz);
+  run.console.delay(kSysopToneMilliseconds);
   run.console.noSound();
   run.console.writeLine(" YOU HAVE SET THE SYSOP ACCESS LEVEL FOR RATION COMPARISON");
   run.console.writeLine(" PLEASE VERIFY THAT SET UP IS CORRECT");

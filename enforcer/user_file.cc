@@ -1,14 +1,15 @@
 #include "enforcer/user_file.h"
 
+#include "common/console_layout.h"
 #include "platform/program_end.h"
 
 namespace talvo {
 
 void openUserFile(TalvoRun& run) {
   if (run.userFile.openExisting() == 0) return;
-  run.console.textColor(140);
+  run.console.textColor(kAlertColour);
   run.console.writeLine("      Unable to locate USER.CTL file ");
-  run.console.textColor(7);
+  run.console.textColor(kAfterAlertColour);
   run.console.writeLine(" please make sure that you are in the GT main directory");
   throw ProgramEnd(1);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/program_end.h"
 
 namespace talvo {
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
 
 void showWritingRecord(TalvoRun& run, int column) {
-  run.console.gotoXY(column, 3);
+  run.console.gotoXY(column, kWritingRecordRow);
   run.console.writeLine(kWritingRecordLine);
 }
 
@@ -36,23 +37,23 @@ void renameOrFail(TalvoRun& run, const char* from, const char* to) {
 
 void createNewUserFile(TalvoRun& run) {
   if (run.newUserFile.createAnew() != 0) {
-    run.console.textColor(140);
+    run.console.textColor(kAlertColour);
     run.console.writeLine("      Unable to OPEN USER.CTL file ");
-    run.console.textColor(7);
+    run.console.textColor(kAfterAlertColour);
     throw ProgramEnd(1);
   }
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
 }
 
 void appendUserRecord(TalvoRun& run) {
-  showWritingRecord(run, 10);
+  showWritingRecord(run, kWritingNewFileColumn);
   run.newUserFile.writeRecord(encodeUserRecord(run.workingCopy));
 }
 
 // The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
 // right after the run cannot take the changed level back or tear the record.
 void writeUserRecordInPlace(TalvoRun& run) {
-  showWritingRecord(run, 12);
+  showWritingRecord(run, kWritingInPlaceColumn);
   run.userFile.writeRecord(encodeUserRecord(run.workingCopy));
   run.userFile.flushToDisk();
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/files/record_file.h"
 #include "platform/program_end.h"
 
@@ -23,8 +24,8 @@ void saveSettings(InstallRun& run) {
   }
   file.writeRecord(packRatioConfig(run.settings));
   file.close();
-  run.console.window(1, 1, kScreenColumns, kScreenRows);
-  run.console.gotoXY(1, 23);
+  run.console.window(kWholeScreen.left, kWholeScreen.top, kWholeScreen.right, kWholeScreen.bottom);
+  run.console.gotoXY(1, kSavedCursorRow);
   throw ProgramEnd(0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/console_layout.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "platform/program_end.h"
@@ -302,7 +303,7 @@ class RecordWriters : public ::testing::Test {
 
 TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
   ASSERT_EQ(run.newUserFile.createAnew(), 0);
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   for (int i = 0; i < 3; ++i) {
     useRecord(i, original[i * kUserRecordSize + kAccessLevelOffset]);
     appendUserRecord(run);
@@ -316,7 +317,7 @@ TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheC
   ASSERT_EQ(run.userFile.openExisting(), 0);
   run.userFile.seekRecord(1);
   useRecord(1, 'X');
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   writeUserRecordInPlace(run);
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();
