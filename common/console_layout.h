@@ -49,7 +49,7 @@ inline constexpr TextWindow kFrameWindow{10, 1, 70, 24};
 inline constexpr int kFrameColour = kGreen;
 inline constexpr int kMenuBackground = kBlack;
 inline constexpr int kMenuTitleColour = kWhite;
-inline constexpr int kBasisSettingsColour = kYellow;  // settings 1-3, 8 and 9
+inline constexpr int kBasisSettingsColour = kYellow;          // settings 1-3, 8 and 9
 inline constexpr int kAutomaticSettingsColour = kLightGreen;  // settings 4-7
 inline constexpr int kChooseOptionColour = kLightBlue;
 inline constexpr int kQuestionColour = kWhite;

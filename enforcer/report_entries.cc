@@ -1,5 +1,6 @@
 #include "enforcer/report_entries.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace talvo {
@@ -7,30 +8,50 @@ namespace talvo {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEntryRule = "______________________________________________";
+static_assert(kEntryRule.size() == 46);
 
-std::string line(std::string_view text) {
-  std::string bytes(text);
-  bytes += kLineEnd;
-  return bytes;
+void appendNumber(std::string& out, std::int32_t value) {
+  char digits[12];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, std::size_t(end - digits));
+}
+
+// The pieces of one line, then its end.
+template <typename... Pieces>
+void appendLine(std::string& out, const Pieces&... pieces) {
+  ((out += pieces), ...);
+  out += kLineEnd;
+}
+
+void appendCounts(std::string& out, std::string_view what, std::int32_t kilobytes,
+                  std::int32_t files) {
+  out += what;
+  appendNumber(out, kilobytes);
+  out += " in ";
+  appendNumber(out, files);
+  appendLine(out, " files");
 }
 
 // The five lines that both entries show of the caller: name (all 31 bytes, padding and NUL
 // bytes included), last logon, level, uploads, downloads.
-std::string callerLines(const UserRecord& r) {
-  std::string bytes;
-  bytes += line("   This record :" + std::string(textOf(r.userName)));
-  bytes += line("   Last logon  : " + std::string(textOf(r.lastLogonDate)) + " at " +
-                std::string(textOf(r.lastLogonTime)));
-  bytes += line("   Access level " + std::string(1, char(r.accessLevel)));
-  bytes += line("   Kilobytes uploaded " + std::to_string(r.kbUploaded) + " in " +
-                std::to_string(r.filesUploaded) + " files");
-  bytes += line("   Kilobytes downloaded " + std::to_string(r.kbDownloaded) + " in " +
-                std::to_string(r.filesDownloaded) + " files");
-  return bytes;
+void appendCallerLines(std::string& out, const UserRecord& r) {
+  appendLine(out, "   This record :", textOf(r.userName));
+  appendLine(out, "   Last logon  : ", textOf(r.lastLogonDate), " at ", textOf(r.lastLogonTime));
+  appendLine(out, "   Access level ", char(r.accessLevel));
+  appendCounts(out, "   Kilobytes uploaded ", r.kbUploaded, r.filesUploaded);
+  appendCounts(out, "   Kilobytes downloaded ", r.kbDownloaded, r.filesDownloaded);
 }
 
-std::string ratioLine(const RatioResults& results) {
-  return line("   USER'S RATIO IS 1:" + results.ratioText);
+void appendRatioLine(std::string& out, const RatioResults& results) {
+  appendLine(out, "   USER'S RATIO IS 1:", results.ratioText);
+}
+
+template <typename Append>
+std::string built(Append append) {
+  std::string bytes;
+  append(bytes);
+  return bytes;
 }
 
 }  // namespace
@@ -47,30 +68,45 @@ std::string offenderHeading(const RatioConfig& config) {
     default:
       return {};
   }
-  return line("            THE FOLLOWING IS A LIST OF " + std::string(kind) + " TALVOS") +
-         line(std::string(58, '_'));
+  std::string bytes;
+  appendLine(bytes, "            THE FOLLOWING IS A LIST OF ", kind, " TALVOS");
+  appendLine(bytes, std::string(58, '_'));
+  return bytes;
 }
 
 // ratioValue 0 is what an offender without uploads on the basis has; ratioText was then
 // not set for this record, so it is not shown.
-std::string offenderEntry(const UserRecord& record, const RatioResults& results) {
-  std::string bytes = callerLines(record);
+void appendOffenderEntry(std::string& out, const UserRecord& record, const RatioResults& results) {
+  appendCallerLines(out, record);
   if (results.ratioValue != 0) {
-    bytes += ratioLine(results);
+    appendRatioLine(out, results);
   } else {
-    bytes += line("   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS");
+    appendLine(out, "   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS");
   }
-  bytes += line(std::string(46, '_'));
-  return bytes;
+  appendLine(out, kEntryRule);
+}
+
+void appendReinstatedEntry(std::string& out, const UserRecord& record,
+                           const RatioResults& results) {
+  appendLine(out, "FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO");
+  appendCallerLines(out, record);
+  appendRatioLine(out, results);
+}
+
+std::string offenderEntry(const UserRecord& record, const RatioResults& results) {
+  return built([&](std::string& out) { appendOffenderEntry(out, record, results); });
 }
 
 std::string reinstatedEntry(const UserRecord& record, const RatioResults& results) {
-  return line("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO") + callerLines(record) +
-         ratioLine(results);
+  return built([&](std::string& out) { appendReinstatedEntry(out, record, results); });
 }
 
 std::string upgradeNote() {
-  return line("") + line("   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****") + line("");
+  std::string bytes;
+  appendLine(bytes);
+  appendLine(bytes, "   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****");
+  appendLine(bytes);
+  return bytes;
 }
 
 }  // namespace talvo

@@ -3,6 +3,7 @@
 // copy, the results of the ratio rules, quickMode and the open files.
 
 #include "common/ratio_config.h"
+#include "enforcer/bulletin_lines.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
 #include "platform/files/record_file.h"
@@ -30,7 +31,8 @@ struct TalvoRun {
   RatioConfig config;      // loaded once by readConfig, then only read
   UserRecord workingCopy;  // the record read last
   RatioResults results;
-  bool quickMode = false;  // set by quick mode once it recognised its switch
+  bool quickMode = false;         // set by quick mode once it recognised its switch
+  BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
 
   RecordFile userFile;                 // USER.CTL
   RecordFile newUserFile;              // $$USER!.CTL, in automatic mode

@@ -21,9 +21,13 @@ void Console::clearScreen() { screen_.clearWindow(); }
 void Console::gotoXY(int column, int row) { screen_.moveCursor(column, row); }
 
 void Console::write(std::string_view cp437) {
-  for (char byte : cp437) {
-    if (byte == kBell) device_.bell();
-    screen_.put(static_cast<std::uint8_t>(byte));
+  if (cp437.find(char(kBell)) == std::string_view::npos) {
+    screen_.write(cp437);
+  } else {
+    for (char byte : cp437) {
+      if (byte == kBell) device_.bell();
+      screen_.put(static_cast<std::uint8_t>(byte));
+    }
   }
   device_.textWritten(cp437);
 }

@@ -9,16 +9,19 @@ namespace talvo {
 
 namespace {
 constexpr std::size_t kFlushSize = 64 * 1024;  // keeps a long run's memory flat
+
+bool isTranscriptControl(char c) { return c == 0x0A || c == 0x07 || c == 0x08 || c == 0x0D; }
 }  // namespace
 
+// The text between the bytes that only move or sound goes through in one piece.
 void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) {
-  for (char c : cp437Bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0x0A) {
-      transcript += kTranscriptLineEnd;
-    } else if (byte != 0x07 && byte != 0x08 && byte != 0x0D) {
-      appendCp437Glyph(transcript, byte);
-    }
+  while (!cp437Bytes.empty()) {
+    std::size_t piece = 0;
+    while (piece < cp437Bytes.size() && !isTranscriptControl(cp437Bytes[piece])) ++piece;
+    appendCp437Text(transcript, cp437Bytes.substr(0, piece));
+    if (piece == cp437Bytes.size()) return;
+    if (cp437Bytes[piece] == 0x0A) transcript += kTranscriptLineEnd;
+    cp437Bytes.remove_prefix(piece + 1);
   }
 }
 

@@ -76,6 +76,23 @@ void VirtualScreen::put(std::uint8_t byte) {
   }
 }
 
+namespace {
+bool movesOrSounds(std::uint8_t byte) {
+  return byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+}
+}  // namespace
+
+void VirtualScreen::write(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (column_ < window_.right && !movesOrSounds(byte)) {
+      at(column_++, row_) = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
+    } else {
+      put(byte);
+    }
+  }
+}
+
 void VirtualScreen::newLine() {
   column_ = window_.left;
   lineFeed();

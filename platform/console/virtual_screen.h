@@ -56,6 +56,9 @@ class VirtualScreen {
   // Puts one CP437 byte: 0x0A one row down, 0x0D to column 1, 0x08 one left, 0x07 nothing
   // (the bell is the device's), every other byte its glyph (0x00 a blank).
   void put(std::uint8_t byte);
+  // Puts every byte of text in order, as put does; a glyph that does not reach the window's
+  // last column costs only its cell.
+  void write(std::string_view text);
   // A line end: column 1 of the next row, scrolling at the window's bottom.
   void newLine();
   // Takes back the character before the cursor, as line input's Backspace does: one column
