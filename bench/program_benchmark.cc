@@ -4,7 +4,7 @@
 // warm, and prints the median of the pairs' ratios, talvo's peak memory and the bytes it
 // sent to its output. Waits are sped up with faketime as in the end-to-end tests.
 //
-//   program_benchmark [--talvo PATH] [--scratch DIR] [--pairs N] [RECORDS ...]
+//   program_benchmark [--talvo PATH] [--scratch DIR] [--pairs N] [--only WORD] [RECORDS ...]
 //   program_benchmark --generate DIR RECORDS   (only writes the GT directory, for profiling)
 //
 // Exit code 1 when a measure misses its target. A new measure is one more entry in
@@ -91,7 +91,9 @@ Measure automaticRun(const std::string& name, Output output) {
           output,
           1.3,
           freshDirectory,
-          [](const Scene& s) { return underFaketime(s, {"env", "TERM=xterm-256color"}); },
+          [](const Scene& s) {
+            return underFaketime(s, {"env", "TERM=xterm-256color"});
+          },
           automaticFloor,
           {"TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"}};
 }
@@ -102,7 +104,9 @@ Measure quickModeLastCaller() {
           Output::pipe,
           1.5,
           [](const Scene&) {},
-          [](const Scene& s) { return std::vector<std::string>{"env", "GTPATH=.", s.talvo, "Q"}; },
+          [](const Scene& s) {
+            return std::vector<std::string>{"env", "GTPATH=.", s.talvo, "Q"};
+          },
           [](const Scene&) { return std::string("exec cat USER.CTL >/dev/null"); },
           {}};
 }
@@ -183,6 +187,7 @@ struct Options {
   std::string scratch;
   int pairs = 5;
   std::vector<std::size_t> sizes;
+  std::string only;          // --only: the measures whose name holds this word
   std::string generateInto;  // --generate: write the directory of sizes[0] and stop
 };
 
@@ -196,6 +201,8 @@ Options parse(int argc, char** argv) {
       o.talvo = argv[++i];
     } else if (word == "--scratch" && i + 1 < argc) {
       o.scratch = argv[++i];
+    } else if (word == "--only" && i + 1 < argc) {
+      o.only = argv[++i];
     } else if (word == "--generate" && i + 1 < argc) {
       o.generateInto = argv[++i];
     } else if (word == "--pairs" && i + 1 < argc) {
@@ -247,12 +254,15 @@ int run(int argc, char** argv) {
   if (!fs::exists(o.talvo)) throw std::runtime_error("no talvo at " + o.talvo);
   std::printf("talvo: %s; median of %d pairs; peak memory target < %.0f MiB\n", o.talvo.c_str(),
               o.pairs, kMemoryTargetMiB);
-  std::printf("%9s  %-36s %8s %8s %6s %6s %8s %12s\n", "records", "measure", "talvo s",
-              "floor s", "ratio", "target", "peak MiB", "output bytes");
+  std::printf("%9s  %-36s %8s %8s %6s %6s %8s %12s\n", "records", "measure", "talvo s", "floor s",
+              "ratio", "target", "peak MiB", "output bytes");
   bool met = true;
   for (std::size_t records : o.sizes) {
     Scene s = sceneFor(o, records);
-    for (const Measure& m : measures()) met = report(m, s, measure(m, s, o.pairs)) && met;
+    for (const Measure& m : measures()) {
+      if (m.name.find(o.only) == std::string::npos) continue;
+      met = report(m, s, measure(m, s, o.pairs)) && met;
+    }
     fs::remove_all(fs::path(s.directory).parent_path());
   }
   return met ? 0 : 1;

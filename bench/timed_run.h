@@ -11,10 +11,10 @@ namespace talvo::bench {
 enum class Output { pipe, terminal };
 
 struct TimedRun {
-  double seconds = 0;         // from the start to the end of the command, output drained
-  long peakKilobytes = 0;     // the largest resident size of the command or its children
+  double seconds = 0;      // from the start to the end of the command, output drained
+  long peakKilobytes = 0;  // the largest resident size of the command or its children
   std::size_t outputBytes = 0;
-  std::string output;         // kept only when asked for
+  std::string output;  // kept only when asked for
   int exitCode = -1;
 };
 

@@ -10,18 +10,24 @@ namespace talvo {
 namespace {
 constexpr std::size_t kFlushSize = 64 * 1024;  // keeps a long run's memory flat
 
-bool isTranscriptControl(char c) { return c == 0x0A || c == 0x07 || c == 0x08 || c == 0x0D; }
+bool isPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
 }  // namespace
 
-// The text between the bytes that only move or sound goes through in one piece.
+// Runs of plain ASCII, nearly all of every line, go through as they stand.
 void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) {
-  while (!cp437Bytes.empty()) {
-    std::size_t piece = 0;
-    while (piece < cp437Bytes.size() && !isTranscriptControl(cp437Bytes[piece])) ++piece;
-    appendCp437Text(transcript, cp437Bytes.substr(0, piece));
-    if (piece == cp437Bytes.size()) return;
-    if (cp437Bytes[piece] == 0x0A) transcript += kTranscriptLineEnd;
-    cp437Bytes.remove_prefix(piece + 1);
+  std::size_t i = 0;
+  while (i < cp437Bytes.size()) {
+    std::size_t plain = i;
+    while (plain < cp437Bytes.size() && isPlainAscii(cp437Bytes[plain])) ++plain;
+    transcript.append(cp437Bytes.data() + i, plain - i);
+    if (plain == cp437Bytes.size()) return;
+    const auto byte = static_cast<std::uint8_t>(cp437Bytes[plain]);
+    if (byte == 0x0A) {
+      transcript += kTranscriptLineEnd;
+    } else if (byte != 0x07 && byte != 0x08 && byte != 0x0D) {
+      appendCp437Glyph(transcript, byte);
+    }
+    i = plain + 1;
   }
 }
 

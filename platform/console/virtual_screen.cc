@@ -83,13 +83,19 @@ bool movesOrSounds(std::uint8_t byte) {
 }  // namespace
 
 void VirtualScreen::write(std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (column_ < window_.right && !movesOrSounds(byte)) {
-      at(column_++, row_) = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
-    } else {
-      put(byte);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    Cell* cells = &at(column_, row_);
+    const std::size_t room = std::size_t(window_.right - column_);
+    std::size_t n = 0;
+    for (; n < room && i + n < text.size(); ++n) {
+      const auto byte = static_cast<std::uint8_t>(text[i + n]);
+      if (movesOrSounds(byte)) break;
+      cells[n] = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
     }
+    column_ += int(n);
+    i += n;
+    if (i < text.size()) put(static_cast<std::uint8_t>(text[i++]));
   }
 }
 
