@@ -10,7 +10,7 @@
 #include "enforcer/title/title_screen.h"
 #include "enforcer/user_file.h"
 #include "enforcer/user_file_rewrite.h"
-#include "platform/program_end.h"
+#include "platform/program_run.h"
 
 namespace talvo {
 
@@ -69,15 +69,9 @@ void runBatchSweep(TalvoRun& run) {
 
 int runTalvo(Platform& platform) {
   TalvoRun run(platform);
-  int exitCode = 0;
-  try {
-    runBatchSweep(run);
-  } catch (const ProgramEnd& end) {
-    if (!end.consoleLine().empty()) run.console.writeLine(end.consoleLine());
-    exitCode = end.exitCode();
-  }
-  run.console.present();
-  return exitCode;
+  return runUntilEnd(
+      run.console, [&run] { runBatchSweep(run); },
+      [&run](const std::string& line) { run.console.writeLine(line); });
 }
 
 }  // namespace talvo

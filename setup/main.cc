@@ -4,7 +4,5 @@
 
 int main(int argc, char** argv) {
   talvo::SystemPlatform system(argc, argv);
-  int exitCode = talvo::runInstall(system.platform());
-  system.restore();
-  return exitCode;
+  return talvo::runInstall(system.platform());
 }

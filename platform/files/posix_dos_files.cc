@@ -13,18 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace talvo {
 
 namespace {
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
-}
 
 std::string join(const std::string& directory, const std::string& entry) {
   if (directory == "/") return "/" + entry;
