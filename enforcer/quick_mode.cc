@@ -73,10 +73,9 @@ bool findCaller(TalvoRun& run, const CallerName& callerName) {
     const std::uint64_t end = run.userFile.positionInRecords();
     for (std::size_t at = 0; at < records.size(); at += kUserRecordSize) {
       if (!hasName(records.data() + at, callerName)) continue;
-      UserRecordBytes bytes;
-      std::copy_n(records.begin() + std::ptrdiff_t(at), kUserRecordSize, bytes.begin());
+      std::copy_n(records.begin() + std::ptrdiff_t(at), kUserRecordSize, run.recordRead.begin());
       run.userFile.seekRecord(end - (records.size() - at) / kUserRecordSize + 1);
-      run.workingCopy = decodeUserRecord(bytes);
+      run.workingCopy = decodeUserRecord(run.recordRead);
       return true;
     }
   } while (!userFileAtEnd(run));

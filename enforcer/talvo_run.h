@@ -30,6 +30,9 @@ struct TalvoRun {
 
   RatioConfig config;      // loaded once by readConfig, then only read
   UserRecord workingCopy;  // the record read last
+  // The bytes workingCopy was decoded from. A run changes no field but the level, so a
+  // record goes back as these bytes with the working copy's level.
+  UserRecordBytes recordRead{};
   RatioResults results;
   bool quickMode = false;         // set by quick mode once it recognised its switch
   BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused

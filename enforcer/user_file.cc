@@ -15,9 +15,8 @@ void openUserFile(TalvoRun& run) {
 }
 
 void readUserRecord(TalvoRun& run) {
-  UserRecordBytes bytes;
-  run.userFile.readRecord(bytes);
-  run.workingCopy = decodeUserRecord(bytes);
+  run.userFile.readRecord(run.recordRead);
+  run.workingCopy = decodeUserRecord(run.recordRead);
 }
 
 bool userFileAtEnd(TalvoRun& run) { return run.userFile.atEnd(); }

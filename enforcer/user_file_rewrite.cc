@@ -45,16 +45,26 @@ void createNewUserFile(TalvoRun& run) {
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
 }
 
+namespace {
+// The record as read with the working copy's level, without encoding it again: a sweep
+// writes a million of them.
+UserRecordBytes recordToWrite(const TalvoRun& run) {
+  UserRecordBytes bytes = run.recordRead;
+  bytes[kAccessLevelOffset] = run.workingCopy.accessLevel;
+  return bytes;
+}
+}  // namespace
+
 void appendUserRecord(TalvoRun& run) {
   showWritingRecord(run, kWritingNewFileColumn);
-  run.newUserFile.writeRecord(encodeUserRecord(run.workingCopy));
+  run.newUserFile.writeRecord(recordToWrite(run));
 }
 
 // The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
 // right after the run cannot take the changed level back or tear the record.
 void writeUserRecordInPlace(TalvoRun& run) {
   showWritingRecord(run, kWritingInPlaceColumn);
-  run.userFile.writeRecord(encodeUserRecord(run.workingCopy));
+  run.userFile.writeRecord(recordToWrite(run));
   run.userFile.flushToDisk();
 }
 

@@ -82,20 +82,22 @@ bool movesOrSounds(std::uint8_t byte) {
 }
 }  // namespace
 
+// Locals for the cells' attribute and the bytes, so that the stores into the cells do not
+// make the compiler read them anew for every byte.
 void VirtualScreen::write(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    Cell* cells = &at(column_, row_);
-    const std::size_t room = std::size_t(window_.right - column_);
-    std::size_t n = 0;
-    for (; n < room && i + n < text.size(); ++n) {
-      const auto byte = static_cast<std::uint8_t>(text[i + n]);
-      if (movesOrSounds(byte)) break;
-      cells[n] = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
+  const Attribute attribute = attribute_;
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    Cell* cell = &at(column_, row_);
+    const char* const stop = next + std::min<std::ptrdiff_t>(window_.right - column_, end - next);
+    const char* plain = next;
+    for (; plain != stop && !movesOrSounds(std::uint8_t(*plain)); ++plain, ++cell) {
+      *cell = {*plain == 0 ? std::uint8_t{' '} : std::uint8_t(*plain), attribute};
     }
-    column_ += int(n);
-    i += n;
-    if (i < text.size()) put(static_cast<std::uint8_t>(text[i++]));
+    column_ += int(plain - next);
+    next = plain;
+    if (next != end) put(static_cast<std::uint8_t>(*next++));
   }
 }
 

@@ -282,7 +282,7 @@ class RecordWriters : public ::testing::Test {
     test.directory.writeFile("USER.CTL", original);
   }
   void useRecord(int index, std::uint8_t level) {
-    UserRecordBytes bytes;
+    UserRecordBytes& bytes = run.recordRead;
     std::copy_n(original.begin() + index * kUserRecordSize, kUserRecordSize, bytes.begin());
     run.workingCopy = decodeUserRecord(bytes);
     run.workingCopy.accessLevel = level;
