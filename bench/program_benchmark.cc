@@ -11,10 +11,14 @@
 // measures() below.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +53,7 @@ struct Measure {
   std::function<std::vector<std::string>(const Scene&)> command;
   std::function<std::string(const Scene&)> floorScript;  // run by sh
   std::vector<std::string> referenceFiles;  // outputs the first run leaves for the floor
+  int floorFlushes;                         // files and directories the floor flushes to disk
 };
 
 std::string quoted(const std::string& text) {
@@ -95,7 +100,8 @@ Measure automaticRun(const std::string& name, Output output) {
             return underFaketime(s, {"env", "TERM=xterm-256color"});
           },
           automaticFloor,
-          {"TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"}};
+          {"TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"},
+          2};
 }
 
 // Quick mode for the last caller: no wait to speed up, so no faketime.
@@ -108,7 +114,8 @@ Measure quickModeLastCaller() {
             return std::vector<std::string>{"env", "GTPATH=.", s.talvo, "Q"};
           },
           [](const Scene&) { return std::string("exec cat USER.CTL >/dev/null"); },
-          {}};
+          {},
+          0};
 }
 
 std::vector<Measure> measures() {
@@ -127,7 +134,29 @@ struct Figures {
   double talvoSeconds = 0, floorSeconds = 0, ratio = 0;
   double peakMiB = 0;
   std::size_t outputBytes = 0, floorOutputBytes = 0;
+  int talvoFlushes = -1;  // -1: not counted (no strace)
 };
+
+// The flushes to disk a run of talvo makes, counted by strace in a run of its own; -1
+// without strace. The floor must make as many, or the ratio compares unlike work.
+int countFlushes(const Measure& m, const Scene& s) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) return -1;
+  const std::string counts = s.reference + "/flushes";
+  std::vector<std::string> command = {"strace", "-f",   "-qq", "-c",
+                                      "-o",     counts, "-e",  "trace=fsync,fdatasync,syncfs,sync"};
+  for (const std::string& word : m.command(s)) command.push_back(word);
+  m.prepare(s);
+  runTimed(command, s.directory, m.output);
+  std::ifstream in(counts);
+  int flushes = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    if (w.size() >= 5 && w.back() != "total" && std::isdigit(static_cast<unsigned char>(w[3][0])))
+      flushes += std::stoi(w[3]);
+  }
+  return flushes;
+}
 
 TimedRun timeTalvo(const Measure& m, const Scene& s, bool keepOutput = false) {
   m.prepare(s);
@@ -176,6 +205,7 @@ Figures measure(const Measure& m, const Scene& s, int pairs) {
     f.outputBytes = talvo.outputBytes;
     f.floorOutputBytes = floor.outputBytes;
   }
+  f.talvoFlushes = countFlushes(m, s);
   f.talvoSeconds = median(talvoTimes);
   f.floorSeconds = median(floorTimes);
   f.ratio = median(ratios);
@@ -238,8 +268,11 @@ bool report(const Measure& m, const Scene& s, const Figures& f) {
   std::printf("%9zu  %-36s %8.3f %8.3f %6.2f %6s %8.1f %12zu %s\n", s.records, m.name.c_str(),
               f.talvoSeconds, f.floorSeconds, f.ratio, target, f.peakMiB, f.outputBytes,
               ratioMet && memoryMet ? "" : "  MISSED");
-  if (f.outputBytes != f.floorOutputBytes)
+  if (f.floorOutputBytes != 0 && f.outputBytes != f.floorOutputBytes)
     std::printf("           (the floor sent %zu bytes)\n", f.floorOutputBytes);
+  if (f.talvoFlushes >= 0 && f.talvoFlushes != m.floorFlushes)
+    std::printf("           (talvo flushed %d times, the floor %d: the floor needs mending)\n",
+                f.talvoFlushes, m.floorFlushes);
   std::fflush(stdout);
   return ratioMet && memoryMet;
 }

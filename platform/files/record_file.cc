@@ -10,7 +10,8 @@
 namespace talvo {
 
 namespace {
-constexpr std::size_t kBufferBytes = 128 * 1024;  // as cat reads
+constexpr std::size_t kBufferBytes = 128 * 1024;        // read ahead at a time, as cat reads
+constexpr std::size_t kWriteBufferBytes = 1024 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;
 }  // namespace
 
@@ -95,7 +96,7 @@ void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
                       record.begin() + std::ptrdiff_t(recordSize_));
   position_ += recordSize_;
   writtenEnd_ = std::max(writtenEnd_, position_);
-  if (writeBuffer_.size() >= kBufferBytes) flushWrites();
+  if (writeBuffer_.size() >= kWriteBufferBytes) flushWrites();
 }
 
 void RecordFile::flushWrites() {

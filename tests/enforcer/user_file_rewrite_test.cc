@@ -223,9 +223,10 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
 }
 
 // Enough callers that the new user file is written in more than one piece.
+// More than two of the new file's write blocks (1 MiB each), so a write can fail mid-sweep.
 std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
   std::vector<PatternedCaller> callers;
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 15000; ++i)
     callers.push_back(i % 3 == 1 ? PatternedCaller{'M', 0, 10} : PatternedCaller{'M', 2, 11});
   return callers;
 }
