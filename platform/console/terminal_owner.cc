@@ -164,7 +164,8 @@ void TerminalOwner::send(Layer layer, std::string_view bytes, std::string_view r
   writeAll(outputFd_, bytes);
   std::size_t i = indexOf(layer);
   signalRestore.length[i] = std::min(restoreText.size(), signalRestore.text[i].size());
-  std::memcpy(signalRestore.text[i].data(), restoreText.data(), signalRestore.length[i]);
+  // copy_n, not memcpy: an empty restore text may have no data at all.
+  std::copy_n(restoreText.data(), signalRestore.length[i], signalRestore.text[i].data());
 }
 
 void TerminalOwner::setRefresh(Layer layer, std::function<void()> refresh) {
