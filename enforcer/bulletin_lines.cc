@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "enforcer/text_builder.h"
+
 namespace talvo {
 
 namespace {
@@ -155,33 +157,25 @@ BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig&
   return fields;
 }
 
+// Room for a row: its fixed text (at most 100 bytes in colour) and its fields.
+std::size_t rowRoom(const BulletinRowFields& fields) {
+  return 100 + fields.name.size() + fields.uploads.size() + fields.downloads.size();
+}
+
 void appendPlainBulletinRow(std::string& out, const BulletinRowFields& fields) {
-  out += "          |  ";
-  out += fields.name;
-  out += "|    ";
-  out += fields.uploads;
-  out += "     |      ";
-  out += fields.downloads;
-  out += "   |";
+  TextBuilder b(out, rowRoom(fields));
+  b.put("          |  ").put(std::string_view(fields.name)).put("|    ");
+  b.put(std::string_view(fields.uploads)).put("     |      ");
+  b.put(std::string_view(fields.downloads)).put("   |");
 }
 
 // The row's colour sequences spelt out, as colourLineStart() and sgr() make them.
 void appendColourBulletinRow(std::string& out, const BulletinRowFields& fields) {
-  out += "\x1b[41m\x1b[9C";
-  out += kDoubleVertical;
-  out += "\x1b[40m \x1b[34;40m ";
-  out += fields.name;
-  out += "\x1b[33m";
-  out += kColumnDivider;
-  out += "    ";
-  out += fields.uploads;
-  out += "  \x1b[33m   ";
-  out += kColumnDivider;
-  out += "      ";
-  out += fields.downloads;
-  out += "   \x1b[41m";
-  out += kDoubleVertical;
-  out += "\x1b[40m";
+  TextBuilder b(out, rowRoom(fields));
+  b.put("\x1b[41m\x1b[9C").put(kDoubleVertical).put("\x1b[40m \x1b[34;40m ");
+  b.put(std::string_view(fields.name)).put("\x1b[33m").put(kColumnDivider).put("    ");
+  b.put(std::string_view(fields.uploads)).put("  \x1b[33m   ").put(kColumnDivider).put("      ");
+  b.put(std::string_view(fields.downloads)).put("   \x1b[41m").put(kDoubleVertical).put("\x1b[40m");
 }
 
 std::string plainBulletinRow(const BulletinRowFields& fields) {

@@ -1,20 +1,34 @@
 #include "enforcer/report_entries.h"
 
-#include <charconv>
 #include <string_view>
+
+#include "enforcer/text_builder.h"
 
 namespace talvo {
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kEntryRule = "______________________________________________";
-static_assert(kEntryRule.size() == 46);
+constexpr char kEntryRule[] = "______________________________________________";
+static_assert(sizeof kEntryRule - 1 == 46);
 
-void appendNumber(std::string& out, std::int32_t value) {
-  char digits[12];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, std::size_t(end - digits));
+// Room for the longest entry: seven lines of at most 70 bytes and an 11-digit ratio.
+constexpr std::size_t kEntryRoom = 7 * 70 + 11;
+
+// The five lines that both entries show of the caller: name (all 31 bytes, padding and NUL
+// bytes included), last logon, level, uploads, downloads.
+void putCallerLines(TextBuilder& b, const UserRecord& r) {
+  b.put("   This record :").put(r.userName).put("\r\n");
+  b.put("   Last logon  : ").put(r.lastLogonDate).put(" at ").put(r.lastLogonTime).put("\r\n");
+  b.put("   Access level ").put(char(r.accessLevel)).put("\r\n");
+  b.put("   Kilobytes uploaded ").number(r.kbUploaded).put(" in ").number(r.filesUploaded);
+  b.put(" files\r\n");
+  b.put("   Kilobytes downloaded ").number(r.kbDownloaded).put(" in ").number(r.filesDownloaded);
+  b.put(" files\r\n");
+}
+
+void putRatioLine(TextBuilder& b, const RatioResults& results) {
+  b.put("   USER'S RATIO IS 1:").put(std::string_view(results.ratioText)).put("\r\n");
 }
 
 // The pieces of one line, then its end.
@@ -22,29 +36,6 @@ template <typename... Pieces>
 void appendLine(std::string& out, const Pieces&... pieces) {
   ((out += pieces), ...);
   out += kLineEnd;
-}
-
-void appendCounts(std::string& out, std::string_view what, std::int32_t kilobytes,
-                  std::int32_t files) {
-  out += what;
-  appendNumber(out, kilobytes);
-  out += " in ";
-  appendNumber(out, files);
-  appendLine(out, " files");
-}
-
-// The five lines that both entries show of the caller: name (all 31 bytes, padding and NUL
-// bytes included), last logon, level, uploads, downloads.
-void appendCallerLines(std::string& out, const UserRecord& r) {
-  appendLine(out, "   This record :", textOf(r.userName));
-  appendLine(out, "   Last logon  : ", textOf(r.lastLogonDate), " at ", textOf(r.lastLogonTime));
-  appendLine(out, "   Access level ", char(r.accessLevel));
-  appendCounts(out, "   Kilobytes uploaded ", r.kbUploaded, r.filesUploaded);
-  appendCounts(out, "   Kilobytes downloaded ", r.kbDownloaded, r.filesDownloaded);
-}
-
-void appendRatioLine(std::string& out, const RatioResults& results) {
-  appendLine(out, "   USER'S RATIO IS 1:", results.ratioText);
 }
 
 template <typename Append>
@@ -77,20 +68,22 @@ std::string offenderHeading(const RatioConfig& config) {
 // ratioValue 0 is what an offender without uploads on the basis has; ratioText was then
 // not set for this record, so it is not shown.
 void appendOffenderEntry(std::string& out, const UserRecord& record, const RatioResults& results) {
-  appendCallerLines(out, record);
+  TextBuilder b(out, kEntryRoom + results.ratioText.size());
+  putCallerLines(b, record);
   if (results.ratioValue != 0) {
-    appendRatioLine(out, results);
+    putRatioLine(b, results);
   } else {
-    appendLine(out, "   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS");
+    b.put("   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS\r\n");
   }
-  appendLine(out, kEntryRule);
+  b.put(kEntryRule).put("\r\n");
 }
 
 void appendReinstatedEntry(std::string& out, const UserRecord& record,
                            const RatioResults& results) {
-  appendLine(out, "FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO");
-  appendCallerLines(out, record);
-  appendRatioLine(out, results);
+  TextBuilder b(out, kEntryRoom + results.ratioText.size());
+  b.put("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO\r\n");
+  putCallerLines(b, record);
+  putRatioLine(b, results);
 }
 
 std::string offenderEntry(const UserRecord& record, const RatioResults& results) {

@@ -1,5 +1,8 @@
 #include "enforcer/user_file.h"
 
+#include <cstring>
+#include <span>
+
 #include "common/console_layout.h"
 #include "platform/program_end.h"
 
@@ -15,7 +18,8 @@ void openUserFile(TalvoRun& run) {
 }
 
 void readUserRecord(TalvoRun& run) {
-  run.userFile.readRecord(run.recordRead);
+  std::span<const std::uint8_t> bytes = run.userFile.readRecordInPlace();
+  std::memcpy(run.recordRead.data(), bytes.data(), kUserRecordSize);  // a size known here
   run.workingCopy = decodeUserRecord(run.recordRead);
 }
 
