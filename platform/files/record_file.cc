@@ -10,8 +10,8 @@
 namespace talvo {
 
 namespace {
-constexpr std::size_t kBufferBytes = 128 * 1024;        // read ahead at a time, as cat reads
-constexpr std::size_t kWriteBufferBytes = 1024 * 1024;  // written out at a time
+constexpr std::size_t kBufferBytes = 128 * 1024;       // read ahead at a time, as cat reads
+constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;
 }  // namespace
 
@@ -92,6 +92,8 @@ void RecordFile::makeReadRoom() {
 void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   dropReadBuffer();
+  // Room for a whole block from the first write on: growing by doubling would hold twice it.
+  if (writeBuffer_.capacity() == 0) writeBuffer_.reserve(kWriteBufferBytes + recordSize_);
   writeBuffer_.insert(writeBuffer_.end(), record.begin(),
                       record.begin() + std::ptrdiff_t(recordSize_));
   position_ += recordSize_;

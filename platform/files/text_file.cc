@@ -10,6 +10,7 @@ namespace talvo {
 
 namespace {
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
+constexpr std::size_t kEntrySlack = 4096;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -32,6 +33,7 @@ int TextFileWriter::createAnew() {
   if (result == 0) {
     open_ = true;
     buffer_.clear();
+    buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
   }
   return result;
 }

@@ -13,7 +13,7 @@ namespace talvo {
 
 class TextFileWriter {
  public:
-  static constexpr std::size_t kBufferBytes = 1024 * 1024;  // written out at this size
+  static constexpr std::size_t kBufferBytes = 512 * 1024;  // written out at this size
 
   TextFileWriter(DosFiles& files, std::string name);
   ~TextFileWriter();  // closes silently if still open, writing out what is buffered

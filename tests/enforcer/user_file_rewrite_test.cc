@@ -281,7 +281,7 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
 }
 
 // Enough callers that the new user file is written in more than one piece.
-// More than two of the new file's write blocks (1 MiB each), so a write can fail mid-sweep.
+// More than two of the new file's write blocks (512 KiB each), so a write can fail mid-sweep.
 std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
   std::vector<PatternedCaller> callers;
   for (int i = 0; i < 15000; ++i)
