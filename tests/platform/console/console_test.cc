@@ -228,6 +228,39 @@ TEST_F(ConsoleTest, TranscriptHoldsWritesLineEndsAndAcceptedAnswers) {
   EXPECT_EQ(device.transcript(), "WORKING............\nA\nB ☺▼⌂Ç═\u00a0\n50\n");
 }
 
+// A write puts a run of glyphs at a time: the screen it leaves must be the one that putting
+// its bytes one by one leaves, wherever it starts and whatever the window and the text.
+TEST(VirtualScreenWrite, LeavesTheScreenThatPuttingEachByteLeaves) {
+  const std::string texts[] = {
+      "WRITING RECORD......",
+      std::string("tab\0nul and bell\a in it"),
+      "CR\rover LF\nnext BS\b\bback",
+      std::string(200, 'w'),  // wraps and scrolls
+      "\xC9\xCD\xBB box",
+  };
+  const TextWindow windows[] = {{}, {12, 2, 68, 23}, {70, 24, 80, 25}, {5, 5, 5, 5}};
+  for (const TextWindow& window : windows) {
+    for (const std::string& text : texts) {
+      for (int column : {1, 3, window.right - window.left + 1}) {
+        VirtualScreen byWrite, byPut;
+        for (VirtualScreen* screen : {&byWrite, &byPut}) {
+          screen->setWindow(window);
+          screen->setAttribute(Attribute{14, true, 1});
+          screen->moveCursor(column, 1);
+        }
+        byWrite.write(text);
+        for (char c : text) byPut.put(static_cast<std::uint8_t>(c));
+        for (int row = 1; row <= kScreenRows; ++row)
+          for (int col = 1; col <= kScreenColumns; ++col)
+            ASSERT_EQ(byWrite.cell(col, row), byPut.cell(col, row))
+                << "cell " << col << "," << row << " text " << text << " column " << column;
+        EXPECT_EQ(byWrite.cursorColumn(), byPut.cursorColumn()) << text;
+        EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << text;
+      }
+    }
+  }
+}
+
 TEST(RecordingConsoleDevice, KeepsTimeAndTonesWithoutWaiting) {
   RecordingConsoleDevice device;
   Console console(device);
