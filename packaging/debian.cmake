@@ -19,7 +19,9 @@ reports the callers who download more than the configured ratio allows. It
 writes a bulletin of them for the board and, in automatic mode, lowers their
 access level and raises callers who have uploaded enough again, keeping the
 old user file as USER.OLX. Run at logon with the parameter Q it checks only
-the caller on line. talvo-install is its full-screen set-up program.")
+the caller on line. talvo-install is its full-screen set-up program;
+talvo-users shows the user file read-only: every caller with what the next
+run does, and what the last automatic run changed.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # The package's files belong to root, whoever builds it.

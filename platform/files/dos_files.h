@@ -7,6 +7,7 @@
 // component is resolved the same way. The DOS read-only attribute is emulated: a file whose
 // mode lacks the owner-write bit is read-only, whoever runs the program.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,7 +21,13 @@ enum class OpenMode {
   kReadWriteExisting,  // an existing file; ENOENT when missing, EACCES when read-only
   kReadExisting,       // an existing file, for reading only; ENOENT when missing
   kCreateAnew,         // cut an existing file to nothing or make a new one; EACCES when read-only
+  kReadRegularFile,    // an existing regular file, for reading only, opened without waiting:
+                       // a FIFO, device or socket gives kNotRegularFile, a directory EISDIR
 };
+
+// kReadRegularFile's answer for anything but a regular file, which a reader could hang on
+// (a FIFO without a writer, a terminal) or take data from that is not a file's.
+inline constexpr int kNotRegularFile = ENXIO;
 
 class DosFiles {
  public:

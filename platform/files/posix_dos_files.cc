@@ -121,6 +121,28 @@ int PosixDosFiles::openExisting(const std::string& path, int flags, FileHandle& 
   return 0;
 }
 
+int PosixDosFiles::openRegular(const std::string& path, FileHandle& handle) {
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one forever.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (::fstat(descriptor, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(info.st_mode))
+    error = kNotRegularFile;
+  else if (::fcntl(descriptor, F_SETFL, 0) != 0)  // reads of a regular file block as usual
+    error = errno;
+  if (error != 0) {
+    ::close(descriptor);
+    return error;
+  }
+  handle = descriptor;
+  return 0;
+}
+
 int PosixDosFiles::createAnew(const Resolved& where, FileHandle& handle) {
   if (!where.exists) {
     int descriptor = ::open(where.path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -151,6 +173,8 @@ int PosixDosFiles::open(const std::string& name, OpenMode mode, FileHandle& hand
       return openExisting(where.path(), O_RDWR, handle);
     case OpenMode::kCreateAnew:
       return createAnew(where, handle);
+    case OpenMode::kReadRegularFile:
+      return openRegular(where.path(), handle);
   }
   return EINVAL;
 }

@@ -37,6 +37,7 @@ class PosixDosFiles : public DosFiles {
  private:
   int openExisting(const std::string& path, int flags, FileHandle& handle);
   int createAnew(const Resolved& where, FileHandle& handle);
+  int openRegular(const std::string& path, FileHandle& handle);
 
   std::string directory_;
 };

@@ -1,6 +1,6 @@
-// The real talvo and talvo-install asked for their usage or version in a GT main directory:
-// the text on standard output, exit code 0, at once, and not one file created or changed.
-// Every other parameter still does what it did: talvo shows it as not recognised and runs.
+// The real talvo, talvo-install and talvo-users asked for their usage or version in a GT main
+// directory: the text on standard output, exit code 0, at once, and not one file created or
+// changed. Every other parameter still does what it did: talvo shows it as not recognised and runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,7 +100,7 @@ TEST_P(AnInformationRequest, AnswersOnStandardOutputAtOnceAndChangesNothing) {
 const std::string kVersionLine = std::string(" ") + TALVO_PROJECT_VERSION + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    BothPrograms, AnInformationRequest,
+    EveryProgram, AnInformationRequest,
     ::testing::Values(
         Request{"talvo", TALVO_BINARY, "--help", "Usage: talvo [Q | /Q]\n"},
         Request{"talvo", TALVO_BINARY, "-h", "Usage: talvo [Q | /Q]\n"},
@@ -110,7 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"talvo-install", TALVO_INSTALL_BINARY, "-h", "Usage: talvo-install\n"},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "/?", "Usage: talvo-install\n"},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "--version",
-                "talvo-install (talvo)" + kVersionLine}));
+                "talvo-install (talvo)" + kVersionLine},
+        Request{"talvo-users", TALVO_USERS_BINARY, "--help",
+                "Usage: talvo-users [--file FILE] [--config FILE] [--only WHAT]\n"},
+        Request{"talvo-users", TALVO_USERS_BINARY, "-h",
+                "Usage: talvo-users [--file FILE] [--config FILE] [--only WHAT]\n"},
+        Request{"talvo-users", TALVO_USERS_BINARY, "/?",
+                "Usage: talvo-users [--file FILE] [--config FILE] [--only WHAT]\n"},
+        Request{"talvo-users", TALVO_USERS_BINARY, "--version",
+                "talvo-users (talvo)" + kVersionLine}));
 
 TEST(TheUsage, NamesTheQuickModeSwitchesTheFilesAndTheManual) {
   ScratchDirectory dir;
@@ -126,7 +134,7 @@ TEST(TheUsage, NamesTheQuickModeSwitchesTheFilesAndTheManual) {
 // The usage is read in a terminal of 80 columns: a longer line wraps in the middle of a word.
 TEST(TheUsage, FitsAnEightyColumnTerminal) {
   ScratchDirectory dir;
-  for (const char* binary : {TALVO_BINARY, TALVO_INSTALL_BINARY}) {
+  for (const char* binary : {TALVO_BINARY, TALVO_INSTALL_BINARY, TALVO_USERS_BINARY}) {
     std::istringstream lines(runWithOutputs(binary, dir, "--help").out);
     for (std::string line; std::getline(lines, line);)
       EXPECT_LT(line.size(), 80u) << binary << ": " << line;
