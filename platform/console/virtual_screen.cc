@@ -1,6 +1,7 @@
 #include "platform/console/virtual_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace talvo {
 
@@ -20,6 +21,7 @@ const Cell& VirtualScreen::cell(int column, int row) const {
 }
 
 Cell& VirtualScreen::at(int column, int row) {
+  ++changes_;
   return cells_[(row - 1) * kScreenColumns + (column - 1)];
 }
 
@@ -85,20 +87,48 @@ bool movesOrSounds(std::uint8_t byte) {
 // Locals for the cells' attribute and the bytes, so that the stores into the cells do not
 // make the compiler read them anew for every byte.
 void VirtualScreen::write(std::string_view text) {
+  if (repeatsLastPlainWrite(text)) {
+    column_ += int(text.size());
+    return;
+  }
+  const int startColumn = column_, startRow = row_;
+  bool plain = true;
   const Attribute attribute = attribute_;
   const char* next = text.data();
   const char* const end = next + text.size();
   while (next != end) {
     Cell* cell = &at(column_, row_);
     const char* const stop = next + std::min<std::ptrdiff_t>(window_.right - column_, end - next);
-    const char* plain = next;
-    for (; plain != stop && !movesOrSounds(std::uint8_t(*plain)); ++plain, ++cell) {
-      *cell = {*plain == 0 ? std::uint8_t{' '} : std::uint8_t(*plain), attribute};
+    const char* glyph = next;
+    for (; glyph != stop && !movesOrSounds(std::uint8_t(*glyph)); ++glyph, ++cell) {
+      *cell = {*glyph == 0 ? std::uint8_t{' '} : std::uint8_t(*glyph), attribute};
     }
-    column_ += int(plain - next);
-    next = plain;
-    if (next != end) put(static_cast<std::uint8_t>(*next++));
+    column_ += int(glyph - next);
+    next = glyph;
+    if (next != end) {
+      put(static_cast<std::uint8_t>(*next++));
+      plain = false;
+    }
   }
+  if (plain && !text.empty()) rememberPlainWrite(text, startColumn, startRow);
+}
+
+bool VirtualScreen::repeatsLastPlainWrite(std::string_view text) const {
+  const PlainWrite& last = lastPlainWrite_;
+  return last.length == text.size() && last.length != 0 && last.changes == changes_ &&
+         last.column == column_ && last.row == row_ && last.attribute == attribute_ &&
+         last.window == window_ && std::memcmp(last.text.data(), text.data(), last.length) == 0;
+}
+
+void VirtualScreen::rememberPlainWrite(std::string_view text, int column, int row) {
+  PlainWrite& last = lastPlainWrite_;
+  last.column = column;
+  last.row = row;
+  last.attribute = attribute_;
+  last.window = window_;
+  last.changes = changes_;
+  last.length = text.size();  // within one row, so at most kScreenColumns
+  std::memcpy(last.text.data(), text.data(), text.size());
 }
 
 void VirtualScreen::newLine() {

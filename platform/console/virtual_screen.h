@@ -55,7 +55,9 @@ class VirtualScreen {
   // (the bell is the device's), every other byte its glyph (0x00 a blank).
   void put(std::uint8_t byte);
   // Puts every byte of text in order, as put does; a glyph that does not reach the window's
-  // last column costs only its cell.
+  // last column costs only its cell. The same glyphs written again where the last such write
+  // put them, in the same attribute and window, with no cell changed since, only move the
+  // cursor: the screen would stay as it is.
   void write(std::string_view text);
   // A line end: column 1 of the next row, scrolling at the window's bottom.
   void newLine();
@@ -66,7 +68,19 @@ class VirtualScreen {
  private:
   void lineFeed();
   void scrollWindowUp();
-  Cell& at(int column, int row);
+  Cell& at(int column, int row);  // the one way to change a cell: counts changes_
+  bool repeatsLastPlainWrite(std::string_view text) const;
+  void rememberPlainWrite(std::string_view text, int column, int row);
+
+  // The last write that put only glyphs, within one row.
+  struct PlainWrite {
+    int column = 0, row = 0;  // where it started
+    Attribute attribute;
+    TextWindow window;
+    std::uint64_t changes = 0;  // changes_ right after it
+    std::size_t length = 0;     // 0: none
+    std::array<char, kScreenColumns> text{};
+  };
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
   mutable std::array<char, kScreenColumns> rowBuffer_{};
@@ -74,6 +88,8 @@ class VirtualScreen {
   Attribute attribute_;
   int column_ = 1;  // whole-screen
   int row_ = 1;
+  std::uint64_t changes_ = 0;  // grows with every change of a cell
+  PlainWrite lastPlainWrite_;
 };
 
 }  // namespace talvo

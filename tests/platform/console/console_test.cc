@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/console/recording_console_device.h"
@@ -258,6 +259,52 @@ TEST(VirtualScreenWrite, LeavesTheScreenThatPuttingEachByteLeaves) {
         EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << text;
       }
     }
+  }
+}
+
+// The same text written at the same place again is skipped when nothing changed since: every
+// change in between (a cell, the attribute, the window, a scroll, a clear) must still make
+// the second write count.
+TEST(VirtualScreenWrite, RepeatingAWriteAtItsPlaceLeavesTheScreenThatWritingAgainLeaves) {
+  using Step = std::function<void(VirtualScreen&)>;
+  const std::string line = "WRITING RECORD......";
+  const Step between[] = {
+      [](VirtualScreen&) {},
+      [](VirtualScreen& s) { s.moveCursor(12, 3), s.write("X"); },  // a cell of the line
+      [](VirtualScreen& s) {
+        s.setAttribute(Attribute{2, false, 4});
+      },
+      [](VirtualScreen& s) {
+        s.setWindow(TextWindow{5, 2, 60, 20});
+      },
+      [](VirtualScreen& s) { s.moveCursor(1, 25), s.newLine(); },  // scrolls the row up
+      [](VirtualScreen& s) { s.clearWindow(); },
+      [](VirtualScreen& s) { s.moveCursor(1, 3), s.put('Z'); },
+      [](VirtualScreen& s) { s.moveCursor(11, 3), s.eraseBack(); },
+  };
+  for (std::size_t i = 0; i < std::size(between); ++i) {
+    VirtualScreen byWrite, byPut;
+    byWrite.setAttribute(Attribute{15, true, 0});
+    byPut.setAttribute(Attribute{15, true, 0});
+    for (int turn = 0; turn < 3; ++turn) {
+      if (turn == 1) {
+        between[i](byWrite);
+        between[i](byPut);
+        continue;
+      }
+      byWrite.moveCursor(10, 3);
+      byWrite.write(line);
+      byWrite.newLine();
+      byPut.moveCursor(10, 3);  // the reference puts byte by byte, which is never skipped
+      for (char c : line) byPut.put(static_cast<std::uint8_t>(c));
+      byPut.newLine();
+    }
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        ASSERT_EQ(byWrite.cell(col, row), byPut.cell(col, row))
+            << "step " << i << " cell " << col << "," << row;
+    EXPECT_EQ(byWrite.cursorColumn(), byPut.cursorColumn()) << i;
+    EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << i;
   }
 }
 
