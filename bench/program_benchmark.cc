@@ -215,7 +215,7 @@ Figures measure(const Measure& m, const Scene& s, int pairs) {
 struct Options {
   std::string talvo;
   std::string scratch;
-  int pairs = 5;
+  int pairs = 9;
   std::vector<std::size_t> sizes;
   std::string only;          // --only: the measures whose name holds this word
   std::string generateInto;  // --generate: write the directory of sizes[0] and stop
