@@ -59,22 +59,26 @@ void VirtualScreen::moveCursor(int column, int row) {
   row_ = window_.top + row - 1;
 }
 
-void VirtualScreen::put(std::uint8_t byte) {
+bool VirtualScreen::put(std::uint8_t byte) {
   switch (byte) {
     case 0x07:
-      return;
+      return false;
     case 0x08:
       if (column_ > window_.left) --column_;
-      return;
+      return false;
     case 0x0A:
-      lineFeed();
-      return;
+      return lineFeed();
     case 0x0D:
       column_ = window_.left;
-      return;
-    default:
-      at(column_, row_) = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
-      if (++column_ > window_.right) newLine();
+      return false;
+    default: {
+      Cell& target = at(column_, row_);
+      Cell written{byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
+      bool changed = target != written;
+      target = written;
+      if (++column_ > window_.right) changed = newLine() || changed;
+      return changed;
+    }
   }
 }
 
@@ -86,13 +90,14 @@ bool movesOrSounds(std::uint8_t byte) {
 
 // Locals for the cells' attribute and the bytes, so that the stores into the cells do not
 // make the compiler read them anew for every byte.
-void VirtualScreen::write(std::string_view text) {
+bool VirtualScreen::write(std::string_view text) {
   if (repeatsLastPlainWrite(text)) {
     column_ += int(text.size());
-    return;
+    return false;
   }
   const int startColumn = column_, startRow = row_;
   bool plain = true;
+  bool changed = false;
   const Attribute attribute = attribute_;
   const char* next = text.data();
   const char* const end = next + text.size();
@@ -101,16 +106,19 @@ void VirtualScreen::write(std::string_view text) {
     const char* const stop = next + std::min<std::ptrdiff_t>(window_.right - column_, end - next);
     const char* glyph = next;
     for (; glyph != stop && !movesOrSounds(std::uint8_t(*glyph)); ++glyph, ++cell) {
-      *cell = {*glyph == 0 ? std::uint8_t{' '} : std::uint8_t(*glyph), attribute};
+      const Cell written{*glyph == 0 ? std::uint8_t{' '} : std::uint8_t(*glyph), attribute};
+      changed |= *cell != written;
+      *cell = written;
     }
     column_ += int(glyph - next);
     next = glyph;
     if (next != end) {
-      put(static_cast<std::uint8_t>(*next++));
+      changed = put(static_cast<std::uint8_t>(*next++)) || changed;
       plain = false;
     }
   }
   if (plain && !text.empty()) rememberPlainWrite(text, startColumn, startRow);
+  return changed;
 }
 
 bool VirtualScreen::repeatsLastPlainWrite(std::string_view text) const {
@@ -131,9 +139,9 @@ void VirtualScreen::rememberPlainWrite(std::string_view text, int column, int ro
   std::memcpy(last.text.data(), text.data(), text.size());
 }
 
-void VirtualScreen::newLine() {
+bool VirtualScreen::newLine() {
   column_ = window_.left;
-  lineFeed();
+  return lineFeed();
 }
 
 void VirtualScreen::eraseBack() {
@@ -148,12 +156,13 @@ void VirtualScreen::eraseBack() {
   at(column_, row_) = {' ', attribute_};
 }
 
-void VirtualScreen::lineFeed() {
+bool VirtualScreen::lineFeed() {
   if (row_ < window_.bottom) {
     ++row_;
-  } else {
-    scrollWindowUp();
+    return false;
   }
+  scrollWindowUp();
+  return true;
 }
 
 void VirtualScreen::scrollWindowUp() {

@@ -52,21 +52,23 @@ class VirtualScreen {
   // Moves the cursor within the window (1-based, relative); outside positions are ignored.
   void moveCursor(int column, int row);
   // Puts one CP437 byte: 0x0A one row down, 0x0D to column 1, 0x08 one left, 0x07 nothing
-  // (the bell is the device's), every other byte its glyph (0x00 a blank).
-  void put(std::uint8_t byte);
-  // Puts every byte of text in order, as put does; a glyph that does not reach the window's
-  // last column costs only its cell. The same glyphs written again where the last such write
-  // put them, in the same attribute and window, with no cell changed since, only move the
-  // cursor: the screen would stay as it is.
-  void write(std::string_view text);
-  // A line end: column 1 of the next row, scrolling at the window's bottom.
-  void newLine();
+  // (the bell is the device's), every other byte its glyph (0x00 a blank). True when a cell
+  // changed or the window scrolled; false when only the cursor moved.
+  bool put(std::uint8_t byte);
+  // A line end: column 1 of the next row, scrolling at the window's bottom. True when the
+  // window scrolled.
+  bool newLine();
+  // Puts every byte of text in order, as put does, and says the same; a glyph that does not
+  // reach the window's last column costs only its cell. The same glyphs written again where
+  // the last such write put them, in the same attribute and window, with no cell written
+  // since, only move the cursor: the screen stays as it is.
+  bool write(std::string_view text);
   // Takes back the character before the cursor, as line input's Backspace does: one column
   // left (or to the last column of the row above at the window's left edge) and a blank there.
   void eraseBack();
 
  private:
-  void lineFeed();
+  bool lineFeed();
   void scrollWindowUp();
   Cell& at(int column, int row);  // the one way to change a cell: counts changes_
   bool repeatsLastPlainWrite(std::string_view text) const;

@@ -249,8 +249,10 @@ TEST(VirtualScreenWrite, LeavesTheScreenThatPuttingEachByteLeaves) {
           screen->setAttribute(Attribute{14, true, 1});
           screen->moveCursor(column, 1);
         }
-        byWrite.write(text);
-        for (char c : text) byPut.put(static_cast<std::uint8_t>(c));
+        const bool writeChanged = byWrite.write(text);
+        bool putChanged = false;
+        for (char c : text) putChanged = byPut.put(static_cast<std::uint8_t>(c)) || putChanged;
+        EXPECT_EQ(writeChanged, putChanged) << text;
         for (int row = 1; row <= kScreenRows; ++row)
           for (int col = 1; col <= kScreenColumns; ++col)
             ASSERT_EQ(byWrite.cell(col, row), byPut.cell(col, row))
@@ -293,11 +295,13 @@ TEST(VirtualScreenWrite, RepeatingAWriteAtItsPlaceLeavesTheScreenThatWritingAgai
         continue;
       }
       byWrite.moveCursor(10, 3);
-      byWrite.write(line);
+      const bool writeChanged = byWrite.write(line);
       byWrite.newLine();
       byPut.moveCursor(10, 3);  // the reference puts byte by byte, which is never skipped
-      for (char c : line) byPut.put(static_cast<std::uint8_t>(c));
+      bool putChanged = false;
+      for (char c : line) putChanged = byPut.put(static_cast<std::uint8_t>(c)) || putChanged;
       byPut.newLine();
+      EXPECT_EQ(writeChanged, putChanged) << "step " << i << " turn " << turn;
     }
     for (int row = 1; row <= kScreenRows; ++row)
       for (int col = 1; col <= kScreenColumns; ++col)
@@ -306,6 +310,104 @@ TEST(VirtualScreenWrite, RepeatingAWriteAtItsPlaceLeavesTheScreenThatWritingAgai
     EXPECT_EQ(byWrite.cursorColumn(), byPut.cursorColumn()) << i;
     EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << i;
   }
+}
+
+// A write that leaves the screen as it was, the same text at the same place, is shown but
+// not logged again; everything else is logged as it always was.
+struct RewriteCase {
+  const char* name;
+  std::function<void(Console&)> writes;
+  std::string transcript;
+};
+
+void PrintTo(const RewriteCase& rewrite, std::ostream* out) { *out << rewrite.name; }
+
+class TranscriptOfRewrites : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(TranscriptOfRewrites, SaysEachThingOnce) {
+  RecordingConsoleDevice device;
+  Console console(device);
+  GetParam().writes(console);
+  EXPECT_EQ(device.transcript(), GetParam().transcript);
+}
+
+void atRowThree(Console& console, int column, std::string_view text) {
+  console.gotoXY(column, 3);
+  console.writeLine(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, TranscriptOfRewrites,
+                         ::testing::Values(RewriteCase{"SameLineSamePlace",
+                                                       [](Console& c) {
+                                                         for (int i = 0; i < 1000; ++i)
+                                                           atRowThree(c, 10,
+                                                                      "WRITING RECORD......");
+                                                       },
+                                                       "WRITING RECORD......\n"},
+                                           RewriteCase{"SameTextSamePlaceWithoutLineEnd",
+                                                       [](Console& c) {
+                                                         for (int i = 0; i < 3; ++i) {
+                                                           c.gotoXY(5, 5);
+                                                           c.write("42");
+                                                         }
+                                                       },
+                                                       "42"},
+                                           RewriteCase{
+                                               "SameLineElsewhere",
+                                               [](Console& c) {
+                                                 atRowThree(c, 10, "WRITING RECORD......");
+                                                 atRowThree(c, 12, "WRITING RECORD......");
+                                               },
+                                               "WRITING RECORD......\nWRITING RECORD......\n"},
+                                           RewriteCase{"SameLineInAnotherColour",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 10, "WORKING");
+                                                         c.textColor(14);
+                                                         atRowThree(c, 10, "WORKING");
+                                                       },
+                                                       "WORKING\nWORKING\n"},
+                                           RewriteCase{"AfterAClear",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 10, "MENU");
+                                                         c.clearScreen();
+                                                         atRowThree(c, 10, "MENU");
+                                                       },
+                                                       "MENU\nMENU\n"},
+                                           RewriteCase{"BlanksOverBlanks",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 1, "    ");
+                                                         atRowThree(c, 1, "    ");
+                                                       },
+                                                       "    \n    \n"},
+                                           RewriteCase{"EmptyLinesAndLineFeeds",
+                                                       [](Console& c) {
+                                                         c.writeLine();
+                                                         c.gotoXY(1, 1);
+                                                         c.writeLine();
+                                                         c.write("\n");
+                                                         c.gotoXY(1, 1);
+                                                         c.write("\n");
+                                                       },
+                                                       "\n\n\n\n"},
+                                           RewriteCase{"ARewriteThatScrolls",
+                                                       [](Console& c) {
+                                                         c.window(1, 1, 80, 2);
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("");
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("x");
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("x");
+                                                       },
+                                                       "\nx\nx\n"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TranscriptOfRewritesWithABell, StillRingsAndLogs) {
+  RecordingConsoleDevice device;
+  Console console(device);
+  for (int i = 0; i < 2; ++i) atRowThree(console, 1, "DONE\x07");
+  EXPECT_EQ(device.bells(), 2);
+  EXPECT_EQ(device.transcript(), "DONE\nDONE\n");
 }
 
 TEST(RecordingConsoleDevice, KeepsTimeAndTonesWithoutWaiting) {
