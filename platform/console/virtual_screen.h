@@ -41,6 +41,8 @@ class VirtualScreen {
   int cursorColumn() const;                 // whole-screen position, 1-based
   int cursorRow() const;
   const TextWindow& window() const { return window_; }
+  // Grows with every write to a cell: the same count means every cell is as it was.
+  std::uint64_t changes() const { return changes_; }
   const Attribute& attribute() const { return attribute_; }
 
   void setAttribute(const Attribute& attribute) { attribute_ = attribute; }
