@@ -11,6 +11,14 @@ namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
 
+// The record as read with the working copy's level, without encoding it again: a sweep
+// writes a million of them.
+UserRecordBytes recordToWrite(const TalvoRun& run) {
+  UserRecordBytes bytes = run.recordRead;
+  bytes[kAccessLevelOffset] = run.workingCopy.accessLevel;
+  return bytes;
+}
+
 void showWritingRecord(TalvoRun& run, int column) {
   run.console.gotoXY(column, kWritingRecordRow);
   run.console.writeLine(kWritingRecordLine);
@@ -44,16 +52,6 @@ void createNewUserFile(TalvoRun& run) {
   }
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
 }
-
-namespace {
-// The record as read with the working copy's level, without encoding it again: a sweep
-// writes a million of them.
-UserRecordBytes recordToWrite(const TalvoRun& run) {
-  UserRecordBytes bytes = run.recordRead;
-  bytes[kAccessLevelOffset] = run.workingCopy.accessLevel;
-  return bytes;
-}
-}  // namespace
 
 void appendUserRecord(TalvoRun& run) {
   showWritingRecord(run, kWritingNewFileColumn);
