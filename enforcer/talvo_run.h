@@ -5,6 +5,7 @@
 #include "common/ratio_config.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
+#include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
 #include "platform/platform.h"
@@ -20,6 +21,11 @@ inline constexpr const char* kReinstatementReportName = "EXTALVO.RPT";
 inline constexpr const char* kPlainBulletinName = "TALVO.bbs";
 inline constexpr const char* kColourBulletinName = "TALVO.cbs";
 
+// A run that found USER.CTL changed by the board when its sweep was over checks every caller
+// again, at most this many times in all, and then ends with kUserFileKeptChangingExitCode.
+inline constexpr int kMostSweeps = 3;
+inline constexpr int kUserFileKeptChangingExitCode = 76;
+
 struct TalvoRun {
   explicit TalvoRun(Platform& platform);
 
@@ -31,6 +37,9 @@ struct TalvoRun {
   UserRecord workingCopy;  // the record read last
   RatioResults results;
   bool quickMode = false;  // set by quick mode once it recognised its switch
+
+  DirectoryLock directoryLock;  // held from the start of the run to its end
+  FileIdentity sweptUserFile;   // USER.CTL as the sweep found it, in automatic mode
 
   RecordFile userFile;                 // USER.CTL
   RecordFile newUserFile;              // $$USER!.CTL, in automatic mode

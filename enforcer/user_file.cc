@@ -1,11 +1,15 @@
 #include "enforcer/user_file.h"
 
+#include <string>
+
 #include "platform/program_end.h"
 
 namespace talvo {
 
 void openUserFile(TalvoRun& run) {
-  if (run.userFile.openExisting() == 0) return;
+  int error = run.userFile.openExisting();
+  if (error == 0) return;
+  if (!isNotFoundOrNotOpenable(error)) failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(140);
   run.console.writeLine("      Unable to locate USER.CTL file ");
   run.console.textColor(7);

@@ -1,8 +1,11 @@
 // talvo-install: sets up TALVO's configuration file in GT's main directory.
+#include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
 #include "setup/setup_program.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no console byte may ever reach a data file.
+  if (!talvo::openStandardDescriptors()) return 1;
   talvo::SystemPlatform system(argc, argv);
   int exitCode = talvo::runInstall(system.platform());
   system.restore();

@@ -40,6 +40,10 @@ class RecordFile {
   void flushToDisk();
   // Writes out what is buffered and closes.
   void close();
+  // The open file's status (owner, permissions, identity).
+  FileStatus status();
+  // Gives the open file an owner, group and permission bits, as far as the system allows.
+  void setOwnership(const FileOwnership& ownership);
 
   const std::string& name() const { return name_; }
 

@@ -199,16 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapFault{"ErasingTheBackup", FileOperation::kErase, "USER.OLX", EACCES,
                                 EACCES, "Runtime error 13 at erasing USER.OLX.", kOldUserFile,
                                 kNewUserFile, kOldBackup},
-                      // The look for the backup fails silently; the rename then meets the backup.
+                      // The look for the backup fails silently; the link then meets the backup.
                       SwapFault{"LookingForTheBackup", FileOperation::kOpen, "USER.OLX", EACCES,
-                                EEXIST, "Runtime error 17 at renaming USER.CTL to USER.OLX.",
+                                EEXIST, "Runtime error 17 at linking USER.CTL as USER.OLX.",
                                 kOldUserFile, kNewUserFile, kOldBackup},
-                      SwapFault{"RenamingTheUserFile", FileOperation::kRename, "USER.CTL", EACCES,
-                                EACCES, "Runtime error 13 at renaming USER.CTL to USER.OLX.",
+                      SwapFault{"LinkingTheUserFile", FileOperation::kLink, "USER.CTL", EACCES,
+                                EACCES, "Runtime error 13 at linking USER.CTL as USER.OLX.",
                                 kOldUserFile, kNewUserFile, kNothing},
-                      SwapFault{"RenamingTheNewFile", FileOperation::kRename, "$$USER!.CTL", EACCES,
-                                EACCES, "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
-                                kNothing, kNewUserFile, kOldUserFile},
+                      // USER.CTL is never missing: the old file already has its second name.
+                      SwapFault{"RenamingTheNewFile", FileOperation::kReplace, "$$USER!.CTL",
+                                EACCES, EACCES,
+                                "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
+                                kOldUserFile, kNewUserFile, kOldUserFile},
                       SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
                                 "Runtime error 5 at flushing the directory to disk.", kNewUserFile,
                                 kNothing, kOldUserFile}),
@@ -263,8 +265,8 @@ TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
   std::size_t written = lastIndexOf(log, FileOperation::kWrite, "$$USER!.CTL");
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
   std::size_t closed = lastIndexOf(log, FileOperation::kClose, "$$USER!.CTL");
-  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kRename, "USER.CTL");
-  std::size_t newRenamed = lastIndexOf(log, FileOperation::kRename, "$$USER!.CTL");
+  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kLink, "USER.CTL");
+  std::size_t newRenamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
   std::size_t directorySynced = lastIndexOf(log, FileOperation::kSyncDirectory, "");
   EXPECT_LT(written, synced);
   EXPECT_LT(synced, closed);
