@@ -80,11 +80,11 @@ bool endOfSweep(TalvoRun& run) {
 // first sweep made them.
 void startSweepAgain(TalvoRun& run) {
   run.console.writeLine("USER.CTL WAS CHANGED DURING THE RUN - CHECKING EVERY CALLER AGAIN");
+  openUserFile(run);
   if (run.config.createBulletin) openBulletin(run);
   createNewUserFileAgain(run);
   closeReports(run);
   openReports(run);
-  openUserFile(run);
 }
 
 void endOfRun(TalvoRun& run) {

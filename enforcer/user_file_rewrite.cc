@@ -107,6 +107,7 @@ void writeUserRecordInPlace(TalvoRun& run) {
 bool swapUserFiles(TalvoRun& run) {
   run.newUserFile.flushToDisk();
   run.newUserFile.close();
+  if (!userFileUnchanged(run)) return false;  // before the backup is erased, to keep it then
   eraseOldBackup(run);
   if (!userFileUnchanged(run)) return false;
   int linked = run.files.link(kUserFileName, kBackupUserFileName);

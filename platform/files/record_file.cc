@@ -138,6 +138,7 @@ void RecordFile::close() {
 }
 
 FileStatus RecordFile::status() {
+  if (!open_) throw std::logic_error("status of a closed file");
   FileStatus status;
   if (int error = files_.status(handle_, status); error != 0) fail(error, "examining");
   return status;

@@ -98,9 +98,20 @@ std::string FaultInjectingFiles::nameOf(FileHandle handle) const {
   return found == openNames_.end() ? std::string("?") : found->second;
 }
 
+void FaultInjectingFiles::afterCall(FileOperation operation, const std::string& name,
+                                    std::function<void()> action) {
+  actions_.push_back({operation, name, std::move(action)});
+}
+
 int FaultInjectingFiles::logged(FileEvent event) {
   log_.push_back(std::move(event));
-  return log_.back().result;
+  const FileEvent& done = log_.back();
+  if (done.result == 0) {
+    for (const Action& action : actions_)
+      if (action.operation == done.operation && sameIgnoringAsciiCase(action.name, done.name))
+        action.action();
+  }
+  return done.result;
 }
 
 int FaultInjectingFiles::open(const std::string& name, OpenMode mode, FileHandle& handle) {

@@ -3,6 +3,7 @@
 // directory) and can make a chosen operation on a chosen file fail with a chosen error.
 // It logs every call, so tests can check which file operations happened and in what order.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ class FaultInjectingFiles : public DosFiles {
   // The call with this index (counting every call from 0) fails with error and does
   // nothing; with fromThereOn, every later call too (a disk that has gone away).
   void failAtIndex(std::size_t index, int error, bool fromThereOn = false);
+  // After every call of operation about name that went through, action runs: another
+  // program (the board) doing its work at that moment.
+  void afterCall(FileOperation operation, const std::string& name, std::function<void()> action);
   // How many calls were made so far, failed ones included.
   std::size_t callCount() const { return calls_; }
   const std::vector<FileEvent>& log() const { return log_; }
@@ -92,6 +96,12 @@ class FaultInjectingFiles : public DosFiles {
   std::optional<int> faultFor(FileOperation operation, const std::string& name);
   std::string nameOf(FileHandle handle) const;
   int logged(FileEvent event);
+  struct Action {
+    FileOperation operation;
+    std::string name;
+    std::function<void()> action;
+  };
+  std::vector<Action> actions_;
 
   DosFiles& inner_;
   std::vector<FileEvent> log_;
