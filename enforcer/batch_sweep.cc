@@ -1,5 +1,7 @@
 #include "enforcer/batch_sweep.h"
 
+#include <string>
+
 #include "enforcer/bulletin.h"
 #include "enforcer/quick_mode.h"
 #include "enforcer/ratio_rules.h"
@@ -11,6 +13,7 @@
 #include "enforcer/user_file.h"
 #include "enforcer/user_file_rewrite.h"
 #include "platform/program_end.h"
+#include "platform/program_run.h"
 
 namespace talvo {
 
@@ -112,15 +115,9 @@ void runBatchSweep(TalvoRun& run) {
 
 int runTalvo(Platform& platform) {
   TalvoRun run(platform);
-  int exitCode = 0;
-  try {
-    runBatchSweep(run);
-  } catch (const ProgramEnd& end) {
-    if (!end.consoleLine().empty()) run.console.writeLine(end.consoleLine());
-    exitCode = end.exitCode();
-  }
-  run.console.present();
-  return exitCode;
+  return runUntilEnd(
+      run.console, [&run] { runBatchSweep(run); },
+      [&run](const std::string& line) { run.console.writeLine(line); });
 }
 
 }  // namespace talvo

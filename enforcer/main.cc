@@ -7,7 +7,5 @@ int main(int argc, char** argv) {
   // Before anything is opened: no console byte may ever reach a data file.
   if (!talvo::openStandardDescriptors()) return 1;
   talvo::SystemPlatform system(argc, argv);
-  int exitCode = talvo::runTalvo(system.platform());
-  system.restore();
-  return exitCode;
+  return talvo::runTalvo(system.platform());
 }

@@ -9,7 +9,8 @@ namespace talvo {
 void openUserFile(TalvoRun& run) {
   int error = run.userFile.openExisting();
   if (error == 0) return;
-  if (!isNotFoundOrNotOpenable(error)) failWithIoError(error, std::string("opening ") + kUserFileName);
+  if (!isNotFoundOrNotOpenable(error))
+    failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(140);
   run.console.writeLine("      Unable to locate USER.CTL file ");
   run.console.textColor(7);

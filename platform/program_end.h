@@ -1,6 +1,7 @@
 #pragma once
 // Every way a program of this system ends before its normal end travels as one exception,
-// caught only at the top of each program (runTalvo, runInstall). Nothing else calls exit().
+// caught only at the top of each program (runUntilEnd, for runTalvo and runInstall).
+// Nothing else calls exit().
 
 #include <exception>
 #include <string>
@@ -14,7 +15,10 @@ class ProgramEnd : public std::exception {
       : exitCode_(exitCode), consoleLine_(std::move(consoleLine)) {}
   int exitCode() const { return exitCode_; }
   const std::string& consoleLine() const { return consoleLine_; }
-  const char* what() const noexcept override { return "program end"; }
+  // The console line; "program end" for an end without one.
+  const char* what() const noexcept override {
+    return consoleLine_.empty() ? "program end" : consoleLine_.c_str();
+  }
 
  private:
   int exitCode_;

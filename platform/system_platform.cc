@@ -1,5 +1,7 @@
 #include "platform/system_platform.h"
 
+#include <unistd.h>
+
 #include "platform/console/system_console.h"
 
 extern char** environ;
@@ -21,16 +23,17 @@ std::map<std::string, std::string> processEnvironment() {
 
 SystemPlatform::SystemPlatform(int argc, char** argv)
     : files_("."),
-      device_(makeSystemConsoleDevice()),
+      terminal_(STDOUT_FILENO, STDIN_FILENO),
+      device_(makeSystemConsoleDevice(terminal_)),
       console_(*device_),
-      graphicsDevice_(processEnvironment()),
+      graphicsDevice_(terminal_, processEnvironment()),
       graphics_(graphicsDevice_),
       platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
 // The last screen is shown before the terminal is given back, so it stays visible; the
 // normal screen comes back from graphics first.
-void SystemPlatform::restore() {
+SystemPlatform::~SystemPlatform() {
   graphicsDevice_.restore();
   console_.present();
   device_->restore();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/console/console.h"
+#include "platform/console/terminal_owner.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/terminal_graphics_device.h"
@@ -16,12 +17,15 @@ namespace talvo {
 class SystemPlatform {
  public:
   SystemPlatform(int argc, char** argv);
+  // Gives the terminal back as it was found, with the last screen still visible.
+  ~SystemPlatform();
+  SystemPlatform(const SystemPlatform&) = delete;
+  SystemPlatform& operator=(const SystemPlatform&) = delete;
   Platform& platform() { return platform_; }
-  // Gives the terminal back as it was found.
-  void restore();
 
  private:
   PosixDosFiles files_;
+  TerminalOwner terminal_;
   std::unique_ptr<ConsoleDevice> device_;
   Console console_;
   TerminalGraphicsDevice graphicsDevice_;

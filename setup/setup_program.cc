@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/program_end.h"
+#include "platform/program_run.h"
 #include "setup/key_actions.h"
 #include "setup/menu.h"
 #include "setup/settings_file.h"
@@ -35,7 +36,7 @@ void clearWholeScreen(Console& console) {
   }
 }
 
-// A file error's line goes to the bottom of the whole screen, below the menu.
+// The line of an end (a file error) goes to the bottom of the whole screen, below the menu.
 void showEndLine(Console& console, const std::string& line) {
   console.window(1, 1, kScreenColumns, kScreenRows);
   console.gotoXY(1, kScreenRows);
@@ -56,17 +57,14 @@ void endOfInput(InstallRun& run) {
 
 int runInstall(Platform& platform) {
   InstallRun run(platform);
-  int exitCode = 0;
-  try {
-    clearWholeScreen(run.console);
-    loadSettings(run);
-    runMenu(run);
-  } catch (const ProgramEnd& end) {
-    if (!end.consoleLine().empty()) showEndLine(run.console, end.consoleLine());
-    exitCode = end.exitCode();
-  }
-  run.console.present();
-  return exitCode;
+  return runUntilEnd(
+      run.console,
+      [&run] {
+        clearWholeScreen(run.console);
+        loadSettings(run);
+        runMenu(run);
+      },
+      [&run](const std::string& line) { showEndLine(run.console, line); });
 }
 
 }  // namespace talvo

@@ -39,7 +39,7 @@ void registerDrivers(TalvoRun& run, Graphics& graphics, const TitleImages& image
 void drawTitle(Graphics& graphics) {
   int driver = Detect;
   int mode = 0;
-  graphics.InitGraph(driver, mode, "");  // without an adapter the calls below do nothing
+  graphics.InitGraph(driver, mode, "");  // without an adapter it fails and nothing is drawn
   std::uint16_t maxY = graphics.GetMaxY();
   std::uint16_t maxX = graphics.GetMaxX();
   graphics.SetTextJustify(CenterText, CenterText);
@@ -62,7 +62,7 @@ TitleImages builtInTitleImages() {
 void showTitleScreen(TalvoRun& run) { showTitleScreen(run, builtInTitleImages()); }
 
 void showTitleScreen(TalvoRun& run, const TitleImages& images) {
-  Graphics* graphics = run.platform.graphics;  // every platform built has one
+  Graphics* graphics = run.platform.graphics;  // a platform without graphics only waits
   if (graphics) {
     registerFonts(run, *graphics, images);
     registerDrivers(run, *graphics, images);

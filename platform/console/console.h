@@ -39,7 +39,6 @@ class Console {
 
   const VirtualScreen& screen() const { return screen_; }
   const Attribute& normalAttribute() const { return normal_; }
-  ConsoleDevice& device() { return device_; }
 
  private:
   void echoKey(int key, std::string& line);

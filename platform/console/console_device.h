@@ -38,8 +38,6 @@ class ConsoleDevice {
   // A typed line was ended by CR: where one Enter may arrive as CR LF (input that is not a
   // terminal), a line feed directly after it belongs to the same Enter and is consumed.
   virtual void consumeLineFeedAfterReturn() {}
-  // True when reading a key comes from a person at a terminal (line input then echoes).
-  virtual bool interactive() const = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
 };

@@ -12,20 +12,20 @@
 namespace talvo {
 
 namespace {
-bool outputIsCapableTerminal() {
+bool isCapableTerminal(int fd) {
   const char* term = std::getenv("TERM");
-  return ::isatty(STDOUT_FILENO) == 1 && !(term && std::strcmp(term, "dumb") == 0);
+  return ::isatty(fd) == 1 && !(term && std::strcmp(term, "dumb") == 0);
 }
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice() {
-  if (outputIsCapableTerminal()) {
-    return std::make_unique<TerminalConsoleDevice>(STDOUT_FILENO, STDIN_FILENO, true);
+std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice(TerminalOwner& terminal) {
+  if (isCapableTerminal(terminal.outputFd())) {
+    return std::make_unique<TerminalConsoleDevice>(terminal);
   }
   // The transcript is only a display: when its reader has gone (a log reader that ended,
   // `talvo | head`), writes fail quietly and the run goes on instead of dying halfway.
   std::signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<TranscriptConsoleDevice>(STDOUT_FILENO, STDIN_FILENO);
+  return std::make_unique<TranscriptConsoleDevice>(terminal.outputFd(), terminal.inputFd());
 }
 
 }  // namespace talvo

@@ -1,13 +1,14 @@
 #pragma once
-// Chooses the console device for a real run: the terminal renderer when standard output is
-// a terminal and TERM is not "dumb", else the transcript writer.
+// Chooses the console device for a real run: the terminal renderer when the terminal's
+// output is a terminal and TERM is not "dumb", else the transcript writer.
 
 #include <memory>
 
 #include "platform/console/console_device.h"
+#include "platform/console/terminal_owner.h"
 
 namespace talvo {
 
-std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice();
+std::unique_ptr<ConsoleDevice> makeSystemConsoleDevice(TerminalOwner& terminal);
 
 }  // namespace talvo

@@ -7,21 +7,19 @@
 // the next output; a terminal smaller than the screen shows the screen's top left part. After a
 // stop (Ctrl-Z) and continue, the screen is drawn anew and keys are read without echo again.
 
-#include <termios.h>
-
 #include <string>
 
 #include "platform/console/console_device.h"
 #include "platform/console/key_input.h"
+#include "platform/console/terminal_owner.h"
 #include "platform/console/terminal_renderer.h"
 
 namespace talvo {
 
 class TerminalConsoleDevice : public ConsoleDevice {
  public:
-  // handleSignals installs the handlers that restore the terminal before the signal ends
-  // the program; one device at a time may do so.
-  TerminalConsoleDevice(int outputFd, int inputFd, bool handleSignals);
+  // Draws the text layer of terminal's owner until restore.
+  explicit TerminalConsoleDevice(TerminalOwner& terminal);
   ~TerminalConsoleDevice() override;
   TerminalConsoleDevice(const TerminalConsoleDevice&) = delete;
   TerminalConsoleDevice& operator=(const TerminalConsoleDevice&) = delete;
@@ -39,24 +37,17 @@ class TerminalConsoleDevice : public ConsoleDevice {
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
-  bool interactive() const override { return inputIsTerminal_; }
   void restore() override;
 
  private:
   void flush();
-  void enterKeyMode();
-  void takeBackKeyModeAfterStop();
   void drawLastScreen();
   void takeTerminalSize();
   void awaitInputRepaintingOnResize();
 
-  int outputFd_;
-  int inputFd_;
-  bool inputIsTerminal_;
-  bool handleSignals_;
+  TerminalOwner& terminal_;
   bool restored_ = false;
-  bool inKeyMode_ = false;
-  termios original_{};
+  int seenPictureLosses_ = 0;
   TerminalRenderer renderer_;
   VirtualScreen lastScreen_;  // what the last present showed, for a repaint while waiting
   KeyReader keys_;

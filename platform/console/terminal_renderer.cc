@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "platform/console/cp437.h"
+#include "platform/console/terminal_colours.h"
 
 namespace talvo {
 
 namespace {
-// The PC numbers its colours blue-green-red, ECMA-48 red-green-blue.
-constexpr std::array<int, 8> kEcmaColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string cursorPosition(int column, int row) {
   std::string sequence = "\x1b[";
   sequence += std::to_string(row);
@@ -19,9 +17,6 @@ std::string cursorPosition(int column, int row) {
   return sequence;
 }
 
-int foregroundCode(int colour) {
-  return colour < 8 ? 30 + kEcmaColour[colour] : 90 + kEcmaColour[colour - 8];
-}
 }  // namespace
 
 void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
@@ -81,11 +76,11 @@ void TerminalRenderer::setAttribute(const Attribute& attribute, std::string& out
   out += "\x1b[0";
   if (attribute.foreground != normal_.foreground) {
     out += ';';
-    out += std::to_string(foregroundCode(attribute.foreground & 15));
+    out += std::to_string(ecmaForeground(attribute.foreground & 15));
   }
   if (attribute.background != normal_.background) {
     out += ';';
-    out += std::to_string(40 + kEcmaColour[attribute.background & 7]);
+    out += std::to_string(ecmaBackground(attribute.background & 7));
   }
   if (attribute.blink) out += ";5";
   out += "m";

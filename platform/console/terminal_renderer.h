@@ -20,7 +20,6 @@ class TerminalRenderer {
   // Appends to out what brings the terminal to screen. The first render clears the
   // terminal and draws at its top left.
   void render(const VirtualScreen& screen, std::string& out);
-  bool started() const { return started_; }
   // The terminal's size in columns and rows (80 x 25 until told otherwise); the next render
   // clears the terminal and draws everything anew, since the terminal's picture is no
   // longer what was sent.

@@ -33,7 +33,6 @@ class TranscriptConsoleDevice : public ConsoleDevice {
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
-  bool interactive() const override { return false; }
   void restore() override { flush(); }
 
  private:

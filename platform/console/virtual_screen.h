@@ -40,8 +40,6 @@ class VirtualScreen {
   std::string_view rowText(int row) const;  // valid until the next change
   int cursorColumn() const;                 // whole-screen position, 1-based
   int cursorRow() const;
-  int whereX() const { return column_ - window_.left + 1; }  // relative to the window
-  int whereY() const { return row_ - window_.top + 1; }
   const TextWindow& window() const { return window_; }
   const Attribute& attribute() const { return attribute_; }
 

@@ -15,18 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace talvo {
 
 namespace {
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
-}
 
 std::string join(const std::string& directory, const std::string& entry) {
   if (directory == "/") return "/" + entry;
@@ -297,7 +290,8 @@ int PosixDosFiles::status(const std::string& name, FileStatus& status) {
   Resolved where = resolve(name);
   if (where.error != 0) return where.error;
   if (!where.exists) return ENOENT;
-  struct stat entry {}, target{};
+  struct stat entry {
+  }, target{};
   if (::lstat(where.path().c_str(), &entry) != 0) return errno;
   if (::stat(where.path().c_str(), &target) != 0) return errno;
   status = statusOf(target);
@@ -366,7 +360,9 @@ int PosixDosFiles::lockDirectory(int waitMilliseconds, FileHandle& lock) {
       ::close(descriptor);
       return error;
     }
-    struct timespec pause {0, kPollMilliseconds * 1000000L};
+    struct timespec pause {
+      0, kPollMilliseconds * 1000000L
+    };
     ::nanosleep(&pause, nullptr);
   }
 }

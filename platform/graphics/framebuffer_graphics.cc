@@ -54,8 +54,6 @@ std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
   switch (errorCode) {
     case graphOk:
       return "No error";
-    case graphNotInitialised:
-      return "Graphics not initialised";
     case graphNotDetected:
       return "No graphics adapter detected";
     case graphDriverMissing:

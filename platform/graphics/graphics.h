@@ -34,7 +34,6 @@ inline constexpr int kHercDriver = 4;
 
 enum GraphError : int {
   graphOk = 0,
-  graphNotInitialised = -1,
   graphNotDetected = -2,      // no adapter: no terminal to draw on
   graphDriverMissing = -3,    // the adapter's driver was not registered
   graphInvalidDriver = -4,    // a driver image failed its checks

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/console/cp437.h"
+#include "platform/console/terminal_colours.h"
+
 namespace talvo {
 
 namespace {
@@ -49,13 +52,6 @@ QuadrantCell cellAt(const SubCellGrid& grid, const FramePalette& palette, int co
   return cell;
 }
 
-// The ANSI colour number of each of the 16 palette colours' lower eight.
-constexpr std::array<int, 8> kAnsiOrder{0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string ansiColour(int colour, int base) {
-  return std::to_string((colour >= 8 ? base + 60 : base) + kAnsiOrder[colour & 7]);
-}
-
 // The colours in force on the terminal while a frame is written. A blank keeps the
 // foreground and a full block the background, so colours change only where they show.
 struct ShownColours {
@@ -67,7 +63,8 @@ struct ShownColours {
     if (wantedForeground == foreground && wantedBackground == background) return {};
     foreground = wantedForeground;
     background = wantedBackground;
-    return "\x1b[" + ansiColour(foreground, 30) + ";" + ansiColour(background, 40) + "m";
+    return "\x1b[" + std::to_string(ecmaForeground(foreground)) + ";" +
+           std::to_string(ecmaBackground(background)) + "m";
   }
 };
 
@@ -97,10 +94,9 @@ std::string quadrantCharacter(int quadrants) {
   static constexpr std::array<char32_t, 16> kCharacters{
       U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
       U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-  char32_t c = kCharacters[quadrants & 15];
-  if (c == U' ') return " ";
-  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-          static_cast<char>(0x80 | (c & 0x3F))};
+  std::string character;
+  appendUtf8(character, kCharacters[quadrants & 15]);
+  return character;
 }
 
 std::string terminalText(const QuadrantFrame& frame, bool colour) {

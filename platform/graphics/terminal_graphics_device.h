@@ -2,12 +2,13 @@
 // Graphics on the terminal: the framebuffer drawn with quadrant block characters on the
 // terminal's alternate screen, scaled to the terminal's size. Leaving switches back to the
 // normal screen, which the terminal kept as it was, so the console's text screen returns
-// untouched. While graphics are shown, SIGINT, SIGQUIT, SIGTERM and SIGHUP first give the
-// normal screen back and then reach whatever handled them before.
+// untouched. While graphics are shown, a signal that ends the program gives the normal
+// screen back before the text screen's own restore (the terminal's owner sees to both).
 
 #include <map>
 #include <string>
 
+#include "platform/console/terminal_owner.h"
 #include "platform/graphics/graphics_device.h"
 
 namespace talvo {
@@ -20,8 +21,9 @@ GraphicsAdapter terminalAdapter(bool outputIsTerminal,
 
 class TerminalGraphicsDevice : public GraphicsDevice {
  public:
-  // Draws on standard output; environment decides the adapter with isatty.
-  explicit TerminalGraphicsDevice(std::map<std::string, std::string> environment);
+  // Draws on terminal's output as its graphics layer; environment decides the adapter with
+  // isatty.
+  TerminalGraphicsDevice(TerminalOwner& terminal, std::map<std::string, std::string> environment);
   ~TerminalGraphicsDevice() override;
 
   GraphicsAdapter detect() override;
@@ -32,6 +34,7 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   void restore();
 
  private:
+  TerminalOwner& terminal_;
   std::map<std::string, std::string> environment_;
   bool entered_ = false;
 };

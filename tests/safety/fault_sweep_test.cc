@@ -22,8 +22,7 @@ struct Outcome {
   std::vector<std::string> log;
 };
 
-Outcome runWithFault(const Scenario& scenario, std::optional<std::size_t> index,
-                     bool fromThereOn) {
+Outcome runWithFault(const Scenario& scenario, std::optional<std::size_t> index, bool fromThereOn) {
   TestPlatform test(scenario.parameters);
   scenario.prepare(test.directory);
   test.platform.environment = scenario.environment(test.directory);
@@ -45,9 +44,9 @@ bool endsWithItsLine(const Outcome& outcome) {
   const std::string ioError = "Runtime error " + std::to_string(outcome.exitCode) + " at ";
   if (outcome.transcript.find(ioError) != std::string::npos) return true;
   if (outcome.exitCode != 1) return false;
-  for (const char* line : {"Please run INSTALL first", "Unable to locate USER.CTL file",
-                           "Unable to OPEN USER.CTL file", "ERROR OPEN REPORT FILE",
-                           "CANNOT LOCATE    GTUSER.BBS"})
+  for (const char* line :
+       {"Please run INSTALL first", "Unable to locate USER.CTL file",
+        "Unable to OPEN USER.CTL file", "ERROR OPEN REPORT FILE", "CANNOT LOCATE    GTUSER.BBS"})
     if (outcome.transcript.find(line) != std::string::npos) return true;
   return false;
 }

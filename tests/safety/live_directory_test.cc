@@ -247,8 +247,7 @@ TEST(UnsearchableDirectory, ASaveEndsWithTheIoErrorAndMakesNoSecondSpelling) {
   p.directory.writeFile("TALVO.CFG", settings);  // talvo-install asks for "TALVO.cfg"
   p.device.queueKeys("1E");
   EXPECT_EQ(runInstall(p.platform), EIO);
-  EXPECT_NE(p.device.transcript().find("Runtime error 5 at opening TALVO.cfg."),
-            std::string::npos);
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at opening TALVO.cfg."), std::string::npos);
   EXPECT_EQ(p.directory.names(), std::vector<std::string>{"TALVO.CFG"});
   EXPECT_EQ(p.directory.readFile("TALVO.CFG"), settings);
 }
@@ -302,11 +301,19 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialFileCase{"UserFileFifo", "USER.CTL", false, {}, 1, "Unable to locate USER.CTL"},
         SpecialFileCase{"UserFileDirectory", "USER.CTL", true, {}, 1, "Unable to locate USER.CTL"},
         SpecialFileCase{"ConfigFifo", "TALVO.CFG", false, {}, 1, "Please run INSTALL first"},
-        SpecialFileCase{"DropFileFifo", "GTUSER.BBS", false, {"Q"}, 1,
+        SpecialFileCase{"DropFileFifo",
+                        "GTUSER.BBS",
+                        false,
+                        {"Q"},
+                        1,
                         "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"},
-        SpecialFileCase{"QuickRunUserFileFifo", "USER.CTL", false, {"Q"}, 1,
-                        "Unable to locate USER.CTL"},
-        SpecialFileCase{"BackupFifo", "USER.OLX", false, {}, EEXIST,
+        SpecialFileCase{
+            "QuickRunUserFileFifo", "USER.CTL", false, {"Q"}, 1, "Unable to locate USER.CTL"},
+        SpecialFileCase{"BackupFifo",
+                        "USER.OLX",
+                        false,
+                        {},
+                        EEXIST,
                         "Runtime error 17 at linking USER.CTL as USER.OLX."},
         SpecialFileCase{"ReportFifo", "TALVO.RPT", false, {}, 1, "ERROR OPEN REPORT FILE"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -328,8 +335,7 @@ class LinkedUserFile : public LiveDirectory {
   void linkUserFile(const RatioConfig& config) {
     prepare(config);
     ASSERT_EQ(::mkdir(disk().pathOf("data").c_str(), 0755), 0);
-    ASSERT_EQ(::rename(disk().pathOf("USER.CTL").c_str(), disk().pathOf("data/users").c_str()),
-              0);
+    ASSERT_EQ(::rename(disk().pathOf("USER.CTL").c_str(), disk().pathOf("data/users").c_str()), 0);
     ASSERT_EQ(::symlink("data/users", disk().pathOf("USER.CTL").c_str()), 0);
   }
   bool stillALink() const {
@@ -345,7 +351,8 @@ TEST_F(LinkedUserFile, AutomaticModeIsRefusedBeforeAnyFileIsWritten) {
             std::string::npos);
   EXPECT_TRUE(stillALink());
   EXPECT_EQ(contentOf("data/users"), original);
-  EXPECT_EQ(disk().names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "USER.OLX", "data"}));
+  EXPECT_EQ(disk().names(),
+            (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "USER.OLX", "data"}));
 }
 
 TEST_F(LinkedUserFile, ARunThatOnlyReadsAndAQuickRunWorkThroughTheLink) {
@@ -410,13 +417,11 @@ TEST_F(LiveDirectory, AsAnotherUserThePermissionBitsAreStillKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   prepare();
   ASSERT_EQ(::chmod(disk().path().c_str(), 0777), 0);
-  for (const std::string& name : disk().names())
-    giveTo(disk().pathOf(name), {12345, 12346, 0666});
+  for (const std::string& name : disk().names()) giveTo(disk().pathOf(name), {12345, 12346, 0666});
   giveTo(disk().pathOf("USER.CTL"), {12345, 12346, 0660});
   pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(12346) != 0 || ::setuid(12347) != 0)
-      ::_exit(99);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(12346) != 0 || ::setuid(12347) != 0) ::_exit(99);
     int exitCode = runTalvo(test.platform);
     if (exitCode != 0) std::fprintf(stderr, "%s", transcript().c_str());
     ::_exit(exitCode);

@@ -2,13 +2,16 @@
 // by hand or from a test: a framed window with colours, then one key (its code shown) and
 // one typed line (shown back), then a last line. "wait" as parameter waits for a key after
 // drawing, so that a signal can end it mid-run.
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/system_console.h"
 
 int main(int argc, char** argv) {
-  auto device = talvo::makeSystemConsoleDevice();
+  talvo::TerminalOwner terminal(STDOUT_FILENO, STDIN_FILENO);
+  auto device = talvo::makeSystemConsoleDevice(terminal);
   talvo::Console console(*device);
   console.clearScreen();
   console.window(10, 1, 70, 24);

@@ -38,7 +38,6 @@ class RecordingConsoleDevice : public ConsoleDevice {
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override;
-  bool interactive() const override { return false; }
   void restore() override {}
 
  private:

@@ -33,8 +33,7 @@ std::string contentOfDescriptor(int descriptor) {
 DurabilityTrackingFiles::DurabilityTrackingFiles(DosFiles& inner, std::string directory)
     : inner_(inner), directory_(std::move(directory)) {
   recordDirectory();
-  for (const auto& [name, inode] : durableNames_)
-    recordContent(inode, directory_ + "/" + name);
+  for (const auto& [name, inode] : durableNames_) recordContent(inode, directory_ + "/" + name);
 }
 
 void DurabilityTrackingFiles::recordDirectory() {

@@ -49,8 +49,8 @@ class DurabilityTrackingFiles : public DosFiles {
 
   DosFiles& inner_;
   std::string directory_;
-  std::map<std::string, ino_t> durableNames_;      // name -> inode, as last flushed
-  std::map<ino_t, std::string> durableContent_;    // inode -> bytes, as last flushed
+  std::map<std::string, ino_t> durableNames_;    // name -> inode, as last flushed
+  std::map<ino_t, std::string> durableContent_;  // inode -> bytes, as last flushed
 };
 
 }  // namespace talvo::testing

@@ -79,8 +79,7 @@ void FaultInjectingFiles::failAtIndex(std::size_t index, int error, bool fromThe
   failFromThereOn_ = fromThereOn;
 }
 
-std::optional<int> FaultInjectingFiles::faultFor(FileOperation operation,
-                                                 const std::string& name) {
+std::optional<int> FaultInjectingFiles::faultFor(FileOperation operation, const std::string& name) {
   std::size_t index = calls_++;
   std::optional<int> met;
   for (Fault& fault : faults_) {

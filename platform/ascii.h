@@ -1,0 +1,25 @@
+#pragma once
+// ASCII case folding, as DOS folds names and as terminal names are compared: only A-Z and
+// a-z; every other byte, code page 437 letters included, stays as it is.
+
+#include <string>
+#include <string_view>
+
+namespace talvo {
+
+inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+inline std::string asciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = asciiLower(c);
+  return lowered;
+}
+
+inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+}  // namespace talvo

@@ -1,0 +1,226 @@
+#include "platform/console/terminal_owner.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/console/console_io.h"
+
+namespace talvo {
+
+namespace {
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::size_t kLayers = 2;
+
+// What a signal handler needs, prepared beforehand: it may only make system calls.
+struct SignalRestore {
+  int outputFd = -1;
+  int inputFd = -1;
+  std::array<std::array<char, 64>, kLayers> text{};  // per layer, the uppermost first
+  std::array<std::size_t, kLayers> length{};
+  termios original{};
+  volatile sig_atomic_t inKeyMode = 0;
+};
+SignalRestore signalRestore;
+std::array<struct sigaction, kEndingSignals.size()> previousActions;
+struct sigaction previousResizeAction;
+struct sigaction previousContinueAction;
+volatile sig_atomic_t pictureLossCount = 0;
+volatile sig_atomic_t continueCount = 0;
+
+extern "C" void noteTerminalResized(int) { pictureLossCount = pictureLossCount + 1; }
+extern "C" void noteTerminalContinued(int) {
+  pictureLossCount = pictureLossCount + 1;
+  continueCount = continueCount + 1;
+}
+
+void putBackEndingActions() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+}
+
+extern "C" void restoreTerminalAndRaise(int signalNumber) {
+  for (std::size_t layer = 0; layer < kLayers; ++layer) {
+    if (signalRestore.length[layer] == 0) continue;
+    ssize_t ignored = ::write(signalRestore.outputFd, signalRestore.text[layer].data(),
+                              signalRestore.length[layer]);
+    (void)ignored;
+  }
+  if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.original);
+  putBackEndingActions();
+  ::raise(signalNumber);  // delivered when the handler returns, to what handled it before
+}
+
+// Keeps the ending signals away while the terminal and the handler's copy change together.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : kEndingSignals) sigaddset(&held, s);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Keeps SIGWINCH and SIGCONT away until the wait for input, which lets them in atomically.
+class ChangesHeld {
+ public:
+  ChangesHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGWINCH);
+    sigaddset(&held, SIGCONT);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~ChangesHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ChangesHeld(const ChangesHeld&) = delete;
+  ChangesHeld& operator=(const ChangesHeld&) = delete;
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+void installHandlers() {
+  struct sigaction action {};
+  action.sa_handler = restoreTerminalAndRaise;
+  sigemptyset(&action.sa_mask);
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+  struct sigaction resize {};
+  resize.sa_handler = noteTerminalResized;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;  // reads and writes go on; only the wait for a key wakes
+  sigaction(SIGWINCH, &resize, &previousResizeAction);
+  struct sigaction resume = resize;
+  resume.sa_handler = noteTerminalContinued;
+  sigaction(SIGCONT, &resume, &previousContinueAction);
+}
+
+void removeHandlers() {
+  putBackEndingActions();
+  sigaction(SIGWINCH, &previousResizeAction, nullptr);
+  sigaction(SIGCONT, &previousContinueAction, nullptr);
+}
+
+std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t>(layer); }
+}  // namespace
+
+TerminalSize terminalSizeOf(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+TerminalOwner::TerminalOwner(int outputFd, int inputFd)
+    : outputFd_(outputFd), inputFd_(inputFd), inputIsTerminal_(::isatty(inputFd) == 1) {
+  if (inputIsTerminal_) ::tcgetattr(inputFd_, &original_);
+}
+
+TerminalOwner::~TerminalOwner() {
+  if (users_ > 0) {
+    users_ = 1;
+    release();
+  }
+}
+
+void TerminalOwner::acquire() {
+  if (users_++ > 0) return;
+  SignalsHeld held;
+  signalRestore = {};
+  signalRestore.outputFd = outputFd_;
+  signalRestore.inputFd = inputFd_;
+  signalRestore.original = original_;
+  signalRestore.inKeyMode = inKeyMode_;
+  seenContinues_ = continueCount;
+  installHandlers();
+}
+
+void TerminalOwner::release() {
+  if (users_ == 0 || --users_ > 0) return;
+  SignalsHeld held;
+  signalRestore.inKeyMode = 0;
+  signalRestore.length = {};
+  removeHandlers();
+}
+
+void TerminalOwner::send(Layer layer, std::string_view bytes, std::string_view restoreText) {
+  SignalsHeld held;
+  writeAll(outputFd_, bytes);
+  std::size_t i = indexOf(layer);
+  signalRestore.length[i] = std::min(restoreText.size(), signalRestore.text[i].size());
+  std::memcpy(signalRestore.text[i].data(), restoreText.data(), signalRestore.length[i]);
+}
+
+void TerminalOwner::setRefresh(Layer layer, std::function<void()> refresh) {
+  refreshes_[indexOf(layer)] = std::move(refresh);
+}
+
+void TerminalOwner::enterKeyMode() {
+  if (inKeyMode_ || !inputIsTerminal_) return;
+  termios keyMode = original_;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyMode.c_lflag |= ISIG;
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  SignalsHeld held;
+  if (::tcsetattr(inputFd_, TCSANOW, &keyMode) != 0) return;
+  inKeyMode_ = true;
+  if (users_ > 0) signalRestore.inKeyMode = 1;
+}
+
+void TerminalOwner::leaveKeyMode() {
+  if (!inKeyMode_) return;
+  SignalsHeld held;
+  ::tcsetattr(inputFd_, TCSANOW, &original_);
+  inKeyMode_ = false;
+  signalRestore.inKeyMode = 0;
+}
+
+void TerminalOwner::takeBackKeyModeAfterStop() {
+  if (users_ == 0 || seenContinues_ == continueCount) return;
+  seenContinues_ = continueCount;
+  if (!inKeyMode_) return;
+  inKeyMode_ = false;
+  enterKeyMode();
+}
+
+int TerminalOwner::pictureLosses() const { return pictureLossCount; }
+
+void TerminalOwner::awaitInput() {
+  if (users_ == 0 || !inputIsTerminal_) return;
+  ChangesHeld held;
+  pollfd ready{inputFd_, POLLIN, 0};
+  for (;;) {
+    takeBackKeyModeAfterStop();
+    refreshUppermost();
+    if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+  }
+}
+
+void TerminalOwner::refreshUppermost() {
+  for (auto& refresh : refreshes_) {
+    if (refresh) {
+      refresh();
+      return;
+    }
+  }
+}
+
+}  // namespace talvo
