@@ -49,6 +49,23 @@ bool userFileUnchanged(TalvoRun& run) {
   return now.identity == run.sweptUserFile;
 }
 
+// The board may still have written the old file in the moment between the last look and the
+// swap. Its size and modification time (the link changed its change time) tell; such a
+// change is not lost, it is in USER.OLX, but the run must not end as if all went well.
+void refuseChangeDuringTheSwap(TalvoRun& run) {
+  FileStatus old;
+  if (int error = run.files.status(kBackupUserFileName, old); error != 0) {
+    failWithIoError(error, std::string("examining ") + kBackupUserFileName);
+  }
+  const FileIdentity& swept = run.sweptUserFile;
+  if (old.identity.inode == swept.inode && old.identity.size == swept.size &&
+      old.identity.modifiedSeconds == swept.modifiedSeconds &&
+      old.identity.modifiedNanoseconds == swept.modifiedNanoseconds)
+    return;
+  throw ProgramEnd(kUserFileKeptChangingExitCode,
+                   "USER.CTL WAS CHANGED AS IT WAS REPLACED - THE BOARD'S CHANGE IS IN USER.OLX");
+}
+
 // USER.CTL is never missing: the old file first gets its second name USER.OLX, then the new
 // one takes the name USER.CTL in one step. A stray second spelling such as "user.ctl" cannot
 // stop that step.
@@ -120,6 +137,7 @@ bool swapUserFiles(TalvoRun& run) {
   if (int error = run.files.syncDirectory(); error != 0) {
     failWithIoError(error, "flushing the directory to disk");
   }
+  refuseChangeDuringTheSwap(run);
   return true;
 }
 

@@ -146,6 +146,19 @@ TEST_F(LiveDirectory, AFileThatKeepsChangingIsLeftAsTheBoardLeftIt) {
   EXPECT_EQ(occurrences(transcript(), "TALVO NOW COMPLETE"), 0u);
 }
 
+TEST_F(LiveDirectory, AChangeInTheMomentOfTheSwapIsKeptInTheBackupAndReported) {
+  prepare();
+  test.files.afterCall(FileOperation::kLink, "USER.CTL", [&] { boardWritesByte(disk(), 140, 9); });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode);
+  std::string byBoard = original;
+  byBoard[140] = 9;
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_NE(transcript().find("USER.CTL WAS CHANGED AS IT WAS REPLACED - THE BOARD'S CHANGE IS "
+                              "IN USER.OLX\n"),
+            std::string::npos);
+}
+
 TEST_F(LiveDirectory, AnUnchangedFileIsSweptOnceAndCheckedRightBeforeTheSwap) {
   prepare();
   EXPECT_EQ(run(), 0);
