@@ -164,7 +164,8 @@ void TerminalOwner::send(Layer layer, std::string_view bytes, std::string_view r
   writeAll(outputFd_, bytes);
   std::size_t i = indexOf(layer);
   signalRestore.length[i] = std::min(restoreText.size(), signalRestore.text[i].size());
-  std::memcpy(signalRestore.text[i].data(), restoreText.data(), signalRestore.length[i]);
+  if (signalRestore.length[i] != 0)  // an empty view may hold no pointer at all
+    std::memcpy(signalRestore.text[i].data(), restoreText.data(), signalRestore.length[i]);
 }
 
 void TerminalOwner::setRefresh(Layer layer, std::function<void()> refresh) {
