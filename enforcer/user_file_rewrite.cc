@@ -88,7 +88,10 @@ void swapByRenaming(TalvoRun& run) {
 }  // namespace
 
 void createNewUserFile(TalvoRun& run) {
-  if (createWithUserFileOwnership(run) != 0) {
+  if (int error = createWithUserFileOwnership(run); error != 0) {
+    if (!isNotCreatable(error)) {
+      failWithIoError(error, std::string("creating ") + kNewUserFileName);
+    }
     run.console.textColor(140);
     run.console.writeLine("      Unable to OPEN USER.CTL file ");
     run.console.textColor(7);

@@ -53,6 +53,14 @@ inline bool isNotFoundOrNotOpenable(int error) {
          error == ENXIO || error == ENOTDIR;
 }
 
+// Errors that mean "the file cannot be created" in the DOS sense: a read-only file of that
+// name, no access, a full disk or directory, or something else in the name's place. Any
+// other error of a create is an I/O error.
+inline bool isNotCreatable(int error) {
+  return isNotFoundOrNotOpenable(error) || error == EROFS || error == ENOSPC || error == EDQUOT ||
+         error == ETXTBSY;
+}
+
 enum class OpenMode {
   kReadWriteExisting,  // an existing file; ENOENT when missing, EACCES when read-only
   kReadExisting,       // an existing file, for reading only; ENOENT when missing
