@@ -47,18 +47,14 @@ void startUp(TalvoRun& run) {
   run.console.textColor(143);  // stays in force for the "WRITING RECORD......" lines
 }
 
-bool evaluated(const UserRecord& record) {
-  return record.statusByte == 0 && record.accessLevel != 0;
-}
-
 void sweepOneRecord(TalvoRun& run) {
   run.results.clearFlags();
   readUserRecord(run);
-  if (evaluated(run.workingCopy)) applyRatioRules(run);
+  if (sweepEvaluates(run.workingCopy)) applyRatioRules(run);
   if (run.results.isOffender) writeOffenderEntry(run);
   if (run.config.createBulletin) writeBulletinRow(run);
   if (run.config.automaticMode()) {
-    if (run.results.isOffender) run.workingCopy.accessLevel = run.config.offenderLevel;
+    run.workingCopy.accessLevel = levelAfterAutomaticRun(run.config, run.workingCopy, run.results);
     appendUserRecord(run);
   }
 }

@@ -89,7 +89,7 @@ void RatioDecision::upgradeReinstated() {
 
 void RatioDecision::apply() {
   const std::uint8_t level = record_.accessLevel;
-  if (level <= config_.exemptLevel) results_.isExempt = true;
+  if (levelIsExempt(config_, level)) results_.isExempt = true;
   if (level == config_.offenderLevel) {
     results_.isExempt = true;
     testReinstatement();
@@ -123,6 +123,19 @@ class RunReinstatementReport : public ReinstatementReport {
 };
 
 }  // namespace
+
+bool sweepEvaluates(const UserRecord& record) {
+  return record.statusByte == 0 && record.accessLevel != 0;
+}
+
+bool levelIsExempt(const RatioConfig& config, std::uint8_t level) {
+  return level <= config.exemptLevel;
+}
+
+std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, const UserRecord& decided,
+                                    const RatioResults& results) {
+  return results.isOffender ? config.offenderLevel : decided.accessLevel;
+}
 
 void applyRatioRules(const RatioConfig& config, UserRecord& workingCopy, RatioResults& results,
                      bool quickMode, ReinstatementReport& report) {

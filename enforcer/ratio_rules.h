@@ -4,6 +4,8 @@
 // caller's level is raised. The decision itself touches no file and no console: the two
 // report lines a reinstatement causes go through ReinstatementReport.
 
+#include <cstdint>
+
 #include "common/ratio_config.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/talvo_run.h"
@@ -20,6 +22,20 @@ class ReinstatementReport {
   // The upgrade note, right after the level was raised.
   virtual void writeUpgradeNote() = 0;
 };
+
+// Whether the batch sweep applies the rules to a record at all: only when its status byte is
+// 0 and its access level is set.
+bool sweepEvaluates(const UserRecord& record);
+
+// Whether a level is exempt from the offender test by itself: the exempt level and every
+// higher one (a smaller byte), compared as unsigned bytes.
+bool levelIsExempt(const RatioConfig& config, std::uint8_t level);
+
+// The level an automatic run writes for a record once the rules have decided it: an
+// offender's is lowered to offenderLevel; any other keeps the level the rules left (a
+// reinstated caller's already raised when autoUpgrade is on).
+std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, const UserRecord& decided,
+                                    const RatioResults& results);
 
 // The decision for workingCopy. Sets the flags of results and, where a quotient is computed,
 // ratioValue and ratioText; may raise workingCopy.accessLevel to reinstateLevel.

@@ -26,7 +26,8 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
       terminal_(STDOUT_FILENO, STDIN_FILENO),
       device_(makeSystemConsoleDevice(terminal_)),
       console_(*device_),
-      graphicsDevice_(terminal_, processEnvironment()),
+      graphicsDevice_(terminal_, processEnvironment(),
+                      [this](std::string_view keys) { device_->keysTypedAhead(keys); }),
       graphics_(graphicsDevice_),
       platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}

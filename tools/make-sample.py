@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the sample GT main directory in sample/: a USER.CTL of a dozen callers and the
-TALVO.CFG that goes with it. The files are committed; run this only to change them."""
+"""Writes the sample GT main directory in sample/: a USER.CTL of a dozen callers, the
+TALVO.CFG that goes with it, and GT's drop file GTUSER.BBS naming the caller on line, for
+quick mode (`GTPATH=. talvo Q` in a copy of it). The files are committed; run this only to
+change them."""
 
 import os
 import struct
@@ -63,6 +65,11 @@ def config():
     return b"F" + struct.pack("<ih", 10, 5) + bytes([1, 1]) + b"X" + bytes([1]) + b"XMB"
 
 
+# The caller on line: level, first name, last name, separated by single spaces, CR LF.
+# JOHN SMITH is an offender, so `talvo Q` lowers him to the offender level X.
+DROP_FILE_LINE = "M JOHN SMITH"
+
+
 def main():
     os.makedirs(SAMPLE, exist_ok=True)
     with open(os.path.join(SAMPLE, "USER.CTL"), "wb") as out:
@@ -70,6 +77,8 @@ def main():
             out.write(user_record(*c))
     with open(os.path.join(SAMPLE, "TALVO.CFG"), "wb") as out:
         out.write(config())
+    with open(os.path.join(SAMPLE, "GTUSER.BBS"), "wb") as out:
+        out.write(DROP_FILE_LINE.encode("cp437") + b"\r\n")
     return 0
 
 

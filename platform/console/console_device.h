@@ -38,6 +38,10 @@ class ConsoleDevice {
   // A typed line was ended by CR: where one Enter may arrive as CR LF (input that is not a
   // terminal), a line feed directly after it belongs to the same Enter and is consumed.
   virtual void consumeLineFeedAfterReturn() {}
+  // Keys that someone else read from the keyboard (the graphics layer, while it asked the
+  // terminal what it shows): they follow the keys read already and come before any key
+  // still to be read.
+  virtual void keysTypedAhead(std::string_view) {}
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
 };

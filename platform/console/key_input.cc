@@ -138,7 +138,13 @@ std::optional<std::uint8_t> KeyReader::nextByte(int waitMilliseconds) {
 
 std::optional<std::uint8_t> KeyReader::peekByte(int waitMilliseconds) {
   if (begin_ == end_ && !fill(waitMilliseconds)) return std::nullopt;
-  return buffer_[begin_];
+  return static_cast<std::uint8_t>(buffer_[begin_]);
+}
+
+void KeyReader::addBytesReadElsewhere(std::string_view bytes) {
+  buffer_ = buffer_.substr(begin_, end_ - begin_) + std::string(bytes);
+  begin_ = 0;
+  end_ = buffer_.size();
 }
 
 bool KeyReader::fill(int waitMilliseconds) {
@@ -150,15 +156,17 @@ bool KeyReader::fill(int waitMilliseconds) {
     while (polled < 0 && errno == EINTR);
     if (polled <= 0) return false;
   }
+  char chunk[256];
   ssize_t got;
-  do got = ::read(fd_, buffer_.data(), buffer_.size());
+  do got = ::read(fd_, chunk, sizeof chunk);
   while (got < 0 && errno == EINTR);
   if (got <= 0) {
     atEnd_ = true;
     return false;
   }
+  buffer_.assign(chunk, static_cast<std::size_t>(got));
   begin_ = 0;
-  end_ = static_cast<std::size_t>(got);
+  end_ = buffer_.size();
   return true;
 }
 

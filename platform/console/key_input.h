@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/console/console_device.h"
 
@@ -34,6 +36,9 @@ class KeyReader {
   std::optional<int> readKey();
   // Consumes a line feed that directly follows, when reading bytes (CR LF is one Enter).
   void consumeLineFeedAfterReturn();
+  // Bytes someone else read from this input: they follow the bytes already read here and
+  // come before any still to be read.
+  void addBytesReadElsewhere(std::string_view bytes);
   // Bytes already read and not yet taken: the next key needs no wait for input.
   bool hasBufferedInput() const { return begin_ != end_ || atEnd_; }
 
@@ -47,7 +52,7 @@ class KeyReader {
 
   int fd_;
   Mode mode_;
-  std::array<std::uint8_t, 256> buffer_{};
+  std::string buffer_;  // bytes read, taken from begin_ on
   std::size_t begin_ = 0, end_ = 0;
   bool atEnd_ = false;
 };

@@ -36,9 +36,11 @@ void TerminalConsoleDevice::takeTerminalSize() {
   renderer_.resize(size.columns, size.rows);
 }
 
+// A resize or a continue during the wait draws the uppermost picture (the screen, or the
+// title over it) anew at once.
 void TerminalConsoleDevice::delay(int milliseconds) {
   flush();
-  sleepMilliseconds(milliseconds);
+  terminal_.sleepRefreshing(milliseconds);
 }
 
 void TerminalConsoleDevice::sound(int) {

@@ -37,6 +37,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   void noSound() override {}
   std::optional<int> readKey() override;
   void consumeLineFeedAfterReturn() override { keys_.consumeLineFeedAfterReturn(); }
+  void keysTypedAhead(std::string_view keys) override { keys_.addBytesReadElsewhere(keys); }
   void restore() override;
 
  private:

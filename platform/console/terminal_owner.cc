@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/console/console_io.h"
@@ -124,7 +125,7 @@ std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t
 TerminalSize terminalSizeOf(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
-  return {size.ws_col, size.ws_row};
+  return {size.ws_col, size.ws_row, size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
 }
 
 TerminalOwner::TerminalOwner(int outputFd, int inputFd)
@@ -164,8 +165,8 @@ void TerminalOwner::send(Layer layer, std::string_view bytes, std::string_view r
   writeAll(outputFd_, bytes);
   std::size_t i = indexOf(layer);
   signalRestore.length[i] = std::min(restoreText.size(), signalRestore.text[i].size());
-  if (signalRestore.length[i] != 0)  // an empty view may hold no pointer at all
-    std::memcpy(signalRestore.text[i].data(), restoreText.data(), signalRestore.length[i]);
+  // copy_n, not memcpy: an empty restore text may have no data at all.
+  std::copy_n(restoreText.data(), signalRestore.length[i], signalRestore.text[i].data());
 }
 
 void TerminalOwner::setRefresh(Layer layer, std::function<void()> refresh) {
@@ -212,6 +213,27 @@ void TerminalOwner::awaitInput() {
     takeBackKeyModeAfterStop();
     refreshUppermost();
     if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+  }
+}
+
+void TerminalOwner::sleepRefreshing(int milliseconds) {
+  if (users_ == 0) return sleepMilliseconds(milliseconds);
+  ChangesHeld held;
+  takeBackKeyModeAfterStop();
+  refreshUppermost();
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    int losses = pictureLossCount;
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                  static_cast<long>(left.count() % 1000000000)};
+    ::ppoll(nullptr, 0, &wait, &held.before());
+    if (losses != pictureLossCount) {
+      takeBackKeyModeAfterStop();
+      refreshUppermost();
+    }
   }
 }
 

@@ -17,6 +17,8 @@ namespace talvo {
 struct TerminalSize {
   int columns = 80;
   int rows = 25;
+  int cellWidth = 0;  // pixels of one cell, where the terminal tells (else 0)
+  int cellHeight = 0;
 };
 
 // The size the terminal on fd reports; 80 x 25 where it reports none.
@@ -61,6 +63,7 @@ class TerminalOwner {
   void enterKeyMode();
   // The terminal's own modes back.
   void leaveKeyMode();
+  bool inKeyMode() const { return inKeyMode_; }
   // After a continue the shell may have put its own modes back: key mode is set anew.
   void takeBackKeyModeAfterStop();
 
@@ -71,6 +74,10 @@ class TerminalOwner {
   // Waits until input is ready, refreshing the uppermost layer at the start and whenever the
   // picture is lost meanwhile. Returns at once when input is not a terminal.
   void awaitInput();
+  // Waits milliseconds the same way, refreshing the uppermost layer at the start and whenever
+  // the picture is lost meanwhile (a title drawn anew at the new size). Sleeps plainly
+  // without users.
+  void sleepRefreshing(int milliseconds);
 
  private:
   void refreshUppermost();

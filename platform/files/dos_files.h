@@ -8,8 +8,8 @@
 // mode lacks the owner-write bit is read-only, whoever runs the program.
 //
 // Only regular files are opened: a directory gives EISDIR, any other kind (a FIFO, a device,
-// a socket) ENXIO, and no open ever waits. A symbolic link is followed. When the directory
-// cannot be searched for a name's spelling, the call fails with the search's own errno: a
+// a socket) kNotRegularFile, and no open ever waits. A symbolic link is followed. When the
+// directory cannot be searched for a name's spelling, the call fails with the search's own errno: a
 // name is never taken as missing, and so never created in a second spelling, on a guess.
 
 #include <cerrno>
@@ -65,7 +65,13 @@ enum class OpenMode {
   kReadWriteExisting,  // an existing file; ENOENT when missing, EACCES when read-only
   kReadExisting,       // an existing file, for reading only; ENOENT when missing
   kCreateAnew,         // cut an existing file to nothing or make a new one; EACCES when read-only
+  kReadRegularFile,    // the same as kReadExisting, for programs that only look; every mode
+                       // opens only regular files and never waits (see above)
 };
+
+// kReadRegularFile's answer for anything but a regular file, which a reader could hang on
+// (a FIFO without a writer, a terminal) or take data from that is not a file's.
+inline constexpr int kNotRegularFile = ENXIO;
 
 class DosFiles {
  public:

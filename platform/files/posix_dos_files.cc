@@ -46,7 +46,7 @@ bool isReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0;
 // Only regular files are DOS files; the error says what the name is instead.
 int regularFileError(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return 0;
-  return S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+  return S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
 }
 
 FileStatus statusOf(const struct stat& info) {
@@ -201,6 +201,8 @@ int PosixDosFiles::open(const std::string& name, OpenMode mode, FileHandle& hand
       return openExisting(where.path(), O_RDWR, handle);
     case OpenMode::kCreateAnew:
       return createAnew(where, handle);
+    case OpenMode::kReadRegularFile:
+      return openExisting(where.path(), O_RDONLY, handle);
   }
   return EINVAL;
 }

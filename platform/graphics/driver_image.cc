@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint8_t kMagic[4] = {'T', 'G', 'D', '1'};
 constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kModeSize = 5;
+constexpr std::size_t kModeSize = 7;
 constexpr std::size_t kNameSize = 8;
 
 bool headerFits(std::span<const std::uint8_t> image) {
@@ -23,8 +23,10 @@ bool headerFits(std::span<const std::uint8_t> image) {
 
 std::optional<GraphicsMode> modeAt(std::span<const std::uint8_t> image, std::size_t at) {
   GraphicsMode mode{static_cast<int>(uint16At(image, at)),
-                    static_cast<int>(uint16At(image, at + 2)), image[at + 4]};
-  bool sane = mode.width > 0 && mode.height > 0 && (mode.colours == 2 || mode.colours == 16);
+                    static_cast<int>(uint16At(image, at + 2)), image[at + 4], image[at + 5],
+                    image[at + 6]};
+  bool sane = mode.width > 0 && mode.height > 0 && (mode.colours == 2 || mode.colours == 16) &&
+              mode.textScaleX > 0 && mode.textScaleY > 0;
   if (!sane) return std::nullopt;
   return mode;
 }
@@ -49,6 +51,8 @@ std::vector<std::uint8_t> encodeDriverImage(const DriverDescriptor& driver) {
     putUint16(out, mode.width);
     putUint16(out, mode.height);
     out.push_back(static_cast<std::uint8_t>(mode.colours));
+    out.push_back(static_cast<std::uint8_t>(mode.textScaleX));
+    out.push_back(static_cast<std::uint8_t>(mode.textScaleY));
   }
   return out;
 }

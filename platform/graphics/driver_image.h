@@ -7,8 +7,9 @@
 //   4  1  driver number (kAttDriver ... kHercDriver)
 //   5  8  name, padded with spaces
 //  13  1  mode count
-//  14  2  size of the whole image in bytes: 16 + 5 x count
-//  16  5 x count  each mode: width (2 bytes), height (2 bytes), colour count (2 or 16)
+//  14  2  size of the whole image in bytes: 16 + 7 x count
+//  16  7 x count  each mode: width (2 bytes), height (2 bytes), colour count (2 or 16),
+//                 the stroked fonts' horizontal and vertical scale (1 byte each, percent)
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,10 @@ struct GraphicsMode {
   int width = 0;
   int height = 0;
   int colours = 0;
+  // Pixels per design unit of a stroked font at its design size, in percent, across and
+  // down. Each mode chooses them for its pixels' shape and its number of rows.
+  int textScaleX = 100;
+  int textScaleY = 100;
   friend bool operator==(const GraphicsMode&, const GraphicsMode&) = default;
 };
 

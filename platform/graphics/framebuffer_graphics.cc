@@ -103,7 +103,7 @@ void FramebufferGraphics::enterMode(const GraphicsMode& mode) {
   framebuffer_ = std::make_unique<Framebuffer>(mode.width, mode.height);
   palette_ = {mode.colours, 0};
   colour_ = mode.colours - 1;
-  placement_ = {LeftText, TopText, 4};
+  placement_ = {LeftText, TopText, 4, mode.textScaleX, mode.textScaleY};
   device_.enter();
   showFrame();
 }

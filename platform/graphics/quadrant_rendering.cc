@@ -5,34 +5,11 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_colours.h"
+#include "platform/graphics/sub_cell_grid.h"
 
 namespace talvo {
 
 namespace {
-
-// The colour shown in one sub-cell: the first non-background colour under it, else -1.
-int litColour(const Framebuffer& framebuffer, int left, int top, int right, int bottom) {
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) {
-      if (int value = framebuffer.pixel(x, y)) return value;
-    }
-  }
-  return -1;
-}
-
-struct SubCellGrid {
-  const Framebuffer& framebuffer;
-  int across;  // sub-cells per row
-  int down;
-  int left(int column) const { return column * framebuffer.width() / across; }
-  int top(int row) const { return row * framebuffer.height() / down; }
-  // Every sub-cell covers at least one pixel, also when the terminal is larger.
-  int colour(int column, int row) const {
-    int x0 = left(column), y0 = top(row);
-    int x1 = std::max(left(column + 1), x0 + 1), y1 = std::max(top(row + 1), y0 + 1);
-    return litColour(framebuffer, x0, y0, x1, y1);
-  }
-};
 
 int shownColour(int value, const FramePalette& palette) {
   if (palette.colours == 2) return 1;
@@ -99,14 +76,14 @@ std::string quadrantCharacter(int quadrants) {
   return character;
 }
 
-std::string terminalText(const QuadrantFrame& frame, bool colour) {
+std::string terminalText(const QuadrantFrame& frame, bool colour, int column, int row) {
   std::string out = "\x1b[0m";
   ShownColours shown;
   if (colour) shown.foreground = firstForeground(frame);
-  for (int row = 0; row < frame.rows; ++row) {
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    for (int column = 0; column < frame.columns; ++column) {
-      const QuadrantCell& cell = frame.at(column, row);
+  for (int y = 0; y < frame.rows; ++y) {
+    out += "\x1b[" + std::to_string(row + y) + ";" + std::to_string(column) + "H";
+    for (int x = 0; x < frame.columns; ++x) {
+      const QuadrantCell& cell = frame.at(x, y);
       if (colour) out += shown.change(cell);
       out += quadrantCharacter(cell.quadrants);
     }

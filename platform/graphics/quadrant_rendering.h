@@ -30,9 +30,9 @@ QuadrantFrame renderQuadrants(const Framebuffer& framebuffer, const FramePalette
                               int columns, int rows);
 // The UTF-8 character of a quadrant pattern; a space for none.
 std::string quadrantCharacter(int quadrants);
-// The frame as terminal output: cursor to the top left of each row, then its cells. In
-// colour (16-colour palettes) every change of colour is an SGR sequence of the 16 ANSI
-// colours; a 2-colour frame uses the terminal's own colours.
-std::string terminalText(const QuadrantFrame& frame, bool colour);
+// The frame as terminal output with its top left at column, row (1-based): cursor to the
+// start of each row, then its cells. In colour (16-colour palettes) every change of colour
+// is an SGR sequence of the 16 ANSI colours; a 2-colour frame uses the terminal's own colours.
+std::string terminalText(const QuadrantFrame& frame, bool colour, int column = 1, int row = 1);
 
 }  // namespace talvo

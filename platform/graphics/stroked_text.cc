@@ -8,12 +8,14 @@ namespace talvo {
 
 namespace {
 
-int scaled(int units, int size) { return static_cast<int>(std::lround(units * size / 4.0)); }
+int scaled(int units, int size, int percent) {
+  return static_cast<int>(std::lround(units * size * percent / 400.0));
+}
 
 int advance(const Glyph& glyph) { return glyph.right - glyph.left; }
 
 int startX(const StrokedFont& font, const TextPlacement& placement, int x, std::string_view text) {
-  int width = strokedTextWidth(font, placement.size, text);
+  int width = strokedTextWidth(font, placement, text);
   if (placement.horizontal == CenterText) return x - width / 2;
   if (placement.horizontal == RightText) return x - width;
   return x;
@@ -21,7 +23,7 @@ int startX(const StrokedFont& font, const TextPlacement& placement, int x, std::
 
 // The row of the baseline for a text placed at row y.
 int baselineY(const StrokedFont& font, const TextPlacement& placement, int y) {
-  int capHeight = scaled(font.baseline - font.capTop, placement.size);
+  int capHeight = scaled(font.baseline - font.capTop, placement.size, placement.scaleY);
   if (placement.vertical == CenterText) return y + capHeight / 2;
   if (placement.vertical == TopText) return y + capHeight;
   return y;
@@ -30,9 +32,13 @@ int baselineY(const StrokedFont& font, const TextPlacement& placement, int y) {
 // Draws one glyph with its left edge at pen x and its baseline at row baseline. Points
 // are scaled from the font's origin so that neighbouring glyphs join without gaps.
 void drawGlyph(Framebuffer& framebuffer, const StrokedFont& font, const Glyph& glyph, int penUnits,
-               int originX, int baseline, int size, std::uint8_t colour) {
-  auto pixelX = [&](int x) { return originX + scaled(penUnits + x - glyph.left, size); };
-  auto pixelY = [&](int y) { return baseline + scaled(y - font.baseline, size); };
+               int originX, int baseline, const TextPlacement& placement, std::uint8_t colour) {
+  auto pixelX = [&](int x) {
+    return originX + scaled(penUnits + x - glyph.left, placement.size, placement.scaleX);
+  };
+  auto pixelY = [&](int y) {
+    return baseline + scaled(y - font.baseline, placement.size, placement.scaleY);
+  };
   for (const auto& stroke : glyph.strokes) {
     for (std::size_t i = 0; i < stroke.size(); ++i) {
       const StrokePoint& from = stroke[i == 0 ? 0 : i - 1];
@@ -44,12 +50,13 @@ void drawGlyph(Framebuffer& framebuffer, const StrokedFont& font, const Glyph& g
 
 }  // namespace
 
-int strokedTextWidth(const StrokedFont& font, int size, std::string_view text) {
+int strokedTextWidth(const StrokedFont& font, const TextPlacement& placement,
+                     std::string_view text) {
   int units = 0;
   for (unsigned char code : text) {
     if (const Glyph* glyph = font.glyph(code)) units += advance(*glyph);
   }
-  return scaled(units, size);
+  return scaled(units, placement.size, placement.scaleX);
 }
 
 void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font,
@@ -61,7 +68,7 @@ void drawStrokedText(Framebuffer& framebuffer, const StrokedFont& font,
   for (unsigned char code : text) {
     const Glyph* glyph = font.glyph(code);
     if (!glyph) continue;
-    drawGlyph(framebuffer, font, *glyph, penUnits, originX, baseline, placement.size, colour);
+    drawGlyph(framebuffer, font, *glyph, penUnits, originX, baseline, placement, colour);
     penUnits += advance(*glyph);
   }
 }

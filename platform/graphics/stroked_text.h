@@ -1,6 +1,7 @@
 #pragma once
 // Text in a stroked font, drawn as lines into a framebuffer. Size 4 is the font's design
-// size, one pixel per design unit; every other size scales by size / 4.
+// size, where one design unit is as many pixels across and down as the mode's text scale
+// says; every other size scales by size / 4.
 
 #include <string_view>
 
@@ -13,10 +14,13 @@ struct TextPlacement {
   int horizontal = 0;  // LeftText, CenterText, RightText
   int vertical = 2;    // BottomText, CenterText, TopText: of the capitals' height
   int size = 4;
+  int scaleX = 100;  // pixels per design unit at size 4, in percent: the mode's text scale
+  int scaleY = 100;
 };
 
 // Width in pixels of the text at the size: the sum of the glyphs' advances.
-int strokedTextWidth(const StrokedFont& font, int size, std::string_view text);
+int strokedTextWidth(const StrokedFont& font, const TextPlacement& placement,
+                     std::string_view text);
 // Draws the text so that the point (x, y) stands where the placement says: the left, the
 // middle or the right of the text; the cap top, the middle of the capitals or the baseline.
 // Characters the font lacks are skipped.

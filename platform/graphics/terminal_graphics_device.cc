@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <string_view>
-
 #include "platform/console/terminal_colours.h"
-#include "platform/graphics/quadrant_rendering.h"
+#include "platform/graphics/picture_format_choice.h"
+#include "platform/graphics/terminal_query.h"
 
 namespace talvo {
 
@@ -15,6 +14,12 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // twice does no harm, so a signal in the middle of leave() is safe. It is also what a signal
 // writes before the text screen's own restore.
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Black around the picture, as the PC's screen edge; the terminal's own background for a
+// monochrome picture.
+std::string_view clearedScreen(bool colour) {
+  return colour ? "\x1b[0;40m\x1b[2J\x1b[0m" : "\x1b[0m\x1b[2J";
+}
 }  // namespace
 
 GraphicsAdapter terminalAdapter(bool outputIsTerminal,
@@ -28,8 +33,9 @@ GraphicsAdapter terminalAdapter(bool outputIsTerminal,
 }
 
 TerminalGraphicsDevice::TerminalGraphicsDevice(TerminalOwner& terminal,
-                                               std::map<std::string, std::string> environment)
-    : terminal_(terminal), environment_(std::move(environment)) {}
+                                               std::map<std::string, std::string> environment,
+                                               KeysTyped keysTyped)
+    : terminal_(terminal), environment_(std::move(environment)), keysTyped_(std::move(keysTyped)) {}
 
 TerminalGraphicsDevice::~TerminalGraphicsDevice() { restore(); }
 
@@ -41,22 +47,70 @@ void TerminalGraphicsDevice::enter() {
   if (entered_) return;
   entered_ = true;
   terminal_.acquire();
+  wasInKeyMode_ = terminal_.inKeyMode();
+  terminal_.enterKeyMode();
   terminal_.send(TerminalOwner::Layer::graphics, kEnter, kLeave);
+  format_ = chooseFormat();
+  seenPictureLosses_ = terminal_.pictureLosses();
+  terminal_.setRefresh(TerminalOwner::Layer::graphics, [this] {
+    bool lost = seenPictureLosses_ != terminal_.pictureLosses();
+    if (lastFrame_ && (lost || frameWaiting_)) draw(lost);
+  });
+}
+
+// Asks the terminal only when the environment leaves the choice open and the keyboard is
+// the terminal too (keys are read without echo meanwhile); keys typed then go on to the
+// program's key input.
+PictureFormat TerminalGraphicsDevice::chooseFormat() {
+  answered_ = true;
+  if (auto settled = pictureFormatFromEnvironment(environment_)) return *settled;
+  if (!terminal_.inputIsTerminal()) return PictureFormat::symbols;
+  terminal_.send(TerminalOwner::Layer::graphics, kTerminalQueries, kLeave);
+  TerminalAnswers answers = awaitTerminalAnswers(terminal_.inputFd());
+  answered_ = answers.answered;
+  handOnTypedKeys(answers.typed);
+  return pictureFormatFromAnswers(answers);
+}
+
+void TerminalGraphicsDevice::handOnTypedKeys(const std::string& typed) {
+  if (!typed.empty() && keysTyped_) keysTyped_(typed);
 }
 
 void TerminalGraphicsDevice::show(const Framebuffer& framebuffer, const FramePalette& palette) {
   if (!entered_) return;
-  TerminalSize size = terminal_.size();
-  std::string frame = terminalText(renderQuadrants(framebuffer, palette, size.columns, size.rows),
-                                   palette.colours > 2);
-  terminal_.send(TerminalOwner::Layer::graphics, frame, kLeave);
+  lastFrame_.emplace(framebuffer);
+  lastPalette_ = palette;
+  frameWaiting_ = true;
 }
 
+// The screen is cleared only when the picture moves or is drawn anew in full; a new frame
+// at the same place simply covers the last one.
+void TerminalGraphicsDevice::draw(bool anew) {
+  seenPictureLosses_ = terminal_.pictureLosses();
+  frameWaiting_ = false;
+  TerminalSize size = terminal_.size();
+  PictureArea area =
+      pictureAreaFor(size.columns, size.rows, size.cellWidth, size.cellHeight, format_);
+  std::string out;
+  if (anew) out = kEnter;  // after a stop the shell had the normal screen
+  if (anew || !drawnArea_ || !(*drawnArea_ == area)) out += clearedScreen(lastPalette_.colours > 2);
+  out += terminalPicture(*lastFrame_, lastPalette_, format_, area);
+  terminal_.send(TerminalOwner::Layer::graphics, out, kLeave);
+  drawnArea_ = area;
+}
+
+// A terminal that did not answer in time may have answered since: such a late answer is
+// taken out of the input, so it never reaches the program or the shell as keys.
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
+  terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
   terminal_.send(TerminalOwner::Layer::graphics, kLeave, {});
+  if (!answered_) handOnTypedKeys(awaitTerminalAnswers(terminal_.inputFd(), 0).typed);
+  if (!wasInKeyMode_) terminal_.leaveKeyMode();
   terminal_.release();
   entered_ = false;
+  lastFrame_.reset();
+  drawnArea_.reset();
 }
 
 void TerminalGraphicsDevice::restore() { leave(); }

@@ -32,9 +32,7 @@ TEST(RatioConfigBasis, FoldsOnlyAsciiLowerCase) {
   };
   for (Case c : {Case{'f', 'F'}, Case{'b', 'B'}, Case{'F', 'F'}, Case{'x', 'X'}, Case{'1', '1'},
                  Case{0xE1, 0xE1}}) {
-    RatioConfig config;
-    config.ratioBasis = c.stored;
-    EXPECT_EQ(foldedBasis(config), c.folded) << int(c.stored);
+    EXPECT_EQ(foldedBasis(RatioConfig{.ratioBasis = c.stored}), c.folded) << int(c.stored);
   }
 }
 

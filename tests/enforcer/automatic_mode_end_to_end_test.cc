@@ -11,14 +11,13 @@ namespace talvo::testing {
 namespace {
 
 ProgramRun runTalvoIn(const ScratchDirectory& directory, bool outputReaderGone = false) {
-  return runProgram("/usr/bin/faketime", directory.path(), {"-f", "+0 x1000", TALVO_BINARY},
-                    {{"ASAN_OPTIONS", "verify_asan_link_order=0"}}, {}, false, outputReaderGone);
+  return runProgram(TALVO_BINARY, directory.path(), {.outputReaderGone = outputReaderGone});
 }
 
 TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
   ScratchDirectory gt;
   const std::string original = patternedUserFile(threeCallersSecondOffends());
-  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
+  gt.writeFile("TALVO.CFG", configFileOf(kAutomaticConfig));
   gt.writeFile("USER.CTL", original);
 
   ProgramRun first = runTalvoIn(gt);
@@ -41,7 +40,7 @@ TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
 TEST(AutomaticModeEndToEnd, ARunWhoseOutputNobodyReadsStillCompletes) {
   ScratchDirectory gt;
   const std::string original = patternedUserFile(threeCallersSecondOffends());
-  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
+  gt.writeFile("TALVO.CFG", configFileOf(kAutomaticConfig));
   gt.writeFile("USER.CTL", original);
 
   ProgramRun run = runTalvoIn(gt, true);
@@ -54,7 +53,7 @@ TEST(AutomaticModeEndToEnd, ARunWhoseOutputNobodyReadsStillCompletes) {
 TEST(AutomaticModeEndToEnd, AReadOnlyLeftBehindNewUserFileEndsTheRunWithCode1) {
   ScratchDirectory gt;
   const std::string original = patternedUserFile(threeCallersSecondOffends());
-  gt.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
+  gt.writeFile("TALVO.CFG", configFileOf(kAutomaticConfig));
   gt.writeFile("USER.CTL", original);
   gt.writeFile("$$USER!.CTL", "");
   gt.makeReadOnly("$$USER!.CTL");

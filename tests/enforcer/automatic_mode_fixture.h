@@ -24,20 +24,16 @@ struct PatternedCaller {
   std::uint8_t status = 0;
 };
 
-inline RatioConfig automaticConfig(bool autoDowngrade = true, bool autoUpgrade = false) {
-  RatioConfig config;
-  config.ratioBasis = 'F';
-  config.freeAllowance = 10;
-  config.ratioFactor = 5;
-  config.autoDowngrade = autoDowngrade ? 1 : 0;
-  config.autoUpgrade = autoUpgrade ? 1 : 0;
-  config.createBulletin = 0;
-  config.offenderLevel = 'X';
-  config.downgradeLevel = 'X';
-  config.reinstateLevel = 'M';
-  config.exemptLevel = 'B';
-  return config;
-}
+inline constexpr RatioConfig kAutomaticConfig{.ratioBasis = 'F',
+                                              .freeAllowance = 10,
+                                              .ratioFactor = 5,
+                                              .autoDowngrade = 1,
+                                              .createBulletin = 0,
+                                              .offenderLevel = 'X',
+                                              .autoUpgrade = 0,
+                                              .downgradeLevel = 'X',
+                                              .reinstateLevel = 'M',
+                                              .exemptLevel = 'B'};
 
 // The record of caller number index: patterned bytes, NULs among them, with the caller's
 // status, level and file counters in place.

@@ -21,11 +21,7 @@ using testing::FileOperation;
 using testing::TestPlatform;
 
 // A record nobody is checked on: basis letter Z decides nothing.
-RatioConfig quietConfig() {
-  RatioConfig config;
-  config.ratioBasis = 'Z';
-  return config;
-}
+const RatioConfig kQuietConfig{.ratioBasis = 'Z'};
 
 // "CALLER 1" to "CALLER n" at level M, every other field left blank.
 std::string userFileOf(int records) {
@@ -56,7 +52,7 @@ class BatchSweep : public ::testing::Test {
 };
 
 TEST_F(BatchSweep, CompleteRunEndsWithTheCompleteLineAlone) {
-  writeConfig(quietConfig());
+  writeConfig(kQuietConfig);
   std::string users = userFileOf(3);
   p.directory.writeFile("USER.CTL", users);
   EXPECT_EQ(run(), 0);
@@ -72,7 +68,7 @@ TEST_F(BatchSweep, LastLineStandsInTheNormalAttributeFoundAtStart) {
   testing::RecordingConsoleDevice device(normal);
   Console console(device);
   Platform platform{tinted.files, console, nullptr, {}, {}};
-  tinted.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()));
+  tinted.directory.writeFile("TALVO.CFG", configFileOf(kQuietConfig));
   tinted.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(runTalvo(platform), 0);
   EXPECT_EQ(console.screen().cell(1, 1).attribute, normal);
@@ -80,7 +76,7 @@ TEST_F(BatchSweep, LastLineStandsInTheNormalAttributeFoundAtStart) {
 }
 
 TEST_F(BatchSweep, OneRecordFileIsReadOnceAndEndsTheSweep) {
-  writeConfig(quietConfig());
+  writeConfig(kQuietConfig);
   p.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(run(), 0);
 }
@@ -94,7 +90,7 @@ TEST_F(BatchSweep, NoConfigurationFileAsksForInstallAndOpensNothingElse) {
 }
 
 TEST_F(BatchSweep, ReadOnlyConfigurationFileCountsAsMissing) {
-  writeConfig(quietConfig());
+  writeConfig(kQuietConfig);
   p.directory.makeReadOnly("TALVO.CFG");
   p.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(run(), 1);
@@ -103,20 +99,20 @@ TEST_F(BatchSweep, ReadOnlyConfigurationFileCountsAsMissing) {
 }
 
 TEST_F(BatchSweep, ShortConfigurationFileIsTheStandardIoError) {
-  p.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()).substr(0, 13));
+  p.directory.writeFile("TALVO.CFG", configFileOf(kQuietConfig).substr(0, 13));
   p.directory.writeFile("USER.CTL", userFileOf(1));
   EXPECT_EQ(run(), 100);
   EXPECT_EQ(p.device.transcript(), "Runtime error 100 at reading TALVO.CFG.\n");
 }
 
 TEST_F(BatchSweep, LongerConfigurationFileIsReadByItsFirstRecord) {
-  p.directory.writeFile("TALVO.CFG", configFileOf(quietConfig()) + "!");
+  p.directory.writeFile("TALVO.CFG", configFileOf(kQuietConfig) + "!");
   p.directory.writeFile("USER.CTL", userFileOf(2));
   EXPECT_EQ(run(), 0);
 }
 
 TEST_F(BatchSweep, NamesAreFoundInAnyCase) {
-  writeConfig(quietConfig(), "talvo.cfg");
+  writeConfig(kQuietConfig, "talvo.cfg");
   p.directory.writeFile("User.Ctl", userFileOf(2));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(p.device.transcript(), "WORKING............\nTALVO NOW COMPLETE\n");
@@ -125,7 +121,7 @@ TEST_F(BatchSweep, NamesAreFoundInAnyCase) {
 class UnopenableUserFile : public BatchSweep, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UnopenableUserFile, GivesTheTwoLinesInTheirColours) {
-  writeConfig(quietConfig());
+  writeConfig(kQuietConfig);
   bool readOnly = GetParam();
   if (readOnly) {
     p.directory.writeFile("USER.CTL", userFileOf(1));
@@ -149,7 +145,7 @@ struct CutUserFile {
 class ShortUserFile : public BatchSweep, public ::testing::WithParamInterface<CutUserFile> {};
 
 TEST_P(ShortUserFile, EndsWithTheStandardIoErrorAfterWorking) {
-  writeConfig(quietConfig());
+  writeConfig(kQuietConfig);
   std::string users = userFileOf(4).substr(0, GetParam().bytes);
   p.directory.writeFile("USER.CTL", users);
   EXPECT_EQ(run(), 100);
@@ -174,7 +170,7 @@ TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "Please run INSTALL first\n");
 
-  dir.writeFile("TALVO.CFG", configFileOf(quietConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(kQuietConfig));
   dir.writeFile("USER.CTL", userFileOf(2));
   run = testing::runProgram(TALVO_BINARY, dir.path());
   EXPECT_EQ(run.exitCode, 0);
@@ -183,7 +179,7 @@ TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {
 
 TEST(TalvoProgram, EmptyUserFileEndsWithErrorCode100) {
   testing::ScratchDirectory dir;
-  dir.writeFile("TALVO.CFG", configFileOf(quietConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(kQuietConfig));
   dir.writeFile("USER.CTL", "");
   auto run = testing::runProgram(TALVO_BINARY, dir.path());
   EXPECT_EQ(run.exitCode, 100);

@@ -22,19 +22,31 @@ using testing::userFileOf;
 
 // Ratio 1:5 on files after 10 free downloads; B and above exempt; offenders go to X,
 // reinstated callers back to M.
-RatioConfig bulletinConfig(bool autoDowngrade, bool autoUpgrade) {
-  RatioConfig config;
-  config.ratioBasis = 'F';
-  config.freeAllowance = 10;
-  config.ratioFactor = 5;
-  config.exemptLevel = 'B';
-  config.offenderLevel = 'X';
-  config.reinstateLevel = 'M';
-  config.autoDowngrade = autoDowngrade;
-  config.autoUpgrade = autoUpgrade;
-  config.createBulletin = 1;
-  return config;
-}
+// The bulletin on, with both automatic settings, with only auto-downgrade, and with neither.
+const RatioConfig kBothAutomatic{.ratioBasis = 'F',
+                                 .freeAllowance = 10,
+                                 .ratioFactor = 5,
+                                 .autoDowngrade = 1,
+                                 .createBulletin = 1,
+                                 .offenderLevel = 'X',
+                                 .autoUpgrade = 1,
+                                 .reinstateLevel = 'M',
+                                 .exemptLevel = 'B'};
+const RatioConfig kDowngradeOnly{.ratioBasis = 'F',
+                                 .freeAllowance = 10,
+                                 .ratioFactor = 5,
+                                 .autoDowngrade = 1,
+                                 .createBulletin = 1,
+                                 .offenderLevel = 'X',
+                                 .reinstateLevel = 'M',
+                                 .exemptLevel = 'B'};
+const RatioConfig kNoAutomatic{.ratioBasis = 'F',
+                               .freeAllowance = 10,
+                               .ratioFactor = 5,
+                               .createBulletin = 1,
+                               .offenderLevel = 'X',
+                               .reinstateLevel = 'M',
+                               .exemptLevel = 'B'};
 
 const std::vector<Caller> kCallers = {
     {"LISTED OFFENDER", 'X', 0, 2, 0, 14},    // at X, still above the ratio
@@ -96,29 +108,29 @@ using Names = std::vector<std::string>;
 
 TEST_F(BulletinOrder, WithAutoUpgradeTheReinstatedCallerIsNotListed) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
-  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  ASSERT_EQ(runWith(kBothAutomatic), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NOT EVALUATED"}));
 }
 
 TEST_F(BulletinOrder, WithoutAutoUpgradeTheReinstatedCallerStaysListed) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
-  ASSERT_EQ(runWith(bulletinConfig(true, false)), 0);
+  ASSERT_EQ(runWith(kDowngradeOnly), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
 }
 
 TEST_F(BulletinOrder, OutsideAutomaticModeLevelsStayAndSoDoTheRows) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
-  ASSERT_EQ(runWith(bulletinConfig(false, false)), 0);
+  ASSERT_EQ(runWith(kNoAutomatic), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
-  ASSERT_EQ(runWith(bulletinConfig(false, false)), 0);
+  ASSERT_EQ(runWith(kNoAutomatic), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "REINSTATED CALLER", "NOT EVALUATED"}));
 }
 
 TEST_F(BulletinOrder, AnOffenderLoweredInThisRunIsListedFromTheNextRunOn) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
-  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  ASSERT_EQ(runWith(kBothAutomatic), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NOT EVALUATED"}));
-  ASSERT_EQ(runWith(bulletinConfig(true, true)), 0);
+  ASSERT_EQ(runWith(kBothAutomatic), 0);
   EXPECT_EQ(listed(), (Names{"LISTED OFFENDER", "NEW OFFENDER", "NOT EVALUATED"}));
 }
 
@@ -126,7 +138,7 @@ TEST_F(BulletinOrder, WithCreateBulletinClearedExistingFilesAreLeftAlone) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
   p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
   p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
-  RatioConfig config = bulletinConfig(true, true);
+  RatioConfig config = kBothAutomatic;
   config.createBulletin = 0;
   ASSERT_EQ(runWith(config), 0);
   EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
@@ -137,7 +149,7 @@ TEST_F(BulletinOrder, WithCreateBulletinClearedExistingFilesAreLeftAlone) {
 
 TEST_F(BulletinOrder, WithCreateBulletinClearedNoFilesAreMade) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
-  RatioConfig config = bulletinConfig(false, false);
+  RatioConfig config = kNoAutomatic;
   config.createBulletin = 0;
   ASSERT_EQ(runWith(config), 0);
   EXPECT_FALSE(p.directory.exists("TALVO.bbs"));
@@ -151,7 +163,7 @@ TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
   p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
   p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
-  p.directory.writeFile("TALVO.CFG", configFileOf(bulletinConfig(true, true)));
+  p.directory.writeFile("TALVO.CFG", configFileOf(kBothAutomatic));
   runTalvo(p.platform);
   EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
   EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");
@@ -163,7 +175,7 @@ TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothFilesWithoutFooters) {
   std::string users = userFileOf(kCallers);
   users.resize(users.size() - 1);  // the last record cut short
   p.directory.writeFile("USER.CTL", users);
-  ASSERT_EQ(runWith(bulletinConfig(true, false)), 100);
+  ASSERT_EQ(runWith(kDowngradeOnly), 100);
   std::string plain = p.directory.readFile("TALVO.bbs");
   std::string colour = p.directory.readFile("TALVO.cbs");
   EXPECT_EQ(lineCount(plain), 13u);  // header and the three listed callers read before

@@ -10,8 +10,8 @@
 
 #include "enforcer/bulletin_lines.h"
 #include "enforcer/talvo_run.h"
-#include "platform/program_end.h"
 #include "tests/support/gt_files.h"
+#include "tests/support/program_end_of.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {
@@ -19,6 +19,7 @@ namespace {
 
 using testing::Caller;
 using testing::FileOperation;
+using testing::programEndOf;
 using testing::recordOf;
 using testing::TestPlatform;
 
@@ -160,13 +161,8 @@ TEST(Bulletin, PlainFileIsCreatedAndHeadedBeforeTheColourFile) {
   test.files.failOn(FileOperation::kOpen, "TALVO.cbs", EACCES);
   {
     TalvoRun run(test.platform);
-    try {
-      openBulletin(run);
-      ADD_FAILURE() << "the run went on";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode(), EACCES);
-      EXPECT_EQ(end.consoleLine(), ioErrorLine(EACCES, "creating TALVO.cbs"));
-    }
+    EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
+              std::make_pair(EACCES, ioErrorLine(EACCES, "creating TALVO.cbs")));
   }  // the run ends here: TALVO.bbs stays as far as it was written
   std::string expected = expectedFile("nobody_listed.bbs.txt");
   EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
@@ -177,13 +173,8 @@ TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
   TestPlatform test;
   test.files.failOn(FileOperation::kOpen, "TALVO.bbs", ENOSPC);
   TalvoRun run(test.platform);
-  try {
-    openBulletin(run);
-    FAIL() << "the run went on";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode(), ENOSPC);
-    EXPECT_EQ(end.consoleLine(), ioErrorLine(ENOSPC, "creating TALVO.bbs"));
-  }
+  EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
+            std::make_pair(ENOSPC, ioErrorLine(ENOSPC, "creating TALVO.bbs")));
   EXPECT_FALSE(test.directory.exists("TALVO.cbs"));
 }
 
@@ -238,9 +229,7 @@ TEST(BulletinFields, BasisFOrLowerFListsFilesAnyOtherBasisKilobytes) {
       {'b', "   33", "44444"}, {'K', "   33", "44444"}, {0, "   33", "44444"},
   };
   for (const auto& c : cases) {
-    RatioConfig config;
-    config.ratioBasis = c.basis;
-    BulletinRowFields fields = bulletinRowFields(recordOf(caller), config);
+    BulletinRowFields fields = bulletinRowFields(recordOf(caller), {.ratioBasis = c.basis});
     EXPECT_EQ(fields.uploads, c.uploads) << c.basis;
     EXPECT_EQ(fields.downloads, c.downloads) << c.basis;
   }

@@ -28,17 +28,13 @@ constexpr char kOffenderLevel = 'K';
 constexpr char kReinstateLevel = 'F';
 
 // Files basis, ratio 1:5, no free allowance; automatic mode off, which quick mode ignores.
-RatioConfig quickConfig() {
-  RatioConfig config;
-  config.ratioBasis = 'F';
-  config.freeAllowance = 0;
-  config.ratioFactor = 5;
-  config.offenderLevel = kOffenderLevel;
-  config.reinstateLevel = kReinstateLevel;
-  config.downgradeLevel = kOffenderLevel;
-  config.exemptLevel = 'B';
-  return config;
-}
+const RatioConfig kQuickConfig{.ratioBasis = 'F',
+                               .freeAllowance = 0,
+                               .ratioFactor = 5,
+                               .offenderLevel = kOffenderLevel,
+                               .downgradeLevel = kOffenderLevel,
+                               .reinstateLevel = kReinstateLevel,
+                               .exemptLevel = 'B'};
 
 // A record whose every uninterpreted byte is set, so a stray write would show: only the
 // status, name, level and file counters are written over the pattern; even the kilobyte
@@ -91,7 +87,7 @@ class QuickMode : public ::testing::Test {
     std::filesystem::create_directory(p.directory.pathOf("gt"));
     p.platform.parameters = {"Q"};
     p.platform.environment["GTPATH"] = p.directory.pathOf("gt");
-    p.directory.writeFile("TALVO.CFG", configFileOf(quickConfig()));
+    p.directory.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
   }
   void dropFile(const std::string& content) { p.directory.writeFile("gt/GTUSER.BBS", content); }
   void users(const std::string& file) {
@@ -219,16 +215,19 @@ INSTANTIATE_TEST_SUITE_P(DropLinesAndUserFiles, QuickModeCases, ::testing::Value
                          [](const auto& test) { return std::string(test.param.label); });
 
 // Bulletin and automatic mode on: quick mode still writes only the one record.
-RatioConfig everythingOn() {
-  RatioConfig config = quickConfig();
-  config.autoDowngrade = 1;
-  config.autoUpgrade = 1;
-  config.createBulletin = 1;
-  return config;
-}
+const RatioConfig kEverythingOn{.ratioBasis = 'F',
+                                .freeAllowance = 0,
+                                .ratioFactor = 5,
+                                .autoDowngrade = 1,
+                                .createBulletin = 1,
+                                .offenderLevel = kOffenderLevel,
+                                .autoUpgrade = 1,
+                                .downgradeLevel = kOffenderLevel,
+                                .reinstateLevel = kReinstateLevel,
+                                .exemptLevel = 'B'};
 
 TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
-  p.directory.writeFile("TALVO.CFG", configFileOf(everythingOn()));
+  p.directory.writeFile("TALVO.CFG", configFileOf(kEverythingOn));
   dropFile("F JOHN SMITH\r\n");
   users(joined({offender("JOHN SMITH"), offender("JANE DOE")}));
   EXPECT_EQ(run(), 0);
@@ -244,7 +243,7 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
 }
 
 TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
-  p.directory.writeFile("TALVO.CFG", configFileOf(everythingOn()));
+  p.directory.writeFile("TALVO.CFG", configFileOf(kEverythingOn));
   dropFile("K JOHN SMITH\r\n");
   users(joined({withinRatio("JANE DOE"), reinstated("JOHN SMITH")}));
   EXPECT_EQ(run(), 0);
@@ -416,11 +415,12 @@ TEST(TalvoQuickProgram, LowersTheCallerOnLineWithARealDropFile) {
   testing::ScratchDirectory dir;
   std::filesystem::create_directory(dir.pathOf("gtdrop"));
   dir.writeFile("gtdrop/gtuser.bbs", "F JOHN SMITH 555-1234 SPRINGFIELD\r\n");
-  dir.writeFile("TALVO.CFG", configFileOf(quickConfig()));
+  dir.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
   std::string before = joined({withinRatio("JANE DOE"), offender("JOHN SMITH")});
   dir.writeFile("USER.CTL", before);
-  auto run =
-      testing::runProgram(TALVO_BINARY, dir.path(), {"Q"}, {{"GTPATH", dir.path() + "/GTDROP"}});
+  auto run = testing::runProgram(
+      TALVO_BINARY, dir.path(),
+      {.parameters = {"Q"}, .environment = {{"GTPATH", dir.path() + "/GTDROP"}}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, std::string(kQuickModeLine) + "CHECKING RATIO ON :" + shown("JOHN SMITH") +
                             "\nWRITING RECORD......\n" + shown("JOHN SMITH") + "    " +

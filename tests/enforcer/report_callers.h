@@ -27,19 +27,38 @@ inline std::string reportUserFileOf(const std::vector<Caller>& callers) {
   return userFileOf(callers, reportBackground());
 }
 
-// Levels B and above exempt, offender level X, reinstated callers raised to M.
-inline RatioConfig reportConfig(char basis, std::int32_t freeAllowance, std::int16_t ratioFactor,
-                                bool autoUpgrade) {
-  RatioConfig config;
-  config.ratioBasis = std::uint8_t(basis);
-  config.freeAllowance = freeAllowance;
-  config.ratioFactor = ratioFactor;
-  config.autoUpgrade = autoUpgrade ? 1 : 0;
-  config.exemptLevel = 'B';
-  config.offenderLevel = 'X';
-  config.downgradeLevel = 'X';
-  config.reinstateLevel = 'M';
-  return config;
-}
+// Levels B and above exempt, offender level X, reinstated callers raised to M: files (10
+// free, 1:5) with and without auto-upgrade, kilobytes (lower-case b, 1000 free, 1:20), and a
+// basis letter that is neither.
+inline constexpr RatioConfig kFilesWithUpgrade{.ratioBasis = 'F',
+                                               .freeAllowance = 10,
+                                               .ratioFactor = 5,
+                                               .offenderLevel = 'X',
+                                               .autoUpgrade = 1,
+                                               .downgradeLevel = 'X',
+                                               .reinstateLevel = 'M',
+                                               .exemptLevel = 'B'};
+inline constexpr RatioConfig kFilesWithoutUpgrade{.ratioBasis = 'F',
+                                                  .freeAllowance = 10,
+                                                  .ratioFactor = 5,
+                                                  .offenderLevel = 'X',
+                                                  .downgradeLevel = 'X',
+                                                  .reinstateLevel = 'M',
+                                                  .exemptLevel = 'B'};
+inline constexpr RatioConfig kKilobytesWithoutUpgrade{.ratioBasis = 'b',
+                                                      .freeAllowance = 1000,
+                                                      .ratioFactor = 20,
+                                                      .offenderLevel = 'X',
+                                                      .downgradeLevel = 'X',
+                                                      .reinstateLevel = 'M',
+                                                      .exemptLevel = 'B'};
+inline constexpr RatioConfig kOtherBasisWithUpgrade{.ratioBasis = 'K',
+                                                    .freeAllowance = 0,
+                                                    .ratioFactor = 5,
+                                                    .offenderLevel = 'X',
+                                                    .autoUpgrade = 1,
+                                                    .downgradeLevel = 'X',
+                                                    .reinstateLevel = 'M',
+                                                    .exemptLevel = 'B'};
 
 }  // namespace talvo::testing

@@ -26,24 +26,19 @@ const std::string kNamePadding(22, '\0');  // "BOB BROWN" is 9 of the 31 bytes
 
 TEST(OffenderHeading, NamesTheBasis) {
   const std::string underscores(58, '_');
-  RatioConfig config;
   for (char basis : {'F', 'f'}) {
-    config.ratioBasis = std::uint8_t(basis);
-    EXPECT_EQ(offenderHeading(config),
+    EXPECT_EQ(offenderHeading({.ratioBasis = std::uint8_t(basis)}),
               "            THE FOLLOWING IS A LIST OF FILE TALVOS\r\n" + underscores + "\r\n");
   }
   for (char basis : {'B', 'b'}) {
-    config.ratioBasis = std::uint8_t(basis);
-    EXPECT_EQ(offenderHeading(config),
+    EXPECT_EQ(offenderHeading({.ratioBasis = std::uint8_t(basis)}),
               "            THE FOLLOWING IS A LIST OF BYTE TALVOS\r\n" + underscores + "\r\n");
   }
 }
 
 TEST(OffenderHeading, NoneForAnotherBasis) {
-  RatioConfig config;
   for (int basis : {int('Z'), int('K'), 0, 0xC6}) {  // 0xC6 is no letter for the fold
-    config.ratioBasis = std::uint8_t(basis);
-    EXPECT_EQ(offenderHeading(config), "") << basis;
+    EXPECT_EQ(offenderHeading({.ratioBasis = std::uint8_t(basis)}), "") << basis;
   }
 }
 

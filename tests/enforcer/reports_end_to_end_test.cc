@@ -58,11 +58,11 @@ TEST_P(ReportsOfARealRun, MatchTheFixturesByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, ReportsOfARealRun,
-    ::testing::Values(ReportRun{"FilesWithUpgrade", testing::reportConfig('F', 10, 5, true),
+    ::testing::Values(ReportRun{"FilesWithUpgrade", testing::kFilesWithUpgrade,
                                 fixtures::kFileBasisOffenders, fixtures::kFileBasisReinstated},
-                      ReportRun{
-                          "KilobytesWithoutUpgrade", testing::reportConfig('b', 1000, 20, false),
-                          fixtures::kKilobyteBasisOffenders, fixtures::kKilobyteBasisReinstated}),
+                      ReportRun{"KilobytesWithoutUpgrade", testing::kKilobytesWithoutUpgrade,
+                                fixtures::kKilobyteBasisOffenders,
+                                fixtures::kKilobyteBasisReinstated}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // A read-only report on disk cannot be created anew: the run ends before any record is read,
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportsOfARealRun, ReadOnlyOffenderReportEndsTheRunWithCode1) {
   ScratchDirectory dir;
   const std::string users = testing::reportUserFileOf(sweepUserFile());
-  dir.writeFile("TALVO.CFG", testing::configFileOf(testing::reportConfig('F', 10, 5, false)));
+  dir.writeFile("TALVO.CFG", testing::configFileOf(testing::kFilesWithoutUpgrade));
   dir.writeFile("USER.CTL", users);
   dir.writeFile("TALVO.RPT", "last week's report\r\n");
   dir.makeReadOnly("TALVO.RPT");
@@ -85,7 +85,7 @@ TEST(ReportsOfARealRun, ReadOnlyOffenderReportEndsTheRunWithCode1) {
 TEST(ReportsOfARealRun, ReadOnlyReinstatementReportLeavesAnEmptyOffenderReport) {
   ScratchDirectory dir;
   const std::string users = testing::reportUserFileOf(sweepUserFile());
-  dir.writeFile("TALVO.CFG", testing::configFileOf(testing::reportConfig('F', 10, 5, false)));
+  dir.writeFile("TALVO.CFG", testing::configFileOf(testing::kFilesWithoutUpgrade));
   dir.writeFile("USER.CTL", users);
   dir.writeFile("TALVO.RPT", "last week's report\r\n");
   dir.writeFile("EXTALVO.RPT", "last week's reinstated\r\n");

@@ -68,7 +68,7 @@ const std::vector<Caller> kNobodyFails = {
 };
 
 TEST_F(ReportFiles, RunWithoutOffendersLeavesTheHeadingAlone) {
-  EXPECT_EQ(run(testing::reportConfig('F', 10, 5, true), kNobodyFails), 0);
+  EXPECT_EQ(run(testing::kFilesWithUpgrade, kNobodyFails), 0);
   EXPECT_EQ(p.directory.readFile("TALVO.RPT"), kFileHeading);
   EXPECT_EQ(p.directory.readFile("EXTALVO.RPT"), "");
 }
@@ -76,13 +76,13 @@ TEST_F(ReportFiles, RunWithoutOffendersLeavesTheHeadingAlone) {
 TEST_F(ReportFiles, AnotherBasisLeavesBothReportsEmpty) {
   const std::vector<Caller> callers = {{"JOHN SMITH", 'M', 0, 0, 30000, 300},
                                        {"ALICE WHITE", 'X', 300, 30, 3, 3}};
-  EXPECT_EQ(run(testing::reportConfig('K', 0, 5, true), callers), 0);
+  EXPECT_EQ(run(testing::kOtherBasisWithUpgrade, callers), 0);
   EXPECT_EQ(p.directory.readFile("TALVO.RPT"), "");
   EXPECT_EQ(p.directory.readFile("EXTALVO.RPT"), "");
 }
 
 TEST_F(ReportFiles, CreatedBeforeTheFirstReadAndClosedAfterTheUserFile) {
-  EXPECT_EQ(run(testing::reportConfig('F', 10, 5, false), kNobodyFails), 0);
+  EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 0);
   EXPECT_EQ(eventsOn({"USER.CTL", "TALVO.RPT", "EXTALVO.RPT"},
                      {FileOperation::kOpen, FileOperation::kClose}),
             (std::vector<std::string>{"open USER.CTL", "open TALVO.RPT", "open EXTALVO.RPT",
@@ -91,7 +91,7 @@ TEST_F(ReportFiles, CreatedBeforeTheFirstReadAndClosedAfterTheUserFile) {
 
 TEST_F(ReportFiles, OffenderReportThatCannotBeCreatedStopsBeforeAnyRead) {
   p.files.failOn(FileOperation::kOpen, "TALVO.RPT", ENOSPC);
-  EXPECT_EQ(run(testing::reportConfig('F', 10, 5, false), kNobodyFails), 1);
+  EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 1);
   EXPECT_EQ(p.device.transcript(), "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE\n");
   EXPECT_EQ(eventsOn({"USER.CTL", "EXTALVO.RPT"}, {FileOperation::kRead, FileOperation::kOpen}),
             (std::vector<std::string>{"open USER.CTL"}));
@@ -101,7 +101,7 @@ TEST_F(ReportFiles, OffenderReportThatCannotBeCreatedStopsBeforeAnyRead) {
 
 TEST_F(ReportFiles, ReinstatementReportThatCannotBeCreatedLeavesTheOtherEmpty) {
   p.files.failOn(FileOperation::kOpen, "EXTALVO.RPT", EACCES);
-  EXPECT_EQ(run(testing::reportConfig('F', 10, 5, false), kNobodyFails), 1);
+  EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 1);
   EXPECT_EQ(p.device.transcript(), "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE\n");
   EXPECT_EQ(eventsOn({"USER.CTL"}, {FileOperation::kRead}), std::vector<std::string>{});
   EXPECT_EQ(p.directory.readFile("TALVO.RPT"), "");
@@ -122,7 +122,7 @@ TEST_P(ReportOnAFullDisk, EndsWithTheStandardIoError) {
   p.files.failOn(FileOperation::kWrite, GetParam().report, ENOSPC);
   const std::vector<Caller> callers = {{"JOHN SMITH", 'M', 0, 0, 4100, 12},
                                        {"ALICE WHITE", 'X', 300, 3, 2900, 12}};
-  EXPECT_EQ(run(testing::reportConfig('F', 10, 5, false), callers), 101);
+  EXPECT_EQ(run(testing::kFilesWithoutUpgrade, callers), 101);
   const std::string& transcript = p.device.transcript();
   EXPECT_NE(transcript.find("Runtime error 101 at "), std::string::npos) << transcript;
   EXPECT_NE(transcript.find(GetParam().report), std::string::npos) << transcript;

@@ -7,8 +7,8 @@
 
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
-#include "platform/program_end.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/support/program_end_of.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -20,7 +20,7 @@ const std::string kEarlierBackup(2 * kUserRecordSize, 'B');  // a backup left by
 class AutomaticRun : public ::testing::Test {
  protected:
   void prepare(const std::vector<PatternedCaller>& callers,
-               const RatioConfig& config = automaticConfig()) {
+               const RatioConfig& config = kAutomaticConfig) {
     original = patternedUserFile(callers);
     disk().writeFile("TALVO.CFG", configFileOf(config));
     disk().writeFile("USER.CTL", original);
@@ -66,8 +66,10 @@ class AutomaticModeSwitch : public AutomaticRun, public ::testing::WithParamInte
 
 TEST_P(AutomaticModeSwitch, EitherSettingLowersOffendersOnlyUpgradeRaises) {
   const ModeCase& mode = GetParam();
-  prepare({{'M', 2, 11}, {'M', 0, 10}, {'X', 3, 12}},
-          automaticConfig(mode.autoDowngrade, mode.autoUpgrade));
+  RatioConfig config = kAutomaticConfig;
+  config.autoDowngrade = mode.autoDowngrade;
+  config.autoUpgrade = mode.autoUpgrade;
+  prepare({{'M', 2, 11}, {'M', 0, 10}, {'X', 3, 12}}, config);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"),
                         withLevel(withLevel(original, 1, 'X'), 2, mode.reinstatedLevelAfter)));
@@ -76,13 +78,24 @@ TEST_P(AutomaticModeSwitch, EitherSettingLowersOffendersOnlyUpgradeRaises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, AutomaticModeSwitch,
-                         ::testing::Values(ModeCase{"DowngradeOnly", true, false, 'X'},
-                                           ModeCase{"UpgradeOnly", false, true, 'M'},
-                                           ModeCase{"Both", true, true, 'M'}),
+                         ::testing::Values(ModeCase{.name = "DowngradeOnly",
+                                                    .autoDowngrade = true,
+                                                    .autoUpgrade = false,
+                                                    .reinstatedLevelAfter = 'X'},
+                                           ModeCase{.name = "UpgradeOnly",
+                                                    .autoDowngrade = false,
+                                                    .autoUpgrade = true,
+                                                    .reinstatedLevelAfter = 'M'},
+                                           ModeCase{.name = "Both",
+                                                    .autoDowngrade = true,
+                                                    .autoUpgrade = true,
+                                                    .reinstatedLevelAfter = 'M'}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AutomaticRun, OutsideAutomaticModeTheUserFileIsOnlyRead) {
-  prepare(threeCallersSecondOffends(), automaticConfig(false, false));
+  RatioConfig config = kAutomaticConfig;
+  config.autoDowngrade = 0;
+  prepare(threeCallersSecondOffends(), config);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
   EXPECT_FALSE(disk().exists("USER.OLX"));
@@ -192,28 +205,72 @@ TEST_P(SwapStepFailing, LeavesTheFilesAsTheStepBefore) {
 using enum Holds;
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SwapStepFailing,
-    ::testing::Values(SwapFault{"FlushingTheNewFile", FileOperation::kSync, "$$USER!.CTL", EIO, EIO,
-                                "", kOldUserFile, kNewUserFile, kOldBackup},
-                      SwapFault{"ClosingTheNewFile", FileOperation::kClose, "$$USER!.CTL", EIO, EIO,
-                                "", kOldUserFile, kNewUserFile, kOldBackup},
-                      SwapFault{"ErasingTheBackup", FileOperation::kErase, "USER.OLX", EACCES,
-                                EACCES, "Runtime error 13 at erasing USER.OLX.", kOldUserFile,
-                                kNewUserFile, kOldBackup},
+    ::testing::Values(SwapFault{.name = "FlushingTheNewFile",
+                                .operation = FileOperation::kSync,
+                                .file = "$$USER!.CTL",
+                                .error = EIO,
+                                .exitCode = EIO,
+                                .errorLine = "",
+                                .userFile = kOldUserFile,
+                                .newUserFile = kNewUserFile,
+                                .backup = kOldBackup},
+                      SwapFault{.name = "ClosingTheNewFile",
+                                .operation = FileOperation::kClose,
+                                .file = "$$USER!.CTL",
+                                .error = EIO,
+                                .exitCode = EIO,
+                                .errorLine = "",
+                                .userFile = kOldUserFile,
+                                .newUserFile = kNewUserFile,
+                                .backup = kOldBackup},
+                      SwapFault{.name = "ErasingTheBackup",
+                                .operation = FileOperation::kErase,
+                                .file = "USER.OLX",
+                                .error = EACCES,
+                                .exitCode = EACCES,
+                                .errorLine = "Runtime error 13 at erasing USER.OLX.",
+                                .userFile = kOldUserFile,
+                                .newUserFile = kNewUserFile,
+                                .backup = kOldBackup},
                       // The look for the backup fails silently; the link then meets the backup.
-                      SwapFault{"LookingForTheBackup", FileOperation::kOpen, "USER.OLX", EACCES,
-                                EEXIST, "Runtime error 17 at linking USER.CTL as USER.OLX.",
-                                kOldUserFile, kNewUserFile, kOldBackup},
-                      SwapFault{"LinkingTheUserFile", FileOperation::kLink, "USER.CTL", EACCES,
-                                EACCES, "Runtime error 13 at linking USER.CTL as USER.OLX.",
-                                kOldUserFile, kNewUserFile, kNothing},
+                      SwapFault{.name = "LookingForTheBackup",
+                                .operation = FileOperation::kOpen,
+                                .file = "USER.OLX",
+                                .error = EACCES,
+                                .exitCode = EEXIST,
+                                .errorLine = "Runtime error 17 at linking USER.CTL as USER.OLX.",
+                                .userFile = kOldUserFile,
+                                .newUserFile = kNewUserFile,
+                                .backup = kOldBackup},
+                      SwapFault{.name = "LinkingTheUserFile",
+                                .operation = FileOperation::kLink,
+                                .file = "USER.CTL",
+                                .error = EACCES,
+                                .exitCode = EACCES,
+                                .errorLine = "Runtime error 13 at linking USER.CTL as USER.OLX.",
+                                .userFile = kOldUserFile,
+                                .newUserFile = kNewUserFile,
+                                .backup = kNothing},
                       // USER.CTL is never missing: the old file already has its second name.
-                      SwapFault{"RenamingTheNewFile", FileOperation::kReplace, "$$USER!.CTL",
-                                EACCES, EACCES,
-                                "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
-                                kOldUserFile, kNewUserFile, kOldUserFile},
-                      SwapFault{"FlushingTheDirectory", FileOperation::kSyncDirectory, "", EIO, EIO,
-                                "Runtime error 5 at flushing the directory to disk.", kNewUserFile,
-                                kNothing, kOldUserFile}),
+                      SwapFault{
+                          .name = "RenamingTheNewFile",
+                          .operation = FileOperation::kReplace,
+                          .file = "$$USER!.CTL",
+                          .error = EACCES,
+                          .exitCode = EACCES,
+                          .errorLine = "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
+                          .userFile = kOldUserFile,
+                          .newUserFile = kNewUserFile,
+                          .backup = kOldUserFile},
+                      SwapFault{.name = "FlushingTheDirectory",
+                                .operation = FileOperation::kSyncDirectory,
+                                .file = "",
+                                .error = EIO,
+                                .exitCode = EIO,
+                                .errorLine = "Runtime error 5 at flushing the directory to disk.",
+                                .userFile = kNewUserFile,
+                                .newUserFile = kNothing,
+                                .backup = kOldUserFile}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
@@ -336,13 +393,9 @@ TEST_F(RecordWriters, AFailedInPlaceWriteIsTheStandardIoError) {
   ASSERT_EQ(run.userFile.openExisting(), 0);
   test.files.failOn(FileOperation::kWrite, "USER.CTL", ENOSPC);
   useRecord(0, 'X');
-  try {
-    writeUserRecordInPlace(run);
-    ADD_FAILURE() << "the write did not fail";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode(), kShortWriteError);
-    EXPECT_EQ(end.consoleLine().rfind("Runtime error 101 at ", 0), 0u) << end.consoleLine();
-  }
+  const auto [exitCode, consoleLine] = programEndOf([&] { writeUserRecordInPlace(run); });
+  EXPECT_EQ(exitCode, kShortWriteError) << "the write did not fail";
+  EXPECT_EQ(consoleLine.rfind("Runtime error 101 at ", 0), 0u) << consoleLine;
 }
 
 }  // namespace

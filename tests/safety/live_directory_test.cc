@@ -20,6 +20,7 @@
 #include "setup/install_run.h"
 #include "setup/setup_program.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/safety/safety_scenarios.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {

@@ -25,6 +25,7 @@
 #include "enforcer/talvo_run.h"
 #include "platform/files/directory_lock.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/safety/safety_scenarios.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -261,6 +262,7 @@ TEST(SpecialFiles, AFifoIsRefusedAtOnce) {
 
   GtDirectory logon;
   logon.copySample();
+  std::filesystem::remove(logon.pathOf("GTUSER.BBS"));
   ASSERT_EQ(::mkfifo(logon.pathOf("GTUSER.BBS").c_str(), 0644), 0);
   Child quick({logon.path, {"Q"}, {{"GTPATH", logon.path}}});
   EXPECT_EQ(quick.wait(std::chrono::seconds(10)), 1);

@@ -10,11 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_config.h"
 #include "platform/platform.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/console/recording_console_device.h"
 #include "tests/support/files/scratch_directory.h"
 
 namespace talvo::testing {
+
+// The automatic-mode settings of the enforcer's tests, automatic mode switched as asked.
+inline RatioConfig automaticConfig(bool autoDowngrade = true, bool autoUpgrade = false) {
+  RatioConfig config = kAutomaticConfig;
+  config.autoDowngrade = autoDowngrade ? 1 : 0;
+  config.autoUpgrade = autoUpgrade ? 1 : 0;
+  return config;
+}
 
 struct Scenario {
   const char* name;

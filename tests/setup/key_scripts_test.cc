@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,73 +35,53 @@ class SetupRun : public ::testing::Test {
 
 struct ScriptCase {
   const char* what;
-  std::string keys;                          // answers end with CR, as Enter sends it
-  std::function<void(RatioConfig&)> change;  // what the script makes of the defaults
+  std::string keys;   // answers end with CR, as Enter sends it
+  RatioConfig saved;  // what the script makes of the defaults
 };
 
 const ScriptCase kScripts[] = {
-    {"E alone writes the defaults", "E", [](RatioConfig&) {}},
-    {"lower-case e saves too", "e", [](RatioConfig&) {}},
-    {"key 1 switches F to B", "1E", [](RatioConfig& c) { c.ratioBasis = 'B'; }},
-    {"key 1 twice is F again", "11E", [](RatioConfig&) {}},
-    {"key 2: 500", "2500\rE", [](RatioConfig& c) { c.freeAllowance = 500; }},
-    {"key 2: a leading space", "2 500\rE", [](RatioConfig& c) { c.freeAllowance = 500; }},
-    {"key 2: a trailing space sets 0", "2100\r2500 \rE", [](RatioConfig&) {}},
-    {"key 2: letter O sets 0", "2100\r25O0\rE", [](RatioConfig&) {}},
-    {"key 2: empty sets 0", "2100\r2\rE", [](RatioConfig&) {}},
-    {"key 2: -5", "2-5\rE", [](RatioConfig& c) { c.freeAllowance = -5; }},
-    {"key 2: $1F", "2$1F\rE", [](RatioConfig& c) { c.freeAllowance = 31; }},
-    {"key 2: largest decimal", "22147483647\rE",
-     [](RatioConfig& c) { c.freeAllowance = 2147483647; }},
-    {"key 2: one more sets 0", "2100\r22147483648\rE", [](RatioConfig&) {}},
-    {"key 2: LF ends an answer too", "2500\nE", [](RatioConfig& c) { c.freeAllowance = 500; }},
+    {"E alone writes the defaults", "E", RatioConfig{}},
+    {"lower-case e saves too", "e", RatioConfig{}},
+    {"key 1 switches F to B", "1E", RatioConfig{.ratioBasis = 'B'}},
+    {"key 1 twice is F again", "11E", RatioConfig{}},
+    {"key 2: 500", "2500\rE", RatioConfig{.freeAllowance = 500}},
+    {"key 2: a leading space", "2 500\rE", RatioConfig{.freeAllowance = 500}},
+    {"key 2: a trailing space sets 0", "2100\r2500 \rE", RatioConfig{}},
+    {"key 2: letter O sets 0", "2100\r25O0\rE", RatioConfig{}},
+    {"key 2: empty sets 0", "2100\r2\rE", RatioConfig{}},
+    {"key 2: -5", "2-5\rE", RatioConfig{.freeAllowance = -5}},
+    {"key 2: $1F", "2$1F\rE", RatioConfig{.freeAllowance = 31}},
+    {"key 2: largest decimal", "22147483647\rE", RatioConfig{.freeAllowance = 2147483647}},
+    {"key 2: one more sets 0", "2100\r22147483648\rE", RatioConfig{}},
+    {"key 2: LF ends an answer too", "2500\nE", RatioConfig{.freeAllowance = 500}},
     {"key 2: CR LF is one line end", "2500\r\n37\r\nE",
-     [](RatioConfig& c) {
-       c.freeAllowance = 500;
-       c.ratioFactor = 7;
-     }},
-    {"key 3: 7", "37\rE", [](RatioConfig& c) { c.ratioFactor = 7; }},
+     RatioConfig{.freeAllowance = 500, .ratioFactor = 7}},
+    {"key 3: 7", "37\rE", RatioConfig{.ratioFactor = 7}},
     {"key 3: invalid keeps the free allowance", "2500\r37\r3x\rE",
-     [](RatioConfig& c) { c.freeAllowance = 500; }},
-    {"key 3: smallest 16-bit value", "3-32768\rE", [](RatioConfig& c) { c.ratioFactor = -32768; }},
-    {"key 3: largest 16-bit value", "3$7FFF\rE", [](RatioConfig& c) { c.ratioFactor = 32767; }},
-    {"key 3: 32768 is refused, not cut", "37\r332768\rE", [](RatioConfig&) {}},
-    {"key 3: -32769 is refused", "37\r3-32769\rE", [](RatioConfig&) {}},
-    {"key 3: $10007 is refused, not cut to 7", "3$10007\rE", [](RatioConfig&) {}},
-    {"keys 4 and 5 toggle", "45E",
-     [](RatioConfig& c) {
-       c.autoDowngrade = 1;
-       c.autoUpgrade = 1;
-     }},
-    {"key 4 twice is false again", "44E", [](RatioConfig&) {}},
+     RatioConfig{.freeAllowance = 500}},
+    {"key 3: smallest 16-bit value", "3-32768\rE", RatioConfig{.ratioFactor = -32768}},
+    {"key 3: largest 16-bit value", "3$7FFF\rE", RatioConfig{.ratioFactor = 32767}},
+    {"key 3: 32768 is refused, not cut", "37\r332768\rE", RatioConfig{}},
+    {"key 3: -32769 is refused", "37\r3-32769\rE", RatioConfig{}},
+    {"key 3: $10007 is refused, not cut to 7", "3$10007\rE", RatioConfig{}},
+    {"keys 4 and 5 toggle", "45E", RatioConfig{.autoDowngrade = 1, .autoUpgrade = 1}},
+    {"key 4 twice is false again", "44E", RatioConfig{}},
     {"keys 6 and 7 refused with only auto-upgrade on, asking nothing", "567E",
-     [](RatioConfig& c) { c.autoUpgrade = 1; }},
+     RatioConfig{.autoUpgrade = 1}},
     {"keys 6 and 7 with auto-downgrade on", "46Q\r7r\rE",
-     [](RatioConfig& c) {
-       c.autoDowngrade = 1;
-       c.downgradeLevel = 'Q';
-       c.reinstateLevel = 'r';
-     }},
+     RatioConfig{.autoDowngrade = 1, .downgradeLevel = 'Q', .reinstateLevel = 'r'}},
     {"key 8 on asks for the offender level", "8X\rE",
-     [](RatioConfig& c) {
-       c.createBulletin = 1;
-       c.offenderLevel = 'X';
-     }},
-    {"key 8 off asks nothing and keeps the level", "8X\r8E",
-     [](RatioConfig& c) { c.offenderLevel = 'X'; }},
+     RatioConfig{.createBulletin = 1, .offenderLevel = 'X'}},
+    {"key 8 off asks nothing and keeps the level", "8X\r8E", RatioConfig{.offenderLevel = 'X'}},
     {"key 8 on, off, on asks again", "8X\r88Y\rE",
-     [](RatioConfig& c) {
-       c.createBulletin = 1;
-       c.offenderLevel = 'Y';
-     }},
-    {"key 9 keeps the first of several characters", "9Mxy\rE",
-     [](RatioConfig& c) { c.exemptLevel = 'M'; }},
-    {"key 9 keeps lower case", "9m\rE", [](RatioConfig& c) { c.exemptLevel = 'm'; }},
-    {"key 9 with Enter alone gives CR", "9\rE", [](RatioConfig& c) { c.exemptLevel = 0x0D; }},
+     RatioConfig{.createBulletin = 1, .offenderLevel = 'Y'}},
+    {"key 9 keeps the first of several characters", "9Mxy\rE", RatioConfig{.exemptLevel = 'M'}},
+    {"key 9 keeps lower case", "9m\rE", RatioConfig{.exemptLevel = 'm'}},
+    {"key 9 with Enter alone gives CR", "9\rE", RatioConfig{.exemptLevel = 0x0D}},
     {"unknown keys change nothing",
      "0xZq \x1b!\x7f"
      "E",
-     [](RatioConfig&) {}},
+     RatioConfig{}},
 };
 
 TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
@@ -110,9 +89,7 @@ TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
     TestPlatform fresh;
     fresh.device.queueKeys(script.keys);
     EXPECT_EQ(runInstall(fresh.platform), 0) << script.what;
-    RatioConfig expected;
-    script.change(expected);
-    EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), configFileOf(expected)) << script.what;
+    EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), configFileOf(script.saved)) << script.what;
   }
 }
 
@@ -159,8 +136,7 @@ TEST_F(SetupRun, AnOtherBasisLetterBecomesFOnKey1) {
 }
 
 TEST_F(SetupRun, EReplacesALongerFileByOneRecord) {
-  RatioConfig loaded;
-  loaded.freeAllowance = 9;
+  RatioConfig loaded{.freeAllowance = 9};
   p.directory.writeFile("TALVO.cfg", configFileOf(loaded) + "trailing bytes");
   EXPECT_EQ(run("1E"), 0);
   loaded.ratioBasis = 'B';

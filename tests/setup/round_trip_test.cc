@@ -23,17 +23,16 @@ TEST(SetupRoundTrip, TalvoLoadsEverySettingAsSaved) {
   p.device.queueKeys("12-1234567\r3$7FFF\r458q\r6A\r7~\r9\rE");
   ASSERT_EQ(runInstall(p.platform), 0);
 
-  RatioConfig expected;
-  expected.ratioBasis = 'B';
-  expected.freeAllowance = -1234567;
-  expected.ratioFactor = 32767;
-  expected.autoDowngrade = 1;
-  expected.autoUpgrade = 1;
-  expected.createBulletin = 1;
-  expected.offenderLevel = 'q';
-  expected.downgradeLevel = 'A';
-  expected.reinstateLevel = '~';
-  expected.exemptLevel = 0x0D;
+  const RatioConfig expected{.ratioBasis = 'B',
+                             .freeAllowance = -1234567,
+                             .ratioFactor = 32767,
+                             .autoDowngrade = 1,
+                             .createBulletin = 1,
+                             .offenderLevel = 'q',
+                             .autoUpgrade = 1,
+                             .downgradeLevel = 'A',
+                             .reinstateLevel = '~',
+                             .exemptLevel = 0x0D};
   EXPECT_EQ(loadedByTalvo(p), expected);
 }
 

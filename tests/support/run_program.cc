@@ -24,25 +24,24 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
-                      const std::vector<std::string>& parameters,
-                      const std::map<std::string, std::string>& environment,
-                      const std::string& input, bool realTime, bool outputReaderGone) {
+                      const RunOptions& options) {
   std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
   int outFd = mkstemp(base.data());
   std::string inPath = base + ".in";
-  { std::ofstream(inPath, std::ios::binary) << input; }
+  { std::ofstream(inPath, std::ios::binary) << options.input; }
   int gonePipe[2] = {-1, -1};
-  if (outputReaderGone && pipe(gonePipe) == 0) close(gonePipe[0]);  // no reader from the start
+  if (options.outputReaderGone && pipe(gonePipe) == 0)
+    close(gonePipe[0]);  // no reader from the start
   pid_t child = fork();
   if (child == 0) {
     int inFd = ::open(inPath.c_str(), O_RDONLY);
     dup2(inFd, 0);
-    dup2(outputReaderGone ? gonePipe[1] : outFd, 1);
+    dup2(options.outputReaderGone ? gonePipe[1] : outFd, 1);
     dup2(outFd, 2);
     if (chdir(directory.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> words;
-    if (!realTime && access(kFaketime, X_OK) == 0) {
+    if (!options.realTime && access(kFaketime, X_OK) == 0) {
       words = {kFaketime, "-f", "+0 x1000"};
       // The address sanitizer wants to come first among preloaded libraries.
       std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
@@ -52,7 +51,7 @@ ProgramRun runProgram(const std::string& binary, const std::string& directory,
     words.push_back(binary);
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
-    for (const auto& p : parameters) argv.push_back(const_cast<char*>(p.c_str()));
+    for (const auto& p : options.parameters) argv.push_back(const_cast<char*>(p.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);

@@ -1,11 +1,8 @@
 #pragma once
 // Runs a real program of this system the way a sysop or a scheduled job would: in a given
-// directory, with parameters, extra environment variables and standard input, its standard
-// output captured (a pipe, so the console writes its transcript). The program's waits run
-// a thousand times faster under faketime unless realTime is asked for, so a run that shows
-// the title screen or pauses does not slow the suite. With outputReaderGone the standard
-// output is a pipe that nobody reads any more (a log reader that has ended, `talvo | head`);
-// the program's standard error is still captured.
+// directory, its standard output captured (a pipe, so the console writes its transcript).
+// What else the run has is named in RunOptions:
+//   runProgram(TALVO_BINARY, dir.path(), {.parameters = {"Q"}, .input = "E"});
 
 #include <map>
 #include <string>
@@ -18,10 +15,19 @@ struct ProgramRun {
   std::string output;
 };
 
+struct RunOptions {
+  std::vector<std::string> parameters = {};
+  std::map<std::string, std::string> environment = {};  // set on top of the test's own
+  std::string input = {};                               // the whole of standard input
+  // The program's waits run a thousand times faster under faketime unless realTime is asked
+  // for, so a run that shows the title screen or pauses does not slow the suite.
+  bool realTime = false;
+  // Standard output is a pipe that nobody reads any more (a log reader that has ended,
+  // `talvo | head`); standard error is still captured.
+  bool outputReaderGone = false;
+};
+
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
-                      const std::vector<std::string>& parameters = {},
-                      const std::map<std::string, std::string>& environment = {},
-                      const std::string& input = {}, bool realTime = false,
-                      bool outputReaderGone = false);
+                      const RunOptions& options = {});
 
 }  // namespace talvo::testing

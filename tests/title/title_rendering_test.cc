@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "enforcer/title/title_screen.h"
 #include "platform/graphics/framebuffer_graphics.h"
 #include "platform/graphics/quadrant_rendering.h"
+#include "platform/graphics/sub_cell_grid.h"
+#include "platform/graphics/terminal_picture.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
 #include "tests/support/test_platform.h"
 
@@ -91,10 +94,59 @@ TEST_P(TitleLayoutTest, TextsAreInsideCentredAndApart) {
   EXPECT_NEAR((lower.left + lower.right) / 2.0, layout.centreX + 1.0, 2.0);
   EXPECT_NEAR((upper.top + upper.bottom) / 2.0, layout.centreY - 20, 2.0);
   EXPECT_NEAR((lower.top + lower.bottom) / 2.0, layout.centreY + 20, 2.0);
-  // Large: capitals about 32 pixels high at size 6, TALVO wider than G T.
-  EXPECT_GE(lower.bottom - lower.top + 1, 28);
-  EXPECT_LT(lower.bottom - lower.top + 1, 40);
+  // Apart by at least a 25th of the screen, so that 25 terminal lines still show a gap.
+  EXPECT_GE(lower.top - upper.bottom - 1, (framebuffer.height() + 24) / 25);
+  // Large: capitals of 24 pixels and more, letters wider than half their height (the font's
+  // shape on the 4:3 screen), TALVO wider than G T.
+  EXPECT_GE(lower.bottom - lower.top + 1, 24);
+  EXPECT_GT(lower.right - lower.left, 5 * (lower.bottom - lower.top) / 2);
   EXPECT_GT(lower.right - lower.left, upper.right - upper.left);
+}
+
+// The smallest terminal the text screen fits, 80 x 25, shows the title at 4:3 in quadrant
+// symbols: some line of sub-cells between the two texts stays unlit in every mode.
+TEST_P(TitleLayoutTest, TextsStayApartInQuadrantsOnAnEightyByTwentyFiveTerminal) {
+  FramePalette palette;
+  Framebuffer framebuffer = titleFramebuffer(GetParam().adapter, &palette);
+  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::symbols);
+  QuadrantFrame frame = renderQuadrants(framebuffer, palette, area.columns, area.rows);
+  auto lit = [&](int subRow) {
+    for (int column = 0; column < frame.columns; ++column) {
+      int quadrants = frame.at(column, subRow / 2).quadrants;
+      if (quadrants & (subRow % 2 ? 12 : 3)) return true;
+    }
+    return false;
+  };
+  std::vector<int> litSubRows;
+  for (int subRow = 0; subRow < 2 * frame.rows; ++subRow) {
+    if (lit(subRow)) litSubRows.push_back(subRow);
+  }
+  ASSERT_FALSE(litSubRows.empty());
+  bool gap = false;
+  for (int subRow = litSubRows.front(); subRow <= litSubRows.back(); ++subRow) gap |= !lit(subRow);
+  EXPECT_TRUE(gap) << "G T runs into TALVO";
+}
+
+// In monochrome the symbols are Braille, four dots to a line: between the texts a row of
+// dots stays unlit, and each text is more than four dot rows high, so letters keep a shape.
+TEST(TitleRendering, MonochromeBrailleAtEightyByTwentyFiveKeepsTheTextsApartAndShaped) {
+  FramePalette palette;
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::hercules, &palette);
+  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::symbols);
+  SubCellGrid dots{framebuffer, 2 * area.columns, 4 * area.rows};
+  std::vector<bool> lit(dots.down);
+  for (int row = 0; row < dots.down; ++row) {
+    for (int column = 0; column < dots.across && !lit[row]; ++column)
+      lit[row] = dots.colour(column, row) >= 0;
+  }
+  std::vector<int> runs;  // heights of the runs of lit dot rows
+  for (int row = 0; row < dots.down; ++row) {
+    if (lit[row] && (row == 0 || !lit[row - 1])) runs.push_back(0);
+    if (lit[row]) ++runs.back();
+  }
+  ASSERT_EQ(runs.size(), 2u) << "G T and TALVO, apart";
+  EXPECT_GT(runs[0], 4);
+  EXPECT_GT(runs[1], 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, TitleLayoutTest,

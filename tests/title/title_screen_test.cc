@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/framebuffer_graphics.h"
-#include "platform/program_end.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
+#include "tests/support/program_end_of.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -137,12 +137,7 @@ void PrintTo(const RefusedImage& image, std::ostream* out) {
 }
 
 int exitCodeOf(TalvoRun& run, const TitleImages& images) {
-  try {
-    showTitleScreen(run, images);
-  } catch (const ProgramEnd& end) {
-    return end.exitCode();
-  }
-  return -1;
+  return programEndOf([&] { showTitleScreen(run, images); }).first;
 }
 
 int countCalls(const RecordingGraphics& graphics, const std::string& prefix) {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/console/strict_terminal.h"
+#include "tests/support/terminal/terminal_screen.h"
 
 namespace talvo {
 namespace {
@@ -153,8 +153,9 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
 }
 
 // The probe's screen as a terminal of this size shows what was sent since the last clear.
-testing::StrictTerminal shownSinceLastClear(const std::string& output, int columns, int rows) {
-  testing::StrictTerminal terminal(columns, rows, columns >= 80 && rows >= 25);
+testing::TerminalScreen shownSinceLastClear(const std::string& output, int columns, int rows) {
+  testing::TerminalScreen terminal(columns, rows,
+                                   {.bottomRightAllowed = columns >= 80 && rows >= 25});
   terminal.apply(output.substr(output.rfind("\x1b[0m\x1b[H\x1b[2J")));
   return terminal;
 }
@@ -189,7 +190,7 @@ TEST_F(TerminalRun, TheScreenFitsTheTerminalAndIsDrawnAnewWhenItsSizeChanges) {
       while (readSome(100)) {
       }
     }
-    testing::StrictTerminal shown = shownSinceLastClear(output_, step.columns, step.rows);
+    testing::TerminalScreen shown = shownSinceLastClear(output_, step.columns, step.rows);
     EXPECT_EQ(shown.problems(), std::vector<std::string>{});
     EXPECT_EQ(count(shown.row(4), "═"), step.rulesShown) << shown.row(4);
     EXPECT_EQ(shown.row(3).find("PROBE"), step.columns < 32 ? std::string::npos : 26u)

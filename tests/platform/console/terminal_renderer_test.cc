@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "tests/platform/console/strict_terminal.h"
+#include "platform/console/cp437.h"
 #include "tests/support/console/recording_console_device.h"
+#include "tests/support/terminal/terminal_screen.h"
 
 namespace talvo {
 namespace {
@@ -28,6 +29,14 @@ std::string readable(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// The glyphs of a virtual screen row as UTF-8, columns 1 to columns.
+std::string screenRow(const VirtualScreen& screen, int row, int columns) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column)
+    appendCp437Glyph(text, screen.cell(column, row).glyph);
+  return text;
 }
 
 class TerminalRendererTest : public ::testing::Test {
@@ -178,11 +187,11 @@ TEST_F(TerminalRendererTest, EveryTerminalShowsTheScreensTopLeftWithoutWrappingO
     std::string out;
     renderer.render(console.screen(), out);
     ASSERT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "a new size is drawn anew";
-    testing::StrictTerminal terminal(size.columns, size.rows, fullSize);
+    testing::TerminalScreen terminal(size.columns, size.rows, {.bottomRightAllowed = fullSize});
     terminal.apply(out);
     EXPECT_EQ(terminal.problems(), std::vector<std::string>{});
     for (int row = 1; row <= rows; ++row) {
-      std::string expected = testing::screenRow(console.screen(), row, columns);
+      std::string expected = screenRow(console.screen(), row, columns);
       if (!fullSize && row == size.rows && columns == size.columns) expected.back() = ' ';
       EXPECT_EQ(terminal.row(row).substr(0, expected.size()), expected) << "row " << row;
     }

@@ -313,5 +313,32 @@ TYPED_TEST(DosFilesContract, TheDirectoryLockIsHeldByOneAtATimeUntilClosed) {
   EXPECT_EQ(this->directory.names(), Names{}) << "the lock needs no file";
 }
 
+// Reading only regular files is for programs that only look: a FIFO without a writer must
+// not hang them, a device must not be read from.
+TYPED_TEST(DosFilesContract, ReadingRegularFilesOnlyRefusesFifosDevicesAndDirectories) {
+  this->directory.writeFile("user.ctl", "records");
+  this->directory.makeReadOnly("user.ctl");
+  ASSERT_EQ(::mkfifo(this->directory.pathOf("USER.OLX").c_str(), 0600), 0);
+  std::filesystem::create_directories(this->directory.pathOf("GT"));
+  FileHandle handle = -1;
+  EXPECT_EQ(this->files.open("USER.OLX", OpenMode::kReadRegularFile, handle), kNotRegularFile);
+  EXPECT_EQ(this->files.open("/dev/null", OpenMode::kReadRegularFile, handle), kNotRegularFile);
+  EXPECT_EQ(this->files.open("gt", OpenMode::kReadRegularFile, handle), EISDIR);
+  EXPECT_EQ(this->files.open("MISSING", OpenMode::kReadRegularFile, handle), ENOENT);
+  EXPECT_EQ(handle, -1);
+  ASSERT_EQ(this->files.open("USER.CTL", OpenMode::kReadRegularFile, handle), 0);
+  std::string bytes(16, '\0');
+  std::size_t got = 0;
+  EXPECT_EQ(
+      this->files.read(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, got),
+      0);
+  EXPECT_EQ(bytes.substr(0, got), "records");
+  std::size_t written = 0;
+  const std::uint8_t byte = 'x';
+  EXPECT_NE(this->files.write(handle, {&byte, 1}, written), 0);
+  EXPECT_EQ(this->files.close(handle), 0);
+  EXPECT_EQ(this->directory.readFile("user.ctl"), "records");
+}
+
 }  // namespace
 }  // namespace talvo::testing

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "tests/support/program_end_of.h"
+
 namespace talvo {
 namespace {
 
 TEST(StandardIoError, CarriesTheErrorNumberAsExitCodeAndNamesThePlace) {
-  try {
-    failWithIoError(100, "reading USER.CTL");
-    FAIL() << "no end";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode(), 100);
-    EXPECT_EQ(end.consoleLine(), "Runtime error 100 at reading USER.CTL.");
-  }
+  EXPECT_EQ(testing::programEndOf([] { failWithIoError(100, "reading USER.CTL"); }),
+            std::make_pair(100, std::string("Runtime error 100 at reading USER.CTL.")));
 }
 
 }  // namespace

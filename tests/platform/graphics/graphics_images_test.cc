@@ -129,13 +129,14 @@ TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
     const char* name;
     std::vector<GraphicsMode> modes;
   };
-  for (const auto& expected : {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2}}},
-                               Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2}}},
-                               Expected{egaVgaDriverImage(),
-                                        kEgaVgaDriver,
-                                        "EGAVGA",
-                                        {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}}},
-                               Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2}}}}) {
+  for (const auto& expected :
+       {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2, 85, 70}}},
+        Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2, 133, 93}}},
+        Expected{egaVgaDriverImage(),
+                 kEgaVgaDriver,
+                 "EGAVGA",
+                 {{640, 200, 16, 133, 93}, {640, 350, 16, 105, 76}, {640, 480, 16, 58, 58}}},
+        Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2, 120, 76}}}}) {
     auto driver = decodeDriverImage(expected.image);
     ASSERT_TRUE(driver) << expected.name;
     EXPECT_EQ(driver->number, expected.number);
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[13] = 4; }},
                       ImageFault{"CutOff", [](Bytes& b) { b.pop_back(); }},
                       ImageFault{"ZeroWidth", [](Bytes& b) { b[16] = b[17] = 0; }},
-                      ImageFault{"OddColourCount", [](Bytes& b) { b[20] = 7; }}),
+                      ImageFault{"OddColourCount", [](Bytes& b) { b[20] = 7; }},
+                      ImageFault{"NoTextScale", [](Bytes& b) { b[22] = 0; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {

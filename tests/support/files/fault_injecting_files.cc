@@ -20,6 +20,8 @@ std::string modeName(OpenMode mode) {
       return "read";
     case OpenMode::kCreateAnew:
       return "create";
+    case OpenMode::kReadRegularFile:
+      return "read regular";
   }
   return "?";
 }

@@ -1,0 +1,170 @@
+// How talvo-users' listing of a large user file compares with talvo's own sweep over it:
+// makes a user file of varied callers in a temporary directory with settings that report
+// only (no automatic mode, no bulletin, so the file stays as it is between runs), then runs
+// the real programs, each several times, and compares the median times:
+//   - talvo, a batch run (its title screen's three seconds passed under faketime);
+//   - talvo-users --format json, its output read through a pipe as `| cat` would.
+// Peak memory of talvo-users is compared with that of a run over 10,000 records.
+//
+//   users_benchmark [records]   (default 1000000; exit code 1 when talvo-users takes more
+//                                than twice talvo's time, or its memory grows with the file)
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/ratio_config.h"
+#include "enforcer/user_record.h"
+
+namespace {
+
+constexpr double kTarget = 2.0;
+constexpr long kMemoryGrowthKilobytes = 1024;  // what "flat" allows between the two sizes
+constexpr int kRuns = 5;
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+struct Run {
+  double seconds;
+  long peakKilobytes;
+};
+
+// A caller of every kind in turn: levels from exempt to the offender level, a status byte
+// now and then, counters spread widely.
+talvo::UserRecordBytes callerNumber(std::size_t n) {
+  talvo::UserRecord record;
+  std::string name = "CALLER " + std::to_string(n);
+  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 31), record.userName.begin());
+  std::string date = "21-DEC-26", time = "18:42 ";
+  std::copy(date.begin(), date.end(), record.lastLogonDate.begin());
+  std::copy(time.begin(), time.end(), record.lastLogonTime.begin());
+  record.statusByte = n % 50 == 0 ? 1 : 0;
+  record.accessLevel = std::uint8_t("ABMMMMNXX"[n % 9]);
+  std::uint32_t mix = std::uint32_t(n * 2654435761u);
+  record.kbUploaded = std::int16_t(mix % 3000);
+  record.filesUploaded = std::int16_t(mix % 31);
+  record.kbDownloaded = std::int32_t((mix >> 8) % 60000);
+  record.filesDownloaded = std::int16_t((mix >> 16) % 200);
+  return talvo::encodeUserRecord(record);
+}
+
+void makeBoard(const std::string& directory, std::size_t records) {
+  std::filesystem::create_directories(directory);
+  std::ofstream file(directory + "/USER.CTL", std::ios::binary);
+  std::vector<char> block;
+  for (std::size_t n = 0; n < records; ++n) {
+    talvo::UserRecordBytes bytes = callerNumber(n);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    if (block.size() >= (1 << 20) || n + 1 == records) {
+      file.write(block.data(), std::streamsize(block.size()));
+      block.clear();
+    }
+  }
+  talvo::RatioConfig config;
+  config.ratioBasis = 'F';
+  config.freeAllowance = 10;
+  config.ratioFactor = 5;
+  config.offenderLevel = 'X';
+  config.downgradeLevel = 'X';
+  config.reinstateLevel = 'M';
+  config.exemptLevel = 'B';
+  talvo::RatioConfigBytes settings = talvo::packRatioConfig(config);
+  std::ofstream(directory + "/TALVO.CFG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(settings.data()), settings.size());
+  if (!file) throw std::runtime_error("cannot write the user file in " + directory);
+}
+
+// Runs argv in directory; its standard output goes to /dev/null, or through a pipe that is
+// read to its end and thrown away. Gives the wall time and the child's peak memory.
+Run timed(const std::string& directory, std::vector<std::string> argv, bool throughPipe) {
+  int pipeEnds[2] = {-1, -1};
+  if (throughPipe && ::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    int out = throughPipe ? pipeEnds[1] : ::open("/dev/null", O_WRONLY);
+    ::dup2(out, 1);
+    if (throughPipe) ::close(pipeEnds[0]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    std::vector<char*> words;
+    for (auto& word : argv) words.push_back(word.data());
+    words.push_back(nullptr);
+    ::execv(words[0], words.data());
+    ::_exit(127);
+  }
+  if (throughPipe) {
+    ::close(pipeEnds[1]);
+    std::vector<char> sink(128 * 1024);
+    while (::read(pipeEnds[0], sink.data(), sink.size()) > 0) {
+    }
+    ::close(pipeEnds[0]);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(argv[0] + " failed in " + directory);
+  return {seconds, usage.ru_maxrss};
+}
+
+Run median(const std::string& directory, const std::vector<std::string>& argv, bool pipe) {
+  std::vector<Run> runs;
+  timed(directory, argv, pipe);  // once to warm the page cache
+  for (int i = 0; i < kRuns; ++i) runs.push_back(timed(directory, argv, pipe));
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+int measure(const std::string& top, std::size_t records) {
+  if (::access(kFaketime, X_OK) != 0)
+    throw std::runtime_error("faketime is needed to pass talvo's title screen quickly");
+  makeBoard(top + "/small", 10000);
+  makeBoard(top + "/large", records);
+  const std::vector<std::string> talvo = {kFaketime, "-f", "+0 x1000", TALVO_BINARY};
+  const std::vector<std::string> users = {TALVO_USERS_BINARY, "--format", "json"};
+  Run sweep = median(top + "/large", talvo, false);
+  Run listing = median(top + "/large", users, true);
+  Run small = median(top + "/small", users, true);
+  double ratio = listing.seconds / sweep.seconds;
+  long growth = listing.peakKilobytes - small.peakKilobytes;
+  std::printf("records:                  %zu (%zu bytes)\n", records,
+              records * talvo::kUserRecordSize);
+  std::printf("talvo batch run:          %.3f s (median of %d)\n", sweep.seconds, kRuns);
+  std::printf("talvo-users json | pipe:  %.3f s\n", listing.seconds);
+  std::printf("talvo-users / talvo:      %.2f (target at most %.1f)\n", ratio, kTarget);
+  std::printf("talvo-users peak memory:  %ld KiB for 10000 records, %ld KiB for %zu\n",
+              small.peakKilobytes, listing.peakKilobytes, records);
+  return ratio <= kTarget && growth <= kMemoryGrowthKilobytes ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t records = argc > 1 ? std::stoul(argv[1]) : 1000000;
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "talvo-users-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  int result = 2;
+  try {
+    result = measure(pattern, records);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+  }
+  std::filesystem::remove_all(pattern);
+  return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What `talvo --help` prints.
+
+#include "common/program_info.h"
+
+namespace talvo {
+
+inline constexpr ProgramInfo kTalvoInfo{
+    "talvo",
+    "Usage: talvo [Q | /Q]\n"
+    "       talvo --help | -h | /? | --version\n"
+    "\n"
+    "Enforces the upload/download ratio on the callers in GT's user file. Run it in\n"
+    "GT's main directory (the current directory), as the user who runs the board.\n"
+    "\n"
+    "  (no parameter)  batch run: check every caller, write the reports and the\n"
+    "                  bulletin; in automatic mode lower offenders and raise\n"
+    "                  reinstated callers\n"
+    "  Q, /Q           quick mode, at logon: check only the caller on line, named in\n"
+    "                  GT's drop file GTUSER.BBS in the directory GTPATH names\n"
+    "                  (q and /q too)\n"
+    "  --help, -h, /?  show this text\n"
+    "  --version       show the version\n"
+    "Any other parameter is shown as not recognised; a batch run follows in 5 s.\n"
+    "\n"
+    "Reads:  TALVO.CFG (written by talvo-install), USER.CTL, GTUSER.BBS (quick mode)\n"
+    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.bbs, TALVO.cbs (bulletin on);\n"
+    "        automatic mode: a new USER.CTL through $$USER!.CTL, the old one kept\n"
+    "        as USER.OLX; quick mode: the caller's record in USER.CTL\n"
+    "Manual: man talvo\n"};
+
+}  // namespace talvo

@@ -1,0 +1,276 @@
+// The list of callers: the table, CSV and JSON, the filters, and a list without settings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/users/json_reader.h"
+#include "tests/users/users_fixture.h"
+
+namespace talvo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::size_t columnsOf(const std::string& utf8) {
+  return std::size_t(std::count_if(utf8.begin(), utf8.end(),
+                                   [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+TEST_F(UsersTest, TableShowsEachVerdictWithTheLevelARunGives) {
+  writeUserFile(callersOfEachVerdict());
+  writeConfig();
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(outputLines(),
+            (Lines{
+                "# Name              Lv Last logon      Files u/d  kB up/down Ratio Verdict",
+                "1 THE SYSOP         A                     80/200         0/0     - exempt",
+                "2 BOB BROWN         M                       2/14         0/0     7 offender->X",
+                "3 MARY JONES        M                       2/11         0/0     5 within",
+                "4 ALICE WHITE       X                       3/12         0/0     4 reinstated->M",
+                "5 TOM GREEN         X                       1/14         0/0    14 held at X",
+                "6 OLD CALLER        X                       0/30         0/0     - not checked",
+                "",
+                "6 records: 1 offenders, 1 reinstated, 1 held at X,",
+                "1 exempt, 1 within the ratio, 1 not checked.",
+                "The next run lowers the offenders to X and raises the reinstated to M.",
+            }));
+  EXPECT_EQ(err.text, "");
+}
+
+TEST_F(UsersTest, TableShowsTheLastLogonAndCodePage437NamesAsUtf8) {
+  writeUserFile({{.name = "REN\x90 L\x82VY", .level = 'M', .date = "21-DEC-26", .time = "18:42"}});
+  writeConfig();
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(outputLines()[1],
+            "1 RENÉ LéVY         M  21-DEC-26 18:42       0/0         0/0     - within");
+}
+
+// The summary line says what the settings make of the verdicts.
+TEST_F(UsersTest, TableSaysWhetherTheNextRunChangesLevels) {
+  struct Case {
+    bool autoDowngrade, autoUpgrade;
+    std::string line;
+  };
+  for (const Case& c : {
+           Case{true, true,
+                "The next run lowers the offenders to X and raises the reinstated to M."},
+           Case{true, false,
+                "The next run lowers the offenders to X; automatic upgrade is off, so the "
+                "reinstated stay at X."},
+           Case{false, false,
+                "Automatic downgrade and upgrade are off: the next run changes no level."},
+       }) {
+    RatioConfig config = sampleConfig();
+    config.autoDowngrade = c.autoDowngrade;
+    config.autoUpgrade = c.autoUpgrade;
+    writeUserFile(callersOfEachVerdict());
+    writeConfig(config);
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(outputLines().back(), c.line);
+  }
+}
+
+TEST_F(UsersTest, TableFitsEightyColumnsWhateverTheNames) {
+  std::vector<Caller> callers = callersOfEachVerdict();
+  callers[1].name = std::string(31, 'W');  // the longest name GT stores
+  callers[3].name = std::string(31, '\xDB');
+  callers[3].filesUp = -32768;
+  callers[3].kbDown = 65535;
+  writeUserFile(callers);
+  writeConfig();
+  ASSERT_EQ(run({}), 0);
+  for (const std::string& line : outputLines()) EXPECT_LE(columnsOf(line), 80u) << line;
+  EXPECT_EQ(outputLines()[2].substr(0, 21), "2 WWWWWWWWWWWWWWWW\u2026");
+}
+
+TEST_F(UsersTest, AWiderTerminalShowsWholeNames) {
+  std::vector<Caller> callers = {{.name = std::string(31, 'W'), .level = 'M'}};
+  writeUserFile(callers);
+  writeConfig();
+  ASSERT_EQ(run({}, {.colour = false, .width = 120}), 0);
+  EXPECT_NE(out.text.find(std::string(31, 'W') + " M "), std::string::npos);
+}
+
+TEST_F(UsersTest, ColourMarksOffendersAndReinstatedOnlyWhenAsked) {
+  writeUserFile(callersOfEachVerdict());
+  writeConfig();
+  ASSERT_EQ(run({}, {.colour = true}), 0);
+  Lines lines = outputLines();
+  EXPECT_EQ(lines[2].substr(0, 7), "\x1b[1;31m");  // the offender, red
+  EXPECT_EQ(lines[4].substr(0, 7), "\x1b[1;32m");  // the reinstated caller, green
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 4), "\x1b[0m");
+  for (int other : {0, 1, 3, 5, 6}) EXPECT_EQ(lines[other].find('\x1b'), std::string::npos);
+  ASSERT_EQ(run({}, {.colour = false}), 0);
+  EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
+}
+
+TEST_F(UsersTest, WithoutSettingsTheVerdictsAreLeftOutAndTheProgramSaysWhy) {
+  writeUserFile(callersOfEachVerdict());
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(outputLines()[0],
+            "# Name                            Lv Last logon      Files u/d  kB up/down");
+  EXPECT_EQ(outputLines()[2],
+            "2 BOB BROWN                       M                       2/14         0/0");
+  EXPECT_EQ(outputLines().back(), "6 records.");
+  EXPECT_EQ(err.text,
+            "talvo-users: TALVO.CFG: No such file or directory: the verdicts are left out "
+            "(talvo-install writes the settings)\n");
+  EXPECT_EQ(run({"--format", "json"}), 0);
+  EXPECT_EQ(out.text.find("verdict"), std::string::npos);
+}
+
+TEST_F(UsersTest, SettingsThatCannotBeUsedAreAnError) {
+  writeUserFile(callersOfEachVerdict());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  directory.writeFile("SHORT.CFG", configFileOf(sampleConfig()).substr(0, 13));
+  for (const Case& c : {
+           Case{"named and missing",
+                {"--config", "OTHER.CFG"},
+                "talvo-users: OTHER.CFG: No such file or directory\n"},
+           Case{"cut short",
+                {"--config", "SHORT.CFG"},
+                "talvo-users: SHORT.CFG: only 13 bytes, shorter than the 14 bytes of the "
+                "settings\n"},
+           Case{"a filter needs them",
+                {"--only", "offenders"},
+                "talvo-users: TALVO.CFG: No such file or directory; --only needs the settings "
+                "to judge by\n"},
+       }) {
+    EXPECT_EQ(run(c.args), 2) << c.what;
+    EXPECT_EQ(out.text, "") << c.what;
+    EXPECT_EQ(err.text, c.message) << c.what;
+  }
+}
+
+TEST_F(UsersTest, SettingsAreFoundBesideTheUserFileNamed) {
+  std::filesystem::create_directories(directory.pathOf("gt"));
+  writeUserFile(callersOfEachVerdict(), "gt/USER.CTL");
+  directory.writeFile("gt/talvo.cfg", configFileOf(sampleConfig()));
+  EXPECT_EQ(run({"--file", "gt/user.ctl", "--only", "offenders", "--format", "csv"}), 0);
+  EXPECT_EQ(outputLines()[1], "2,BOB BROWN,M,0,,,2,14,0,0,7,offender,X,true");
+}
+
+struct CsvNameCase {
+  const char* what;
+  std::string name;  // as GT stores it, in code page 437
+  std::string field;
+};
+
+class CsvNames : public UsersTest, public ::testing::WithParamInterface<CsvNameCase> {};
+
+TEST_P(CsvNames, QuotedAsRfc4180Says) {
+  writeUserFile({{.name = GetParam().name, .level = 'M', .filesUp = 1, .filesDown = 3}});
+  writeConfig();
+  ASSERT_EQ(run({"--format", "csv"}), 0);
+  EXPECT_EQ(out.text,
+            "record,name,level,status,last_logon_date,last_logon_time,files_up,files_down,kb_up,"
+            "kb_down,ratio,verdict,new_level,changed_by_next_run\r\n"
+            "1," +
+                GetParam().field + ",M,0,,,1,3,0,0,,within,,false\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CsvNames,
+    ::testing::Values(CsvNameCase{"plain", "MARY JONES", "MARY JONES"},
+                      CsvNameCase{"a comma", "SMITH, JOHN", "\"SMITH, JOHN\""},
+                      CsvNameCase{"quotes", "BOB \"THE\" BUILDER", "\"BOB \"\"THE\"\" BUILDER\""},
+                      CsvNameCase{"a comma and a quote", "\"A,B", "\"\"\"A,B\""},
+                      CsvNameCase{"code page 437", "REN\x90", "REN\u00C9"},
+                      CsvNameCase{"line ends as their glyphs", "A\x0D\x0A", "A\u266A\u25D9"},
+                      // A name cannot send the terminal an escape sequence.
+                      CsvNameCase{"escape as its glyph", "\x1B[2J", "\u2190[2J"}));
+
+TEST_F(UsersTest, JsonGivesOneObjectPerRecordWithNumbersAsNumbers) {
+  writeUserFile({{.name = "A \"Q\" \\ B",
+                  .level = 'X',
+                  .kbUp = 10,
+                  .filesUp = 3,
+                  .kbDown = 65535,
+                  .filesDown = 12,
+                  .date = "21-DEC-26",
+                  .time = "18:42"},
+                 {.name = "SUE", .level = 'M', .filesDown = 5}});
+  writeConfig();
+  ASSERT_EQ(run({"--format", "json"}), 0);
+  EXPECT_EQ(outputLines(),
+            (Lines{"{\"record\":1,\"name\":\"A \\\"Q\\\" \\\\ B\",\"level\":\"X\",\"status\":0,"
+                   "\"last_logon_date\":\"21-DEC-26\",\"last_logon_time\":\"18:42\","
+                   "\"files_up\":3,\"files_down\":12,\"kb_up\":10,\"kb_down\":65535,\"ratio\":4,"
+                   "\"verdict\":\"reinstated\",\"new_level\":\"M\",\"changed_by_next_run\":true}",
+                   "{\"record\":2,\"name\":\"SUE\",\"level\":\"M\",\"status\":0,"
+                   "\"last_logon_date\":\"\",\"last_logon_time\":\"\",\"files_up\":0,"
+                   "\"files_down\":5,\"kb_up\":0,\"kb_down\":0,\"ratio\":null,"
+                   "\"verdict\":\"within\",\"new_level\":null,\"changed_by_next_run\":false}"}));
+}
+
+// Whatever bytes a name holds, each line is JSON that gives the name back as UTF-8.
+TEST_F(UsersTest, JsonLinesParseAndGiveNamesBackAsUtf8) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"A \"Q\" \\ B", "A \"Q\" \\ B"},       {"SMITH, JOHN", "SMITH, JOHN"},
+      {"REN\x90 L\x82VY", "RENÉ LéVY"},       {"\x1B[2J\x07\x7F", "\u2190[2J\u2022\u2302"},
+      {"\xB0\xDB\xFF", "\u2591\u2588\u00A0"},
+  };
+  std::vector<Caller> callers;
+  for (const auto& [stored, shown] : names) callers.push_back({.name = stored, .level = 'M'});
+  writeUserFile(callers);
+  writeConfig();
+  ASSERT_EQ(run({"--format", "json"}), 0);
+  Lines lines = outputLines();
+  ASSERT_EQ(lines.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::optional<JsonValue> record = JsonReader::parse(lines[i]);
+    ASSERT_TRUE(record.has_value()) << lines[i];
+    EXPECT_EQ((*record)["name"].text(), names[i].second);
+    EXPECT_EQ((*record)["record"].number(), double(i + 1));
+  }
+}
+
+struct OnlyCase {
+  const char* what;
+  std::string only;
+  Lines records;  // the first column of the CSV rows
+};
+
+class OnlyFilter : public UsersTest, public ::testing::WithParamInterface<OnlyCase> {};
+
+TEST_P(OnlyFilter, ListsTheChosenRecords) {
+  writeUserFile(callersOfEachVerdict());
+  writeConfig();
+  ASSERT_EQ(run({"--only", GetParam().only, "--format", "csv"}), 0);
+  Lines records;
+  for (const std::string& line : outputLines()) records.push_back(line.substr(0, line.find(',')));
+  records.erase(records.begin());  // the header
+  EXPECT_EQ(records, GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, OnlyFilter,
+                         ::testing::Values(OnlyCase{"offenders", "offenders", {"2"}},
+                                           OnlyCase{"reinstated", "reinstated", {"4"}},
+                                           OnlyCase{"exempt", "exempt", {"1"}},
+                                           OnlyCase{"changed", "changed", {"2", "4"}}));
+
+TEST_F(UsersTest, AFilteredTableCountsWhatItShows) {
+  writeUserFile(callersOfEachVerdict());
+  writeConfig();
+  ASSERT_EQ(run({"--only", "offenders"}), 0);
+  EXPECT_EQ(outputLines()[3], "1 of 6 records shown.");
+  EXPECT_EQ(outputLines()[4], "6 records: 1 offenders, 1 reinstated, 1 held at X,");
+}
+
+TEST_F(UsersTest, AnEmptyUserFileListsNothing) {
+  directory.writeFile("USER.CTL", "");
+  writeConfig();
+  EXPECT_EQ(run({"--format", "json"}), 0);
+  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(err.text, "");
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -1,0 +1,171 @@
+// talvo-users as a sysop meets it, on a copy of the sample GT main directory: the real
+// program through a pipe, beside a real automatic run of talvo. The preview before the run,
+// the run itself and --changes after it must agree on every caller.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "enforcer/user_record.h"
+#include "tests/support/files/scratch_directory.h"
+#include "tests/support/run_program.h"
+#include "tests/support/terminal/tmux_session.h"
+#include "tests/users/json_reader.h"
+
+namespace talvo::testing {
+namespace {
+
+// Record number -> "old level>new level".
+using LevelChanges = std::map<int, std::string>;
+
+std::vector<JsonValue> jsonLines(const std::string& output) {
+  std::vector<JsonValue> values;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    std::string line = output.substr(start, end - start);
+    std::optional<JsonValue> value = JsonReader::parse(line);
+    EXPECT_TRUE(value.has_value()) << "not JSON: " << line;
+    if (value) values.push_back(*value);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return values;
+}
+
+// The records whose access level differs between two user files, as the bytes say.
+LevelChanges levelChangesOnDisk(const std::string& before, const std::string& after) {
+  LevelChanges changes;
+  for (std::size_t at = 0; at + kUserRecordSize <= before.size(); at += kUserRecordSize) {
+    char old = before[at + kAccessLevelOffset], now = after[at + kAccessLevelOffset];
+    if (old != now) changes[int(at / kUserRecordSize) + 1] = std::string{old, '>', now};
+  }
+  return changes;
+}
+
+class UsersEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& entry : std::filesystem::directory_iterator(TALVO_SOURCE_DIR "/sample"))
+      std::filesystem::copy(entry.path(), directory.pathOf(entry.path().filename().string()));
+  }
+
+  ProgramRun users(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment = {}) {
+    return runProgram(TALVO_USERS_BINARY, directory.path(),
+                      {.parameters = args, .environment = environment});
+  }
+
+  ScratchDirectory directory;
+};
+
+TEST_F(UsersEndToEnd, ThePreviewTheRunAndTheChangesAgree) {
+  const std::string before = directory.readFile("USER.CTL");
+  ProgramRun preview = users({"--only", "changed", "--format", "json"});
+  ASSERT_EQ(preview.exitCode, 0) << preview.output;
+  LevelChanges previewed, offenders;
+  for (const JsonValue& record : jsonLines(preview.output)) {
+    int number = int(record["record"].number());
+    previewed[number] = record["level"].text() + ">" + record["new_level"].text();
+    if (record["verdict"].text() == "offender") offenders[number] = previewed[number];
+  }
+  ProgramRun offendersOnly = users({"--only", "offenders", "--format", "json"});
+  ASSERT_EQ(jsonLines(offendersOnly.output).size(), offenders.size());
+  EXPECT_EQ(offenders, (LevelChanges{{2, "M>X"}, {4, "M>X"}, {10, "M>X"}}));
+  EXPECT_EQ(directory.readFile("USER.CTL"), before);  // the preview changed nothing
+
+  ProgramRun talvo = runProgram(TALVO_BINARY, directory.path());
+  ASSERT_EQ(talvo.exitCode, 0) << talvo.output;
+  const std::string after = directory.readFile("USER.CTL");
+  ASSERT_EQ(directory.readFile("USER.OLX"), before);
+  LevelChanges lowered;
+  for (const auto& [number, change] : levelChangesOnDisk(before, after))
+    if (change.back() == 'X') lowered[number] = change;
+  EXPECT_EQ(lowered, offenders);  // exactly the offenders the preview listed were lowered
+  EXPECT_EQ(levelChangesOnDisk(before, after), previewed);
+
+  ProgramRun changes = users({"--changes", "--format", "json"});
+  EXPECT_EQ(changes.exitCode, 1) << changes.output;
+  LevelChanges listed;
+  for (const JsonValue& record : jsonLines(changes.output)) {
+    const JsonArray& fields = record["changes"].array();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0]["field"].text(), "access level");
+    listed[int(record["record"].number())] =
+        fields[0]["old"].text() + ">" + fields[0]["new"].text();
+  }
+  EXPECT_EQ(listed, previewed);
+
+  ProgramRun table = users({"--changes"});
+  EXPECT_NE(table.output.find("record 4, BOB BROWN: access level M -> X\n"), std::string::npos)
+      << table.output;
+}
+
+TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
+  ProgramRun json = users({"--format", "json"});
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  std::vector<JsonValue> records = jsonLines(json.output);
+  ASSERT_EQ(records.size(), 12u);
+  EXPECT_EQ(records[0]["name"].text(), "THE SYSOP");
+  EXPECT_EQ(records[0]["kb_down"].number(), 12000);
+  EXPECT_EQ(records[8]["verdict"].text(), "not-checked");
+  EXPECT_TRUE(records[1]["ratio"].isNull());
+
+  ProgramRun table = users({});
+  EXPECT_EQ(table.exitCode, 0);
+  EXPECT_EQ(table.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(table.output.find(" 4 BOB BROWN        M  21-DEC-26 18:42      2/14    120/4800     7 "
+                              "offender->X\n"),
+            std::string::npos)
+      << table.output;
+}
+
+TEST_F(UsersEndToEnd, ABrokenCopyIsShownAsFarAsItIsWhole) {
+  std::string file = directory.readFile("USER.CTL");
+  directory.writeFile("USER.CTL", file.substr(0, file.size() - 10));
+  ProgramRun json = users({"--format", "json"});
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_NE(json.output.find("talvo-users: USER.CTL: 166 bytes left over after record 11"),
+            std::string::npos)
+      << json.output;
+  std::filesystem::remove(directory.pathOf("USER.CTL"));
+  ASSERT_EQ(::mkfifo(directory.pathOf("USER.CTL").c_str(), 0600), 0);
+  ProgramRun fifo = users({});  // refused at once, not left waiting for a writer
+  EXPECT_EQ(fifo.exitCode, 2);
+  EXPECT_EQ(fifo.output, "talvo-users: USER.CTL: not a regular file (a FIFO or a device)\n");
+}
+
+// In a terminal the table is in colour: offenders red, the reinstated green; NO_COLOR takes
+// the colour away, and a wider terminal shows longer names.
+TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  auto rowOf = [](TerminalScreen screen, const std::string& name) {
+    for (int row = 1; row <= screen.rows(); ++row)
+      if (screen.row(row).find(name) != std::string::npos) return row;
+    return 0;
+  };
+  {
+    TmuxSession terminal({.directory = directory.path(), .program = TALVO_USERS_BINARY});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    TerminalScreen screen = terminal.screen();
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, 9);     // bright red
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "ALICE WHITE")).foreground, 10);  // bright green
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "MARY JONES")).foreground, -1);
+  }
+  {
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_USERS_BINARY,
+                          .environment = {{"NO_COLOR", "1"}}});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    TerminalScreen screen = terminal.screen();
+    EXPECT_EQ(screen.cellAt(3, rowOf(screen, "BOB BROWN")).foreground, -1);
+  }
+}
+
+}  // namespace
+}  // namespace talvo::testing

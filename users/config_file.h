@@ -1,0 +1,21 @@
+#pragma once
+// TALVO.CFG as talvo-users reads it: opened for reading only, the one 14-byte record
+// unpacked by the configuration record's own reader.
+
+#include <optional>
+#include <string>
+
+#include "common/ratio_config.h"
+#include "platform/files/dos_files.h"
+
+namespace talvo {
+
+struct ConfigFile {
+  std::optional<RatioConfig> config;
+  int openError = 0;    // the errno when the file could not be opened
+  std::string problem;  // why there is no configuration, in a sysop's words; empty with one
+};
+
+ConfigFile loadConfigFile(DosFiles& files, const std::string& name);
+
+}  // namespace talvo

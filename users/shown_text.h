@@ -1,0 +1,30 @@
+#pragma once
+// The texts of a user record as a sysop reads them today: code page 437 shown as UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "enforcer/user_record.h"
+#include "users/output.h"
+
+namespace talvo {
+
+// The bytes of the name: the field up to its first NUL byte (GT pads names with NULs).
+std::string_view nameBytes(const UserRecord& record);
+// A character field without the padding GT leaves behind it (spaces, NUL bytes).
+std::string_view unpadded(std::string_view field);
+
+// Code page 437 bytes as UTF-8, straight into the output (a listing's inner loop).
+void putCp437(Output& out, std::string_view bytes);
+
+// The name as UTF-8.
+std::string shownName(const UserRecord& record);
+
+// A character field without its padding, as UTF-8.
+std::string shownField(std::string_view field);
+
+// An access level: its glyph, or "" for the byte 0 (no level set).
+std::string shownLevel(std::uint8_t level);
+
+}  // namespace talvo

@@ -1,0 +1,208 @@
+#include "users/users_program.h"
+
+#include <cerrno>
+#include <optional>
+#include <variant>
+
+#include "users/changes_writers.h"
+#include "users/config_file.h"
+#include "users/list_writers.h"
+#include "users/messages.h"
+#include "users/options.h"
+#include "users/preview.h"
+#include "users/record_changes.h"
+#include "users/shown_text.h"
+#include "users/user_file_reader.h"
+#include "users/users_info.h"
+
+namespace talvo {
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kDiffer = 1;
+constexpr int kError = 2;
+
+class UsersRun {
+ public:
+  UsersRun(DosFiles& files, OutputSink& out, OutputSink& err, const UsersTerminal& terminal)
+      : files_(files), out_(out), err_(err), terminal_(terminal) {}
+
+  int run(const std::vector<std::string>& args) {
+    auto parsed = parseUsersOptions(args);
+    if (auto* usage = std::get_if<UsageError>(&parsed)) {
+      complain(usage->message + "; see " + kUsersProgramName + " --help");
+      return kError;
+    }
+    const UsersOptions& options = std::get<UsersOptions>(parsed);
+    try {
+      int code = dispatch(options);
+      out_.flush();
+      err_.flush();
+      return code;
+    } catch (const OutputFailed& failed) {
+      complain(std::string("cannot write the output: ") + reasonOf(failed.error()));
+      return kError;
+    }
+  }
+
+ private:
+  int dispatch(const UsersOptions& options) {
+    switch (options.action) {
+      case UsersOptions::Action::kHelp:
+        out_ << infoText(kUsersInfo, InfoRequest::kUsage);
+        return kDone;
+      case UsersOptions::Action::kVersion:
+        out_ << infoText(kUsersInfo, InfoRequest::kVersion);
+        return kDone;
+      case UsersOptions::Action::kChanges:
+        return changes(options);
+      case UsersOptions::Action::kList:
+        break;
+    }
+    return list(options);
+  }
+
+  // A line on standard error; standard output first, so that both come in order.
+  void complain(const std::string& message) {
+    try {
+      out_.flush();
+    } catch (const OutputFailed&) {
+    }
+    try {
+      err_ << kUsersProgramName << ": " << message << '\n';
+      err_.flush();
+    } catch (const OutputFailed&) {
+    }
+  }
+
+  bool opened(UserFileReader& reader) {
+    if (int error = reader.open(); error != 0) {
+      complain(reader.name() + ": " + reasonOf(error));
+      return false;
+    }
+    return true;
+  }
+
+  // After the last record: a failed read or a cut-off record makes the run an error.
+  bool readToTheEnd(const UserFileReader& reader) {
+    if (reader.readError() != 0) {
+      complain(reader.name() + ": reading after record " + std::to_string(reader.recordsRead()) +
+               " failed: " + reasonOf(reader.readError()));
+      return false;
+    }
+    if (reader.leftoverBytes() != 0) {
+      complain(reader.name() + ": " + std::to_string(reader.leftoverBytes()) +
+               " bytes left over after record " + std::to_string(reader.recordsRead()) +
+               ", not a whole record of 176 bytes; the file is cut off or is no user file");
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<RatioConfig> configFor(const UsersOptions& options, bool& failed) {
+    std::string name = options.config.value_or(configBeside(options.userFile));
+    ConfigFile loaded = loadConfigFile(files_, name);
+    if (loaded.config) return loaded.config;
+    bool absent = loaded.openError == ENOENT && !options.config;
+    if (!absent || options.only != Only::kAll) {
+      complain(loaded.problem +
+               (options.only != Only::kAll ? "; --only needs the settings to judge by" : ""));
+      failed = true;
+    } else {
+      complain(loaded.problem + ": the verdicts are left out (talvo-install writes the settings)");
+    }
+    return std::nullopt;
+  }
+
+  static bool wanted(Only only, const Preview* preview) {
+    if (only == Only::kAll) return true;
+    switch (only) {
+      case Only::kOffenders:
+        return preview->verdict == Verdict::kOffender;
+      case Only::kReinstated:
+        return preview->verdict == Verdict::kReinstated;
+      case Only::kExempt:
+        return preview->verdict == Verdict::kExempt;
+      case Only::kChanged:
+        return preview->changedByNextRun;
+      case Only::kAll:
+        break;
+    }
+    return true;
+  }
+
+  int list(const UsersOptions& options) {
+    UserFileReader reader(files_, options.userFile);
+    if (!opened(reader)) return kError;
+    bool configFailed = false;
+    std::optional<RatioConfig> config = configFor(options, configFailed);
+    if (configFailed) return kError;
+    ListLayout layout{config ? &*config : nullptr, terminal_.colour, terminal_.width,
+                      reader.recordsAtOpen()};
+    auto writer = makeListWriter(options.format, out_, layout);
+    writer->begin();
+    ListSummary summary;
+    UserRecordBytes bytes;
+    Preview preview;
+    while (reader.next(bytes)) {
+      UserRecord record = decodeUserRecord(bytes);
+      if (config) {
+        preview = previewRecord(*config, record);
+        ++summary.perVerdict[std::size_t(preview.verdict)];
+      }
+      const Preview* judged = config ? &preview : nullptr;
+      if (!wanted(options.only, judged)) continue;
+      writer->record({reader.recordsRead(), record, judged});
+      ++summary.shown;
+    }
+    summary.records = reader.recordsRead();
+    writer->end(summary);
+    return readToTheEnd(reader) ? kDone : kError;
+  }
+
+  int changes(const UsersOptions& options) {
+    UserFileReader before(files_, options.oldFile);
+    UserFileReader after(files_, options.newFile);
+    if (!opened(before) || !opened(after)) return kError;
+    auto writer = makeChangesWriter(options.format, out_);
+    writer->begin();
+    ChangesSummary summary{options.oldFile, options.newFile};
+    UserRecordBytes a, b;
+    for (std::uint64_t number = 1;; ++number) {
+      bool inBefore = before.next(a);
+      bool inAfter = after.next(b);
+      if (!inBefore && !inAfter) break;
+      if (inBefore && inAfter && a == b) continue;
+      ++summary.differing;
+      if (inBefore && inAfter) {
+        UserRecord old = decodeUserRecord(a), now = decodeUserRecord(b);
+        writer->changed(number, shownName(now), changesBetween(old, now));
+      } else if (inAfter) {
+        writer->onlyIn(number, shownName(decodeUserRecord(b)), options.newFile);
+      } else {
+        writer->onlyIn(number, shownName(decodeUserRecord(a)), options.oldFile);
+      }
+    }
+    summary.oldRecords = before.recordsRead();
+    summary.newRecords = after.recordsRead();
+    writer->end(summary);
+    bool whole = readToTheEnd(before);
+    if (!readToTheEnd(after) || !whole) return kError;
+    return summary.differing == 0 ? kDone : kDiffer;
+  }
+
+  DosFiles& files_;
+  Output out_;
+  Output err_;
+  UsersTerminal terminal_;
+};
+
+}  // namespace
+
+int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
+             OutputSink& err, const UsersTerminal& terminal) {
+  return UsersRun(files, out, err, terminal).run(args);
+}
+
+}  // namespace talvo
