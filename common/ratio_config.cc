@@ -1,63 +1,53 @@
 #include "common/ratio_config.h"
 
+#include "platform/byte_codec.h"
+
 namespace talvo {
 
 namespace {
-enum Offset : std::size_t {
-  kBasis = 0,
-  kFreeAllowance = 1,
-  kRatioFactor = 5,
-  kAutoDowngrade = 7,
-  kCreateBulletin = 8,
-  kOffenderLevel = 9,
-  kAutoUpgrade = 10,
-  kDowngradeLevel = 11,
-  kReinstateLevel = 12,
-  kExemptLevel = 13,
-};
 
-std::uint32_t readLittle32(const RatioConfigBytes& b, std::size_t at) {
-  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-         std::uint32_t(b[at + 3]) << 24;
+// The record's fields in file order, for unpacking with a reader and packing with a writer.
+template <typename Codec, typename Config>  // Config: RatioConfig, or const RatioConfig
+constexpr void walk(Codec& c, Config& config) {
+  c.field(config.ratioBasis);
+  c.field(config.freeAllowance);
+  c.field(config.ratioFactor);
+  c.field(config.autoDowngrade);
+  c.field(config.createBulletin);
+  c.field(config.offenderLevel);
+  c.field(config.autoUpgrade);
+  c.field(config.downgradeLevel);
+  c.field(config.reinstateLevel);
+  c.field(config.exemptLevel);
 }
 
-std::uint16_t readLittle16(const RatioConfigBytes& b, std::size_t at) {
-  return std::uint16_t(b[at] | b[at + 1] << 8);
+// The walk covers the record exactly: it ends at byte 14.
+constexpr bool walkEndsAtTheRecordsEnd() {
+  RatioConfigBytes image{};
+  ByteWriter writer(image);
+  const RatioConfig defaults{};
+  walk(writer, defaults);
+  ByteReader reader(image);
+  RatioConfig unpacked;
+  walk(reader, unpacked);
+  return writer.finished() && reader.finished();
 }
+static_assert(walkEndsAtTheRecordsEnd(), "the configuration's fields must cover its 14 bytes");
 
-void writeLittle(RatioConfigBytes& b, std::size_t at, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) b[at + i] = std::uint8_t(value >> (8 * i));
-}
 }  // namespace
 
-RatioConfig unpackRatioConfig(const RatioConfigBytes& b) {
-  RatioConfig c;
-  c.ratioBasis = b[kBasis];
-  c.freeAllowance = std::int32_t(readLittle32(b, kFreeAllowance));
-  c.ratioFactor = std::int16_t(readLittle16(b, kRatioFactor));
-  c.autoDowngrade = b[kAutoDowngrade];
-  c.createBulletin = b[kCreateBulletin];
-  c.offenderLevel = b[kOffenderLevel];
-  c.autoUpgrade = b[kAutoUpgrade];
-  c.downgradeLevel = b[kDowngradeLevel];
-  c.reinstateLevel = b[kReinstateLevel];
-  c.exemptLevel = b[kExemptLevel];
-  return c;
+RatioConfig unpackRatioConfig(const RatioConfigBytes& bytes) {
+  ByteReader reader(bytes);
+  RatioConfig config;
+  walk(reader, config);
+  return config;
 }
 
-RatioConfigBytes packRatioConfig(const RatioConfig& c) {
-  RatioConfigBytes b{};
-  b[kBasis] = c.ratioBasis;
-  writeLittle(b, kFreeAllowance, std::uint32_t(c.freeAllowance), 4);
-  writeLittle(b, kRatioFactor, std::uint16_t(c.ratioFactor), 2);
-  b[kAutoDowngrade] = c.autoDowngrade;
-  b[kCreateBulletin] = c.createBulletin;
-  b[kOffenderLevel] = c.offenderLevel;
-  b[kAutoUpgrade] = c.autoUpgrade;
-  b[kDowngradeLevel] = c.downgradeLevel;
-  b[kReinstateLevel] = c.reinstateLevel;
-  b[kExemptLevel] = c.exemptLevel;
-  return b;
+RatioConfigBytes packRatioConfig(const RatioConfig& config) {
+  RatioConfigBytes image{};
+  ByteWriter writer(image);
+  walk(writer, config);
+  return image;
 }
 
 std::uint8_t foldedBasis(const RatioConfig& config) {

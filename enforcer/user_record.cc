@@ -1,93 +1,76 @@
 #include "enforcer/user_record.h"
 
-#include <cstring>
-#include <type_traits>
+#include <utility>
+
+#include "platform/byte_codec.h"
 
 namespace talvo {
 
 namespace {
 
-// Walks the record image field by field in file order, in one direction. Decoding and
-// encoding share one walk, so they cannot disagree about an offset.
-class FieldWalk {
- public:
-  FieldWalk(UserRecordBytes& bytes, bool decoding) : bytes_(bytes), decoding_(decoding) {}
-
-  template <std::size_t N>
-  void chars(std::array<char, N>& field) {
-    copy(field.data(), N);
-  }
-  template <std::size_t N>
-  void chars(std::array<std::uint8_t, N>& field) {
-    copy(field.data(), N);
-  }
-  void byte(std::uint8_t& field) { copy(&field, 1); }
-
-  template <typename Int>
-  void little16(Int& field) {  // Int: int16_t, or int32_t holding an unsigned 16-bit value
-    if (decoding_) {
-      std::uint16_t v = std::uint16_t(bytes_[at_] | bytes_[at_ + 1] << 8);
-      field = std::is_same_v<Int, std::int16_t> ? Int(std::int16_t(v)) : Int(v);
-    } else {
-      bytes_[at_] = std::uint8_t(std::uint32_t(field));
-      bytes_[at_ + 1] = std::uint8_t(std::uint32_t(field) >> 8);
-    }
-    at_ += 2;
-  }
-
- private:
-  void copy(void* field, std::size_t width) {
-    if (decoding_)
-      std::memcpy(field, &bytes_[at_], width);
-    else
-      std::memcpy(&bytes_[at_], field, width);
-    at_ += width;
-  }
-
-  UserRecordBytes& bytes_;
-  bool decoding_;
-  std::size_t at_ = 0;
-};
-
-void walk(FieldWalk& w, UserRecord& r) {
-  w.byte(r.statusByte);
-  w.chars(r.userName);
-  w.chars(r.gtField32);
-  w.chars(r.gtField41);
-  w.chars(r.lastLogonDate);
-  w.chars(r.lastLogonTime);
-  w.chars(r.gtField62);
-  w.chars(r.gtValue66);
-  w.byte(r.gtByte70);
-  w.chars(r.gtField71);
-  w.chars(r.gtField102);
-  w.byte(r.gtByte112);
-  w.chars(r.gtField113);
-  w.chars(r.gtField129);
-  w.byte(r.accessLevel);
-  w.chars(r.gtField135);
-  w.little16(r.kbUploaded);
-  w.little16(r.filesUploaded);
-  w.little16(r.kbDownloaded);
-  w.little16(r.filesDownloaded);
-  w.chars(r.gtField150);
+// The record's fields in file order. Decoding walks them with a reader, encoding with a
+// writer; one walk for both, so the two cannot disagree about an offset.
+template <typename Codec, typename Record>  // Record: UserRecord, or const UserRecord
+constexpr void walk(Codec& c, Record& r) {
+  c.field(r.statusByte);
+  c.field(r.userName);
+  c.field(r.gtField32);
+  c.field(r.gtField41);
+  c.field(r.lastLogonDate);
+  c.field(r.lastLogonTime);
+  c.field(r.gtField62);
+  c.field(r.gtValue66);
+  c.field(r.gtByte70);
+  c.field(r.gtField71);
+  c.field(r.gtField102);
+  c.field(r.gtByte112);
+  c.field(r.gtField113);
+  c.field(r.gtField129);
+  c.field(r.accessLevel);
+  c.field(r.gtField135);
+  c.field(r.kbUploaded);
+  c.field(r.filesUploaded);
+  c.unsigned16Field(r.kbDownloaded);
+  c.field(r.filesDownloaded);
+  c.field(r.gtField150);
 }
+
+// The walk covers the record exactly: it ends at byte 176, and accessLevel is byte 134.
+constexpr bool walkEndsAtTheRecordsEnd() {
+  UserRecordBytes image{};
+  ByteWriter writer(image);
+  const UserRecord record{};
+  walk(writer, record);
+  ByteReader reader(image);
+  UserRecord decoded{};
+  walk(reader, decoded);
+  return writer.finished() && reader.finished();
+}
+static_assert(walkEndsAtTheRecordsEnd(), "the user record's fields must cover its 176 bytes");
+
+constexpr bool accessLevelIsAtItsOffset() {
+  UserRecordBytes image{};
+  ByteWriter writer(image);
+  UserRecord record{};
+  record.accessLevel = 'X';
+  walk(writer, std::as_const(record));
+  return image[kAccessLevelOffset] == 'X';
+}
+static_assert(accessLevelIsAtItsOffset(), "accessLevel must be byte 134 of the record");
 
 }  // namespace
 
 UserRecord decodeUserRecord(const UserRecordBytes& bytes) {
-  UserRecordBytes image = bytes;
+  ByteReader reader(bytes);
   UserRecord record;
-  FieldWalk w(image, true);
-  walk(w, record);
+  walk(reader, record);
   return record;
 }
 
 UserRecordBytes encodeUserRecord(const UserRecord& record) {
   UserRecordBytes image{};
-  UserRecord copy = record;
-  FieldWalk w(image, false);
-  walk(w, copy);
+  ByteWriter writer(image);
+  walk(writer, record);
   return image;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/byte_codec.h"
 #include "users/shown_text.h"
 
 namespace talvo {
@@ -70,8 +71,7 @@ class FieldComparison {
     const auto& b = after_.gtValue66;
     if (a == b) return;
     auto little32 = [](const std::array<std::uint8_t, 4>& v) {
-      return std::int64_t(std::uint32_t(v[0]) | std::uint32_t(v[1]) << 8 |
-                          std::uint32_t(v[2]) << 16 | std::uint32_t(v[3]) << 24);
+      return std::int64_t(ByteReader(v).u32());
     };
     changes_.push_back({"GT's bytes 66-69", number(little32(a)), number(little32(b))});
   }

@@ -8,6 +8,19 @@ constexpr int kReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 
 bool isBackspace(int key) { return key == 0x08 || key == 0x7F; }
+
+// A text that, written where the same text already stands, only writes it again: glyphs
+// and at least one that is not a blank. Control bytes move or sound, and blanks are often
+// written on purpose to clear, so such writes always go to the transcript.
+bool onlyRewrites(std::string_view cp437) {
+  bool visible = false;
+  for (char c : cp437) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D) return false;
+    visible = visible || (byte != ' ' && byte != 0x00);
+  }
+  return visible;
+}
 bool isPrintable(int key) {
   return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key < kSpecialKey);
 }
@@ -21,17 +34,27 @@ void Console::clearScreen() { screen_.clearWindow(); }
 void Console::gotoXY(int column, int row) { screen_.moveCursor(column, row); }
 
 void Console::write(std::string_view cp437) {
-  for (char byte : cp437) {
-    if (byte == kBell) device_.bell();
-    screen_.put(static_cast<std::uint8_t>(byte));
-  }
-  device_.textWritten(cp437);
+  if (putOnScreen(cp437) || !onlyRewrites(cp437)) device_.textWritten(cp437);
+  device_.written(screen_);
 }
 
 void Console::writeLine(std::string_view cp437) {
-  write(cp437);
-  screen_.newLine();
-  device_.lineEnded();
+  bool changed = putOnScreen(cp437);
+  changed = screen_.newLine() || changed;
+  if (changed || !onlyRewrites(cp437)) {
+    device_.textWritten(cp437);
+    device_.lineEnded();
+  }
+  device_.written(screen_);
+}
+
+bool Console::putOnScreen(std::string_view cp437) {
+  bool changed = false;
+  for (char byte : cp437) {
+    if (byte == kBell) device_.bell();
+    changed = screen_.put(static_cast<std::uint8_t>(byte)) || changed;
+  }
+  return changed;
 }
 
 void Console::textColor(int colour) {

@@ -17,9 +17,11 @@ class Console {
   // Takes the device's start-up attribute as the normal attribute.
   explicit Console(ConsoleDevice& device);
 
-  void clearScreen();                           // clears the current window
-  void gotoXY(int column, int row);             // within the current window, 1-based
-  void write(std::string_view cp437);           // with wrap and scroll
+  void clearScreen();                // clears the current window
+  void gotoXY(int column, int row);  // within the current window, 1-based
+  // With wrap and scroll. A write that leaves the screen as it was (the same text at the same
+  // place) is shown but left out of the transcript, so a log says each thing once.
+  void write(std::string_view cp437);
   void writeLine(std::string_view cp437 = {});  // write, then a line end
   void textColor(int colour);
   void textBackground(int colour);
@@ -42,6 +44,7 @@ class Console {
 
  private:
   void echoKey(int key, std::string& line);
+  bool putOnScreen(std::string_view cp437);  // true when the screen changed
 
   ConsoleDevice& device_;
   Attribute normal_;

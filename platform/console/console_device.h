@@ -26,6 +26,9 @@ class ConsoleDevice {
   virtual void lineEnded() = 0;
   // Shows the screen as it is now; called before every delay, key read and at exit.
   virtual void present(const VirtualScreen& screen) = 0;
+  // The program wrote on the screen: a device may show it now, so that the screen follows a
+  // long piece of work between waits.
+  virtual void written(const VirtualScreen&) {}
   // The bell byte 0x07 was written.
   virtual void bell() = 0;
   // Waits ms milliseconds (a virtual clock in tests).

@@ -1,6 +1,7 @@
 #pragma once
 // Chooses the console device for a real run: the terminal renderer when the terminal's
-// output is a terminal and TERM is not "dumb", else the transcript writer.
+// output is a terminal and TERM is not "dumb" (in monochrome where the terminal shows no
+// colours, NO_COLOR set or a monochrome TERM), else the transcript writer.
 
 #include <memory>
 

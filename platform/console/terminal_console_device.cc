@@ -1,19 +1,27 @@
 #include "platform/console/terminal_console_device.h"
 
-#include "platform/console/console_io.h"
+#include <chrono>
 
 namespace talvo {
 
-TerminalConsoleDevice::TerminalConsoleDevice(TerminalOwner& terminal)
+namespace {
+std::int64_t steadyMilliseconds() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+}  // namespace
+
+TerminalConsoleDevice::TerminalConsoleDevice(TerminalOwner& terminal, TerminalStyle style,
+                                             Clock clock)
     : terminal_(terminal),
-      renderer_(startupAttribute()),
+      clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)),
+      renderer_(style),
       keys_(terminal.inputFd(),
             terminal.inputIsTerminal() ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {
   terminal_.acquire();
   takeTerminalSize();
-  terminal_.setRefresh(TerminalOwner::Layer::text, [this] {
-    if (seenPictureLosses_ != terminal_.pictureLosses()) drawLastScreen();
-  });
+  lastSent_ = clock_();
+  terminal_.setRefresh(TerminalOwner::Layer::text, [this] { refreshIfLost(); });
 }
 
 TerminalConsoleDevice::~TerminalConsoleDevice() { restore(); }
@@ -23,7 +31,20 @@ void TerminalConsoleDevice::present(const VirtualScreen& screen) {
   drawLastScreen();
 }
 
+void TerminalConsoleDevice::written(const VirtualScreen& screen) {
+  if (restored_) return;
+  std::int64_t now = clock_();
+  if (now - lastSent_ < kSendInterval) return;
+  present(screen);
+}
+
+void TerminalConsoleDevice::refreshIfLost() {
+  if (seenPictureLosses_ != terminal_.pictureLosses()) drawLastScreen();
+}
+
 void TerminalConsoleDevice::drawLastScreen() {
+  lastSent_ = clock_();
+  if (!terminal_.inForeground()) return;
   if (seenPictureLosses_ != terminal_.pictureLosses()) takeTerminalSize();
   renderer_.render(lastScreen_, pending_);
   flush();
@@ -66,7 +87,9 @@ void TerminalConsoleDevice::awaitInputRepaintingOnResize() {
 void TerminalConsoleDevice::restore() {
   if (restored_) return;
   restored_ = true;
-  terminal_.send(TerminalOwner::Layer::text, pending_ + renderer_.exitSequence(), {});
+  // A background job's terminal is the shell's: the stop that sent it there gave it back.
+  std::string last = terminal_.inForeground() ? pending_ + renderer_.exitSequence() : "";
+  terminal_.send(TerminalOwner::Layer::text, last, {});
   pending_.clear();
   terminal_.leaveKeyMode();
   terminal_.setRefresh(TerminalOwner::Layer::text, {});
@@ -75,7 +98,7 @@ void TerminalConsoleDevice::restore() {
 
 void TerminalConsoleDevice::flush() {
   if (pending_.empty()) return;
-  terminal_.send(TerminalOwner::Layer::text, pending_, renderer_.signalExitSequence());
+  terminal_.send(TerminalOwner::Layer::text, pending_, renderer_.exitSequence());
   pending_.clear();
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The console in a real terminal: the virtual screen rendered with ECMA-48 sequences in
-// UTF-8, keys read without echo in non-canonical mode (signals stay on). The terminal is
-// given back as it was found at the end of the run and when SIGINT, SIGQUIT, SIGTERM or
-// SIGHUP ends it; what the screen showed last stays visible. When the terminal changes size
-// (SIGWINCH) the screen is drawn anew at the new size, at once while a key is awaited, else with
-// the next output; a terminal smaller than the screen shows the screen's top left part. After a
-// stop (Ctrl-Z) and continue, the screen is drawn anew and keys are read without echo again.
+// UTF-8, keys read without echo in non-canonical mode (signals stay on). The screen follows
+// the work: what changed is sent at every wait and key read, and while the program works,
+// at most every 50 ms. The terminal is given back as it was found at the end of the run,
+// when SIGINT, SIGQUIT, SIGTERM or SIGHUP ends it and when Ctrl-Z stops it; what the screen
+// showed last stays visible above the shell's prompt. When the terminal changes size
+// (SIGWINCH) or the program goes on after a stop, the screen is drawn anew in full, at once
+// while the program waits, else with the next output; a terminal smaller than the screen
+// shows the screen's top left part.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console/console_device.h"
@@ -18,19 +22,29 @@ namespace talvo {
 
 class TerminalConsoleDevice : public ConsoleDevice {
  public:
-  // Draws the text layer of terminal's owner until restore.
-  explicit TerminalConsoleDevice(TerminalOwner& terminal);
+  // A clock in milliseconds, for the pace of sending while the program works.
+  using Clock = std::function<std::int64_t()>;
+  // The longest the terminal's picture lags behind the screen while the program works.
+  static constexpr std::int64_t kSendInterval = 50;
+
+  // Draws the text layer of terminal's owner until restore, in style; clock defaults to
+  // the system's steady clock.
+  explicit TerminalConsoleDevice(TerminalOwner& terminal,
+                                 TerminalStyle style = TerminalStyle::colour, Clock clock = {});
   ~TerminalConsoleDevice() override;
   TerminalConsoleDevice(const TerminalConsoleDevice&) = delete;
   TerminalConsoleDevice& operator=(const TerminalConsoleDevice&) = delete;
 
-  // The terminal's own colours stand for the PC's light grey on black.
+  // The PC's light grey on black, as every cell is sent in the PC's own colours.
   Attribute startupAttribute() override { return {}; }
   void textWritten(std::string_view) override {}
   void lineEnded() override {}
   void present(const VirtualScreen& screen) override;
+  // Sends the screen when kSendInterval has passed since it was last sent.
+  void written(const VirtualScreen& screen) override;
   // Rung with the next output, which the next delay, key read or exit sends.
   void bell() override { pending_ += '\a'; }
+  // Waits, drawing the screen anew at once when its picture is lost meanwhile.
   void delay(int milliseconds) override;
   // The terminal has no tones: a tone is a bell, rung at once.
   void sound(int) override;
@@ -43,12 +57,15 @@ class TerminalConsoleDevice : public ConsoleDevice {
  private:
   void flush();
   void drawLastScreen();
+  void refreshIfLost();
   void takeTerminalSize();
   void awaitInputRepaintingOnResize();
 
   TerminalOwner& terminal_;
+  Clock clock_;
   bool restored_ = false;
   int seenPictureLosses_ = 0;
+  std::int64_t lastSent_ = 0;
   TerminalRenderer renderer_;
   VirtualScreen lastScreen_;  // what the last present showed, for a repaint while waiting
   KeyReader keys_;

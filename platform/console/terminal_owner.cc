@@ -26,12 +26,15 @@ struct SignalRestore {
   std::array<std::array<char, 64>, kLayers> text{};  // per layer, the uppermost first
   std::array<std::size_t, kLayers> length{};
   termios original{};
+  termios keyMode{};
   volatile sig_atomic_t inKeyMode = 0;
 };
 SignalRestore signalRestore;
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
 struct sigaction previousResizeAction;
 struct sigaction previousContinueAction;
+struct sigaction previousStopAction;
+bool stopHandled = false;
 volatile sig_atomic_t pictureLossCount = 0;
 volatile sig_atomic_t continueCount = 0;
 
@@ -46,7 +49,16 @@ void putBackEndingActions() {
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
-extern "C" void restoreTerminalAndRaise(int signalNumber) {
+// Whether the terminal on fd is ours to draw on: it is when this process's group is in its
+// foreground, or when it is no controlling terminal at all. A job sent to the background
+// (Ctrl-Z, bg) leaves the terminal to the shell. Only system calls: also used by handlers.
+bool inForegroundOf(int fd) {
+  pid_t group = ::tcgetpgrp(fd);
+  return group < 0 || group == ::getpgrp();
+}
+
+void giveTerminalBack() {
+  if (!inForegroundOf(signalRestore.outputFd)) return;  // given back when the job stopped
   for (std::size_t layer = 0; layer < kLayers; ++layer) {
     if (signalRestore.length[layer] == 0) continue;
     ssize_t ignored = ::write(signalRestore.outputFd, signalRestore.text[layer].data(),
@@ -54,17 +66,46 @@ extern "C" void restoreTerminalAndRaise(int signalNumber) {
     (void)ignored;
   }
   if (signalRestore.inKeyMode) ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.original);
+}
+
+extern "C" void restoreTerminalAndRaise(int signalNumber) {
+  giveTerminalBack();
   putBackEndingActions();
   ::raise(signalNumber);  // delivered when the handler returns, to what handled it before
 }
 
-// Keeps the ending signals away while the terminal and the handler's copy change together.
+// Ctrl-Z: the terminal goes back to the shell as at exit, then the process stops as it would
+// have without this handler. Continued, it takes key mode again; SIGCONT's own handler has
+// noted the lost picture, which the layers draw anew.
+extern "C" void restoreTerminalAndStop(int) {
+  int savedErrno = errno;
+  giveTerminalBack();
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (signalRestore.inKeyMode && inForegroundOf(signalRestore.inputFd))
+    ::tcsetattr(signalRestore.inputFd, TCSANOW, &signalRestore.keyMode);
+  errno = savedErrno;
+}
+
+// Keeps the ending signals and Ctrl-Z away while the terminal and the handler's copy change
+// together.
 class SignalsHeld {
  public:
   SignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
     for (int s : kEndingSignals) sigaddset(&held, s);
+    sigaddset(&held, SIGTSTP);
     sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -99,6 +140,7 @@ void installHandlers() {
   action.sa_handler = restoreTerminalAndRaise;
   sigemptyset(&action.sa_mask);
   for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGTSTP);
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
     if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
@@ -111,15 +153,24 @@ void installHandlers() {
   struct sigaction resume = resize;
   resume.sa_handler = noteTerminalContinued;
   sigaction(SIGCONT, &resume, &previousContinueAction);
+  struct sigaction stop = action;
+  stop.sa_handler = restoreTerminalAndStop;
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, nullptr, &previousStopAction);
+  // A shell without job control starts its jobs with SIGTSTP ignored: nothing to stop then.
+  stopHandled = previousStopAction.sa_handler != SIG_IGN;
+  if (stopHandled) sigaction(SIGTSTP, &stop, nullptr);
 }
 
 void removeHandlers() {
   putBackEndingActions();
   sigaction(SIGWINCH, &previousResizeAction, nullptr);
   sigaction(SIGCONT, &previousContinueAction, nullptr);
+  if (stopHandled) sigaction(SIGTSTP, &previousStopAction, nullptr);
 }
 
 std::size_t indexOf(TerminalOwner::Layer layer) { return static_cast<std::size_t>(layer); }
+
 }  // namespace
 
 TerminalSize terminalSizeOf(int fd) {
@@ -184,19 +235,21 @@ void TerminalOwner::enterKeyMode() {
   SignalsHeld held;
   if (::tcsetattr(inputFd_, TCSANOW, &keyMode) != 0) return;
   inKeyMode_ = true;
+  signalRestore.keyMode = keyMode;
   if (users_ > 0) signalRestore.inKeyMode = 1;
 }
 
+// In the background the modes are the shell's already: the stop put them back.
 void TerminalOwner::leaveKeyMode() {
   if (!inKeyMode_) return;
   SignalsHeld held;
-  ::tcsetattr(inputFd_, TCSANOW, &original_);
+  if (inForegroundOf(inputFd_)) ::tcsetattr(inputFd_, TCSANOW, &original_);
   inKeyMode_ = false;
   signalRestore.inKeyMode = 0;
 }
 
 void TerminalOwner::takeBackKeyModeAfterStop() {
-  if (users_ == 0 || seenContinues_ == continueCount) return;
+  if (users_ == 0 || seenContinues_ == continueCount || !inForegroundOf(inputFd_)) return;
   seenContinues_ = continueCount;
   if (!inKeyMode_) return;
   inKeyMode_ = false;
@@ -205,6 +258,8 @@ void TerminalOwner::takeBackKeyModeAfterStop() {
 
 int TerminalOwner::pictureLosses() const { return pictureLossCount; }
 
+bool TerminalOwner::inForeground() const { return inForegroundOf(outputFd_); }
+
 void TerminalOwner::awaitInput() {
   if (users_ == 0 || !inputIsTerminal_) return;
   ChangesHeld held;
@@ -212,8 +267,23 @@ void TerminalOwner::awaitInput() {
   for (;;) {
     takeBackKeyModeAfterStop();
     refreshUppermost();
-    if (::ppoll(&ready, 1, nullptr, &held.before()) >= 0 || errno != EINTR) return;
+    int woken = ::ppoll(&ready, 1, nullptr, &held.before());
+    if (woken < 0 && errno == EINTR) continue;
+    if (woken > 0 && !inForeground() && stopAsBackgroundReader()) continue;
+    return;
   }
+}
+
+// A background job that reads the terminal stops, as the kernel would stop it at the read;
+// here the stop comes before the read, so that fg finds the program in this wait, which
+// takes key mode again and draws the screen anew. Where SIGTTIN is ignored the read goes on
+// and fails as the kernel decides.
+bool TerminalOwner::stopAsBackgroundReader() {
+  struct sigaction current {};
+  sigaction(SIGTTIN, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return false;
+  ::kill(0, SIGTTIN);
+  return true;
 }
 
 void TerminalOwner::sleepRefreshing(int milliseconds) {

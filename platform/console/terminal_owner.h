@@ -2,10 +2,11 @@
 // The one owner of the terminal that the text console and graphics both draw on. It keeps
 // what gives the terminal back (each layer's restore text and the terminal's own modes),
 // holds the signal handlers that give it back when SIGINT, SIGQUIT, SIGTERM or SIGHUP ends
-// the program, and notes when the terminal's picture is lost: a change of size (SIGWINCH)
-// or a continue after a stop (SIGCONT), after which the shell may have written on it and
-// put its own modes back. One owner per process: signal handlers only reach process-wide
-// state.
+// the program and when SIGTSTP (Ctrl-Z) stops it, and notes when the terminal's picture is
+// lost: a change of size (SIGWINCH) or a continue after a stop (SIGCONT), after which the
+// shell has written on it. On continuing, key mode is set again at once; each layer draws
+// itself anew through its refresh. One owner per process: signal handlers only reach
+// process-wide state.
 
 #include <termios.h>
 
@@ -54,8 +55,9 @@ class TerminalOwner {
   void send(Layer layer, std::string_view bytes, std::string_view restoreText);
 
   // What brings a layer up to date with the terminal: it draws the layer anew in full when
-  // pictureLosses() changed since it last drew. awaitInput calls the uppermost layer's
-  // whenever a signal wakes it. An empty function removes it.
+  // pictureLosses() changed since it last drew. awaitInput and wait call the uppermost
+  // layer's whenever a signal wakes them (graphics lie over the text screen, which draws
+  // itself anew once graphics have left). An empty function removes it.
   void setRefresh(Layer layer, std::function<void()> refresh);
 
   // Keys one at a time as they are pressed, without echo; Ctrl-C still interrupts, and
@@ -66,6 +68,11 @@ class TerminalOwner {
   bool inKeyMode() const { return inKeyMode_; }
   // After a continue the shell may have put its own modes back: key mode is set anew.
   void takeBackKeyModeAfterStop();
+
+  // Whether the terminal is this program's to draw on: false while it runs as a background
+  // job (after Ctrl-Z and bg), when the terminal is the shell's. Nothing is drawn then; fg
+  // continues the program, and the picture counts as lost.
+  bool inForeground() const;
 
   // How often the terminal's picture was lost so far (resizes and continues): a device that
   // saw another count draws everything anew at the size the terminal has now.
@@ -81,6 +88,7 @@ class TerminalOwner {
 
  private:
   void refreshUppermost();
+  bool stopAsBackgroundReader();
 
   int outputFd_;
   int inputFd_;

@@ -8,6 +8,13 @@
 namespace talvo {
 
 namespace {
+// What the renderer knows of a cell the terminal shows nothing known of (after a clear in
+// the terminal's own colours): no screen cell equals it, since the screen has no NUL glyph.
+constexpr Cell kUnknownCell{0, Attribute{}};
+
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+
 std::string cursorPosition(int column, int row) {
   std::string sequence = "\x1b[";
   sequence += std::to_string(row);
@@ -17,25 +24,91 @@ std::string cursorPosition(int column, int row) {
   return sequence;
 }
 
+// How a monochrome adapter shows an attribute: black on black is nothing, black on light
+// grey reverse video, blue underlined; the bright bit is high intensity, and blink blinks.
+struct MonochromeLook {
+  bool invisible = false, reverse = false, underline = false, bright = false, blink = false;
+};
+
+MonochromeLook monochromeLook(const Attribute& attribute) {
+  int foreground = attribute.foreground & 7;
+  int background = attribute.background & 7;
+  MonochromeLook look;
+  look.blink = attribute.blink;
+  look.bright = (attribute.foreground & 8) != 0;
+  if (foreground == 0 && background == 0) {
+    look.invisible = true;
+  } else if (foreground == 0 && background == 7) {
+    look.reverse = true;
+  } else {
+    look.underline = foreground == 1;
+  }
+  return look;
+}
+
+// The glyph a cell shows: none where a monochrome adapter shows nothing.
+std::uint8_t shownGlyph(const Cell& cell, TerminalStyle style) {
+  if (style == TerminalStyle::monochrome && monochromeLook(cell.attribute).invisible) return ' ';
+  return cell.glyph;
+}
+
+// Whether a cell shows anything: a glyph, or a colour other than black, or in monochrome
+// reverse video or an underline.
+bool showsSomething(const Cell& cell, TerminalStyle style) {
+  if (cell == kUnknownCell) return false;
+  if (style == TerminalStyle::colour) return cell.glyph != ' ' || cell.attribute.background != 0;
+  MonochromeLook look = monochromeLook(cell.attribute);
+  return look.reverse || look.underline || (!look.invisible && cell.glyph != ' ');
+}
 }  // namespace
+
+std::string attributeSequence(const Attribute& attribute, TerminalStyle style) {
+  std::string out = "\x1b[0";
+  if (style == TerminalStyle::colour) {
+    out += ';';
+    out += std::to_string(ecmaForeground(attribute.foreground & 15));
+    out += ';';
+    out += std::to_string(ecmaBackground(attribute.background & 7));
+    if (attribute.blink) out += ";5";
+  } else {
+    MonochromeLook look = monochromeLook(attribute);
+    if (look.bright && !look.invisible) out += ";1";
+    if (look.underline) out += ";4";
+    if (look.blink && !look.invisible) out += ";5";
+    if (look.reverse) out += ";7";
+  }
+  out += 'm';
+  return out;
+}
 
 void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
   if (!started_) {
-    out += "\x1b[0m\x1b[H\x1b[2J";  // the default colours first, so the clear uses them
-    shown_.fill(Cell{' ', normal_});
-    attribute_ = normal_;
+    out += "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours: every cell is drawn below
+    shown_.fill(kUnknownCell);
+    sequence_.clear();
     column_ = row_ = 1;
     started_ = true;
   }
   for (int row = 1; row <= visibleRows_; ++row) {
     for (int column = 1; column <= visibleColumns_; ++column) {
       const Cell& cell = screen.cell(column, row);
-      if (cell != shown(column, row) && sent(column, row)) drawCell(column, row, cell, out);
+      if (cell == shown(column, row)) continue;
+      if (sent(column, row)) {
+        drawCell(column, row, cell, out);
+      } else if (cell.glyph == ' ') {
+        eraseCell(column, row, cell, out);
+      }
     }
   }
-  // A cursor beyond the terminal's edge waits at the edge.
-  moveTo(std::min(screen.cursorColumn(), visibleColumns_),
-         std::min(screen.cursorRow(), visibleRows_), out);
+  placeCursor(screen, out);
+}
+
+// The cursor shows where it is, or not at all while its cell lies beyond the terminal.
+void TerminalRenderer::placeCursor(const VirtualScreen& screen, std::string& out) {
+  bool visible = screen.cursorColumn() <= visibleColumns_ && screen.cursorRow() <= visibleRows_;
+  if (visible) moveTo(screen.cursorColumn(), screen.cursorRow(), out);
+  if (visible != cursorShown_) out += visible ? kShowCursor : kHideCursor;
+  cursorShown_ = visible;
 }
 
 void TerminalRenderer::resize(int columns, int rows) {
@@ -44,6 +117,7 @@ void TerminalRenderer::resize(int columns, int rows) {
   visibleColumns_ = std::min(terminalColumns_, kScreenColumns);
   visibleRows_ = std::min(terminalRows_, kScreenRows);
   started_ = false;
+  cursorShown_ = true;  // as every restore leaves it
 }
 
 // The bottom right cell of a terminal smaller than the screen stays untouched: a terminal
@@ -57,11 +131,20 @@ bool TerminalRenderer::sent(int column, int row) const {
 void TerminalRenderer::drawCell(int column, int row, const Cell& cell, std::string& out) {
   moveTo(column, row, out);
   setAttribute(cell.attribute, out);
-  appendCp437Glyph(out, cell.glyph);
+  appendCp437Glyph(out, shownGlyph(cell, style_));
   shown_[(row - 1) * kScreenColumns + column - 1] = cell;
   // After the terminal's last column terminals differ on where the cursor is (a wrap may
   // be pending): position it anew.
   column_ = column < visibleColumns_ ? column + 1 : 0;
+}
+
+// The bottom right cell of a smaller terminal gets no glyph, but a blank one takes its
+// colours by an erase, which moves no cursor (where the terminal erases in the colours set).
+void TerminalRenderer::eraseCell(int column, int row, const Cell& cell, std::string& out) {
+  moveTo(column, row, out);
+  setAttribute(cell.attribute, out);
+  out += "\x1b[K";
+  shown_[(row - 1) * kScreenColumns + column - 1] = cell;
 }
 
 void TerminalRenderer::moveTo(int column, int row, std::string& out) {
@@ -71,46 +154,30 @@ void TerminalRenderer::moveTo(int column, int row, std::string& out) {
   row_ = row;
 }
 
+// Attributes that look the same (as in monochrome) share their sequence: it is sent once.
 void TerminalRenderer::setAttribute(const Attribute& attribute, std::string& out) {
-  if (attribute == attribute_) return;
-  out += "\x1b[0";
-  if (attribute.foreground != normal_.foreground) {
-    out += ';';
-    out += std::to_string(ecmaForeground(attribute.foreground & 15));
-  }
-  if (attribute.background != normal_.background) {
-    out += ';';
-    out += std::to_string(ecmaBackground(attribute.background & 7));
-  }
-  if (attribute.blink) out += ";5";
-  out += "m";
+  if (!sequence_.empty() && attribute == attribute_) return;
+  std::string sequence = attributeSequence(attribute, style_);
+  if (sequence != sequence_) out += sequence;
+  sequence_ = std::move(sequence);
   attribute_ = attribute;
 }
 
 std::string TerminalRenderer::exitSequence() const {
   if (!started_) return {};
-  std::string out = "\x1b[0m";
-  if (column_ != 1) out += "\r\n";
-  out += "\x1b[?25h";
-  return out;
-}
-
-std::string TerminalRenderer::signalExitSequence() const {
-  if (!started_) return {};
   int row = lastRowInUse();
   std::string out = "\x1b[0m";
   out += cursorPosition(1, row < visibleRows_ ? row + 1 : visibleRows_);
   if (row == visibleRows_) out += "\n";
-  out += "\x1b[?25h";
+  out += "\x1b[J";
+  out += kShowCursor;
   return out;
 }
 
-// A row is in use when a cell shows a glyph or a colour other than the terminal's own.
 int TerminalRenderer::lastRowInUse() const {
   for (int row = visibleRows_; row >= 1; --row) {
     for (int column = 1; column <= visibleColumns_; ++column) {
-      const Cell& cell = shown(column, row);
-      if (cell.glyph != ' ' || cell.attribute.background != normal_.background) return row;
+      if (showsSomething(shown(column, row), style_)) return row;
     }
   }
   return 0;

@@ -2,8 +2,12 @@
 // Turns the virtual screen into ECMA-48 output in UTF-8, sending only what changed since
 // the last render. It keeps its own copy of what the terminal shows (cells, cursor,
 // attribute), so writing the same text at the same place again costs the terminal nothing.
-// A terminal smaller than the screen shows its top left part: nothing is sent beyond the
-// terminal's last column or row, so the terminal never wraps or scrolls the picture.
+// Every cell goes out with the PC's own colours, explicit foreground and background, so a
+// screen looks the same on light and dark terminals; the terminal's own colours come back
+// only at exit. A monochrome terminal gets the attributes as a monochrome adapter shows
+// them instead. A terminal smaller than the screen shows its top left part: nothing is sent
+// beyond the terminal's last column or row, so the terminal never wraps or scrolls the
+// picture, and the cursor is hidden while its cell lies beyond the edge.
 
 #include <array>
 #include <string>
@@ -12,29 +16,35 @@
 
 namespace talvo {
 
+enum class TerminalStyle {
+  colour,      // the 16 PC colours, as a colour adapter shows them
+  monochrome,  // normal, bright, reverse, underline, blink, as a monochrome adapter shows them
+};
+
 class TerminalRenderer {
  public:
-  // normal is shown in the terminal's default colours.
-  explicit TerminalRenderer(Attribute normal) : normal_(normal) {}
+  explicit TerminalRenderer(TerminalStyle style = TerminalStyle::colour) : style_(style) {}
 
   // Appends to out what brings the terminal to screen. The first render clears the
-  // terminal and draws at its top left.
+  // terminal and draws every cell of the part it shows.
   void render(const VirtualScreen& screen, std::string& out);
   // The terminal's size in columns and rows (80 x 25 until told otherwise); the next render
   // clears the terminal and draws everything anew, since the terminal's picture is no
-  // longer what was sent.
+  // longer what was sent (also after a stop, when the shell wrote on it).
   void resize(int columns, int rows);
 
-  // What leaves the terminal in its own colours with the last screen still visible: at the
-  // end of a run the cursor stays where the program left it (on a fresh line); after a
-  // signal it goes to the start of the row below the last row in use. Empty before the
-  // first render.
+  // What gives the terminal back with the last screen still visible, at exit, at a signal
+  // that ends the program and at a stop: the terminal's own colours, the cursor shown at the
+  // start of the row below the last row that holds the program's text or colours (the
+  // terminal scrolls one row when that is its last), the rest of the terminal below blank in
+  // its own colours. Empty before the first render.
   std::string exitSequence() const;
-  std::string signalExitSequence() const;
 
  private:
   void drawCell(int column, int row, const Cell& cell, std::string& out);
+  void eraseCell(int column, int row, const Cell& cell, std::string& out);
   void moveTo(int column, int row, std::string& out);
+  void placeCursor(const VirtualScreen& screen, std::string& out);
   bool sent(int column, int row) const;
   void setAttribute(const Attribute& attribute, std::string& out);
   const Cell& shown(int column, int row) const {
@@ -42,10 +52,12 @@ class TerminalRenderer {
   }
   int lastRowInUse() const;
 
-  Attribute normal_;
+  TerminalStyle style_;
   bool started_ = false;
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
   Attribute attribute_;
+  std::string sequence_;  // the attribute's sequence last sent; empty when unknown
+  bool cursorShown_ = true;
   int column_ = 0;  // the terminal's cursor; 0 when unknown (after the last column)
   int row_ = 0;
   int terminalColumns_ = kScreenColumns;
@@ -53,5 +65,9 @@ class TerminalRenderer {
   int visibleColumns_ = kScreenColumns;  // the part of the screen the terminal shows
   int visibleRows_ = kScreenRows;
 };
+
+// The SGR sequence that shows attribute in style, e.g. "\x1b[0;37;40m" for light grey on
+// black, "\x1b[0;7m" for reverse on a monochrome terminal.
+std::string attributeSequence(const Attribute& attribute, TerminalStyle style);
 
 }  // namespace talvo

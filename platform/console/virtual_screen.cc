@@ -57,28 +57,32 @@ void VirtualScreen::moveCursor(int column, int row) {
   row_ = window_.top + row - 1;
 }
 
-void VirtualScreen::put(std::uint8_t byte) {
+bool VirtualScreen::put(std::uint8_t byte) {
   switch (byte) {
     case 0x07:
-      return;
+      return false;
     case 0x08:
       if (column_ > window_.left) --column_;
-      return;
+      return false;
     case 0x0A:
-      lineFeed();
-      return;
+      return lineFeed();
     case 0x0D:
       column_ = window_.left;
-      return;
-    default:
-      at(column_, row_) = {byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
-      if (++column_ > window_.right) newLine();
+      return false;
+    default: {
+      Cell& target = at(column_, row_);
+      Cell written{byte == 0x00 ? std::uint8_t{' '} : byte, attribute_};
+      bool changed = target != written;
+      target = written;
+      if (++column_ > window_.right) changed = newLine() || changed;
+      return changed;
+    }
   }
 }
 
-void VirtualScreen::newLine() {
+bool VirtualScreen::newLine() {
   column_ = window_.left;
-  lineFeed();
+  return lineFeed();
 }
 
 void VirtualScreen::eraseBack() {
@@ -93,12 +97,13 @@ void VirtualScreen::eraseBack() {
   at(column_, row_) = {' ', attribute_};
 }
 
-void VirtualScreen::lineFeed() {
+bool VirtualScreen::lineFeed() {
   if (row_ < window_.bottom) {
     ++row_;
-  } else {
-    scrollWindowUp();
+    return false;
   }
+  scrollWindowUp();
+  return true;
 }
 
 void VirtualScreen::scrollWindowUp() {

@@ -52,16 +52,18 @@ class VirtualScreen {
   // Moves the cursor within the window (1-based, relative); outside positions are ignored.
   void moveCursor(int column, int row);
   // Puts one CP437 byte: 0x0A one row down, 0x0D to column 1, 0x08 one left, 0x07 nothing
-  // (the bell is the device's), every other byte its glyph (0x00 a blank).
-  void put(std::uint8_t byte);
-  // A line end: column 1 of the next row, scrolling at the window's bottom.
-  void newLine();
+  // (the bell is the device's), every other byte its glyph (0x00 a blank). True when a cell
+  // changed or the window scrolled; false when only the cursor moved.
+  bool put(std::uint8_t byte);
+  // A line end: column 1 of the next row, scrolling at the window's bottom. True when the
+  // window scrolled.
+  bool newLine();
   // Takes back the character before the cursor, as line input's Backspace does: one column
   // left (or to the last column of the row above at the window's left edge) and a blank there.
   void eraseBack();
 
  private:
-  void lineFeed();
+  bool lineFeed();
   void scrollWindowUp();
   Cell& at(int column, int row);
 

@@ -1,38 +1,55 @@
 #include "platform/graphics/driver_image.h"
 
-#include "platform/byte_order.h"
+#include "platform/byte_codec.h"
 
 namespace talvo {
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'G', 'D', '1'};
+constexpr std::array<std::uint8_t, 4> kMagic = {'T', 'G', 'D', '1'};
 constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kModeSize = 7;
 constexpr std::size_t kNameSize = 8;
 
-bool headerFits(std::span<const std::uint8_t> image) {
-  if (image.size() < kHeaderSize) return false;
-  for (int i = 0; i < 4; ++i) {
-    if (image[i] != kMagic[i]) return false;
-  }
-  std::size_t count = image[13];
-  return count > 0 && uint16At(image, 14) == image.size() &&
-         image.size() == kHeaderSize + kModeSize * count;
+struct DriverHeader {
+  std::array<std::uint8_t, 4> magic{};
+  int number = 0;
+  std::array<char, kNameSize> name{};
+  std::size_t count = 0;
+  std::size_t size = 0;
+};
+
+// The header when the image holds one whose mode count and size fit the image.
+std::optional<DriverHeader> headerOf(std::span<const std::uint8_t> image) {
+  ByteReader in(image);
+  DriverHeader h;
+  in.copyTo(std::span(h.magic));
+  h.number = in.u8();
+  in.copyTo(std::span(h.name));
+  h.count = in.u8();
+  h.size = in.u16();
+  bool fits = in.ok() && h.magic == kMagic && h.count > 0 && h.size == image.size() &&
+              image.size() == kHeaderSize + kModeSize * h.count;
+  if (!fits) return std::nullopt;
+  return h;
 }
 
-std::optional<GraphicsMode> modeAt(std::span<const std::uint8_t> image, std::size_t at) {
-  GraphicsMode mode{static_cast<int>(uint16At(image, at)),
-                    static_cast<int>(uint16At(image, at + 2)), image[at + 4], image[at + 5],
-                    image[at + 6]};
-  bool sane = mode.width > 0 && mode.height > 0 && (mode.colours == 2 || mode.colours == 16) &&
-              mode.textScaleX > 0 && mode.textScaleY > 0;
+std::optional<GraphicsMode> modeOf(ByteReader& in) {
+  GraphicsMode mode;
+  mode.width = in.u16();
+  mode.height = in.u16();
+  mode.colours = in.u8();
+  mode.textScaleX = in.u8();
+  mode.textScaleY = in.u8();
+  bool sane = in.ok() && mode.width > 0 && mode.height > 0 &&
+              (mode.colours == 2 || mode.colours == 16) && mode.textScaleX > 0 &&
+              mode.textScaleY > 0;
   if (!sane) return std::nullopt;
   return mode;
 }
 
-std::string trimmedName(std::span<const std::uint8_t> image) {
-  std::string name(image.begin() + 5, image.begin() + 5 + kNameSize);
+std::string trimmedName(const std::array<char, kNameSize>& padded) {
+  std::string name(padded.begin(), padded.end());
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
 }
@@ -40,28 +57,34 @@ std::string trimmedName(std::span<const std::uint8_t> image) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeDriverImage(const DriverDescriptor& driver) {
-  std::vector<std::uint8_t> out(kMagic, kMagic + 4);
-  out.push_back(static_cast<std::uint8_t>(driver.number));
+  std::size_t size = kHeaderSize + kModeSize * driver.modes.size();
+  std::vector<std::uint8_t> image(size);
+  ByteWriter out(image);
+  out.copyFrom(std::span(kMagic));
+  out.u8(static_cast<std::uint8_t>(driver.number));
   std::string name = driver.name.substr(0, kNameSize);
   name.resize(kNameSize, ' ');
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(static_cast<std::uint8_t>(driver.modes.size()));
-  putUint16(out, static_cast<unsigned>(kHeaderSize + kModeSize * driver.modes.size()));
+  out.copyFrom(std::span<const char>(name));
+  out.u8(static_cast<std::uint8_t>(driver.modes.size()));
+  out.u16(static_cast<std::uint16_t>(size));
   for (const auto& mode : driver.modes) {
-    putUint16(out, mode.width);
-    putUint16(out, mode.height);
-    out.push_back(static_cast<std::uint8_t>(mode.colours));
-    out.push_back(static_cast<std::uint8_t>(mode.textScaleX));
-    out.push_back(static_cast<std::uint8_t>(mode.textScaleY));
+    out.u16(static_cast<std::uint16_t>(mode.width));
+    out.u16(static_cast<std::uint16_t>(mode.height));
+    out.u8(static_cast<std::uint8_t>(mode.colours));
+    out.u8(static_cast<std::uint8_t>(mode.textScaleX));
+    out.u8(static_cast<std::uint8_t>(mode.textScaleY));
   }
-  return out;
+  return image;
 }
 
 std::optional<DriverDescriptor> decodeDriverImage(std::span<const std::uint8_t> image) {
-  if (!headerFits(image)) return std::nullopt;
-  DriverDescriptor driver{image[4], trimmedName(image), {}};
-  for (std::size_t i = 0; i < image[13]; ++i) {
-    auto mode = modeAt(image, kHeaderSize + kModeSize * i);
+  auto header = headerOf(image);
+  if (!header) return std::nullopt;
+  DriverDescriptor driver{header->number, trimmedName(header->name), {}};
+  ByteReader in(image);
+  in.seek(kHeaderSize);
+  for (std::size_t i = 0; i < header->count; ++i) {
+    auto mode = modeOf(in);
     if (!mode) return std::nullopt;
     driver.modes.push_back(*mode);
   }

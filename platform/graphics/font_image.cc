@@ -1,36 +1,50 @@
 #include "platform/graphics/font_image.h"
 
-#include "platform/byte_order.h"
+#include "platform/byte_codec.h"
 
 namespace talvo {
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'S', 'F', '1'};
+constexpr std::array<std::uint8_t, 4> kMagic = {'T', 'S', 'F', '1'};
+constexpr std::size_t kGlyphHeaderSize = 4;  // left, right, point count
+constexpr std::size_t kPointSize = 2;
+constexpr std::size_t kOffsetSize = 4;
 
-void putGlyph(std::vector<std::uint8_t>& out, const Glyph& glyph) {
+// A glyph's strokes as one list of points, strokes parted by a pen lift.
+std::vector<StrokePoint> penPath(const Glyph& glyph) {
   std::vector<StrokePoint> points;
   for (const auto& stroke : glyph.strokes) {
     if (!points.empty()) points.push_back({kPenUp, kPenUp});
     points.insert(points.end(), stroke.begin(), stroke.end());
   }
-  out.push_back(int8Byte(glyph.left));
-  out.push_back(int8Byte(glyph.right));
-  putUint16(out, static_cast<unsigned>(points.size()));
-  for (const auto& point : points) {
-    out.push_back(int8Byte(point.x));
-    out.push_back(int8Byte(point.y));
+  return points;
+}
+
+std::size_t glyphImageSize(const std::vector<StrokePoint>& path) {
+  return kGlyphHeaderSize + kPointSize * path.size();
+}
+
+void putGlyph(ByteWriter& out, const Glyph& glyph, const std::vector<StrokePoint>& path) {
+  out.i8(static_cast<std::int8_t>(glyph.left));
+  out.i8(static_cast<std::int8_t>(glyph.right));
+  out.u16(static_cast<std::uint16_t>(path.size()));
+  for (const auto& point : path) {
+    out.i8(static_cast<std::int8_t>(point.x));
+    out.i8(static_cast<std::int8_t>(point.y));
   }
 }
 
 // The glyph at offset, or nullopt when its record runs past the image.
 std::optional<Glyph> glyphAt(std::span<const std::uint8_t> image, std::size_t offset) {
-  if (offset < kFontHeaderSize || offset + 4 > image.size()) return std::nullopt;
-  std::size_t pointCount = uint16At(image, offset + 2);
-  if (offset + 4 + 2 * pointCount > image.size()) return std::nullopt;
-  Glyph glyph{int8At(image, offset), int8At(image, offset + 1), {{}}};
+  if (offset < kFontHeaderSize) return std::nullopt;
+  ByteReader in(image);
+  in.seek(offset);
+  Glyph glyph{in.i8(), in.i8(), {{}}};
+  std::size_t pointCount = in.u16();
+  if (!in.ok() || kPointSize * pointCount > in.remaining()) return std::nullopt;
   for (std::size_t i = 0; i < pointCount; ++i) {
-    StrokePoint point{int8At(image, offset + 4 + 2 * i), int8At(image, offset + 5 + 2 * i)};
+    StrokePoint point{in.i8(), in.i8()};
     if (point.x == kPenUp) {
       glyph.strokes.emplace_back();
     } else {
@@ -40,14 +54,34 @@ std::optional<Glyph> glyphAt(std::span<const std::uint8_t> image, std::size_t of
   return glyph;
 }
 
-bool headerFits(std::span<const std::uint8_t> image) {
-  if (image.size() < kFontHeaderSize) return false;
-  for (int i = 0; i < 4; ++i) {
-    if (image[i] != kMagic[i]) return false;
-  }
-  std::size_t count = uint16At(image, 6);
-  return count > 0 && image[5] + count <= 256 && uint32At(image, 12) == image.size() &&
-         kFontHeaderSize + 4 * count <= image.size();
+struct FontHeader {
+  std::array<std::uint8_t, 4> magic{};
+  int number = 0;
+  int firstCode = 0;
+  std::size_t count = 0;
+  int capTop = 0;
+  int baseline = 0;
+  int descender = 0;
+  std::uint32_t size = 0;
+};
+
+// The header when the image holds one that fits it, with the offset table after it.
+std::optional<FontHeader> headerOf(std::span<const std::uint8_t> image) {
+  ByteReader in(image);
+  FontHeader h;
+  in.copyTo(std::span(h.magic));
+  h.number = in.u8();
+  h.firstCode = in.u8();
+  h.count = in.u16();
+  h.capTop = in.i8();
+  h.baseline = in.i8();
+  h.descender = in.i8();
+  in.skip(1);
+  h.size = in.u32();
+  bool fits = in.ok() && h.magic == kMagic && h.count > 0 && h.firstCode + h.count <= 256 &&
+              h.size == image.size() && kFontHeaderSize + kOffsetSize * h.count <= image.size();
+  if (!fits) return std::nullopt;
+  return h;
 }
 
 }  // namespace
@@ -58,29 +92,42 @@ const Glyph* StrokedFont::glyph(unsigned char code) const {
 }
 
 std::vector<std::uint8_t> encodeFontImage(const StrokedFont& font) {
-  std::vector<std::uint8_t> out(kMagic, kMagic + 4);
-  out.push_back(static_cast<std::uint8_t>(font.number));
-  out.push_back(static_cast<std::uint8_t>(font.firstCode));
-  putUint16(out, static_cast<unsigned>(font.glyphs.size()));
-  for (int value : {font.capTop, font.baseline, font.descender, 0}) out.push_back(int8Byte(value));
-  putUint32(out, 0);  // the size, once known
-  std::size_t table = out.size();
-  out.resize(table + 4 * font.glyphs.size());
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    setUint32(out, table + 4 * i, static_cast<std::uint32_t>(out.size()));
-    putGlyph(out, font.glyphs[i]);
+  std::vector<std::vector<StrokePoint>> paths;
+  for (const auto& glyph : font.glyphs) paths.push_back(penPath(glyph));
+  std::size_t glyphsStart = kFontHeaderSize + kOffsetSize * font.glyphs.size();
+  std::size_t size = glyphsStart;
+  for (const auto& path : paths) size += glyphImageSize(path);
+
+  std::vector<std::uint8_t> image(size);
+  ByteWriter out(image);
+  out.copyFrom(std::span(kMagic));
+  out.u8(static_cast<std::uint8_t>(font.number));
+  out.u8(static_cast<std::uint8_t>(font.firstCode));
+  out.u16(static_cast<std::uint16_t>(font.glyphs.size()));
+  for (int value : {font.capTop, font.baseline, font.descender, 0}) {
+    out.i8(static_cast<std::int8_t>(value));
   }
-  setUint32(out, 12, static_cast<std::uint32_t>(out.size()));
-  return out;
+  out.u32(static_cast<std::uint32_t>(size));
+  std::size_t offset = glyphsStart;
+  for (const auto& path : paths) {
+    out.u32(static_cast<std::uint32_t>(offset));
+    offset += glyphImageSize(path);
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) putGlyph(out, font.glyphs[i], paths[i]);
+  return image;
 }
 
 std::optional<StrokedFont> decodeFontImage(std::span<const std::uint8_t> image) {
-  if (!headerFits(image)) return std::nullopt;
-  StrokedFont font{image[4], image[5], int8At(image, 8), int8At(image, 9), int8At(image, 10), {}};
-  std::size_t count = uint16At(image, 6);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t offset = uint32At(image, kFontHeaderSize + 4 * i);
-    if (offset < kFontHeaderSize + 4 * count) return std::nullopt;
+  auto header = headerOf(image);
+  if (!header) return std::nullopt;
+  StrokedFont font{header->number,   header->firstCode, header->capTop,
+                   header->baseline, header->descender, {}};
+  std::size_t tableEnd = kFontHeaderSize + kOffsetSize * header->count;
+  ByteReader table(image);
+  table.seek(kFontHeaderSize);
+  for (std::size_t i = 0; i < header->count; ++i) {
+    std::size_t offset = table.u32();
+    if (offset < tableEnd) return std::nullopt;
     auto glyph = glyphAt(image, offset);
     if (!glyph) return std::nullopt;
     font.glyphs.push_back(std::move(*glyph));

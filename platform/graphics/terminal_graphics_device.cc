@@ -53,6 +53,7 @@ void TerminalGraphicsDevice::enter() {
   format_ = chooseFormat();
   seenPictureLosses_ = terminal_.pictureLosses();
   terminal_.setRefresh(TerminalOwner::Layer::graphics, [this] {
+    if (!terminal_.inForeground()) return;  // a background job: the terminal is the shell's
     bool lost = seenPictureLosses_ != terminal_.pictureLosses();
     if (lastFrame_ && (lost || frameWaiting_)) draw(lost);
   });
@@ -104,7 +105,9 @@ void TerminalGraphicsDevice::draw(bool anew) {
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
   terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
-  terminal_.send(TerminalOwner::Layer::graphics, kLeave, {});
+  // A background job left graphics when it stopped; the terminal is the shell's now.
+  terminal_.send(TerminalOwner::Layer::graphics,
+                 terminal_.inForeground() ? kLeave : std::string_view(), {});
   if (!answered_) handOnTypedKeys(awaitTerminalAnswers(terminal_.inputFd(), 0).typed);
   if (!wasInKeyMode_) terminal_.leaveKeyMode();
   terminal_.release();

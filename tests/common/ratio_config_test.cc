@@ -26,6 +26,17 @@ TEST(RatioConfigLayout, PackGivesBackTheSameBytes) {
   EXPECT_EQ(packRatioConfig(unpackRatioConfig(bytes)), bytes);
 }
 
+TEST(RatioConfigLayout, EveryValueAtEveryOffsetRoundTrips) {
+  for (std::size_t at = 0; at < kRatioConfigSize; ++at) {
+    for (int value = 0; value < 256; ++value) {
+      RatioConfigBytes bytes = {'B', 0x10, 0x27, 0, 0, 5, 0, 1, 0, 'z', 1, 'a', 'M', 'B'};
+      bytes[at] = std::uint8_t(value);
+      ASSERT_EQ(packRatioConfig(unpackRatioConfig(bytes)), bytes)
+          << "byte " << at << " = " << value;
+    }
+  }
+}
+
 TEST(RatioConfigBasis, FoldsOnlyAsciiLowerCase) {
   struct Case {
     std::uint8_t stored, folded;

@@ -27,7 +27,7 @@ TEST(AutomaticModeEndToEnd, LowersTheOffenderAndSwapsTheFiles) {
   EXPECT_TRUE(sameBytes(gt.readFile("USER.OLX"), original));
   EXPECT_FALSE(gt.exists("$$USER!.CTL"));
   EXPECT_EQ(occurrences(first.output, "AUTODOWNGRADE MODE ACTIVATED"), 1u);
-  EXPECT_EQ(occurrences(first.output, "WRITING RECORD......"), 3u);
+  EXPECT_EQ(occurrences(first.output, "WRITING RECORD......"), 1u) << "the log says it once";
 
   ProgramRun second = runTalvoIn(gt);
   EXPECT_EQ(second.exitCode, 0) << second.output;

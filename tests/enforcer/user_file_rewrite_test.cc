@@ -42,7 +42,8 @@ TEST_F(AutomaticRun, LowersTheOffenderAndKeepsTheOldFileAsBackup) {
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
   EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
   EXPECT_FALSE(disk().exists("$$USER!.CTL"));
-  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
+  // Written at one place for each record: the screen shows it once, and so does the log.
+  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 1u);
   EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
 }
 
@@ -121,7 +122,7 @@ TEST_F(AutomaticRun, RecordsNotEvaluatedAreCopiedUnchanged) {
   prepare({{'M', 0, 500, 1}, {0, 0, 500}, {'M', 0, 10}});
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 2, 'X')));
-  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 3u);
+  EXPECT_EQ(occurrences(transcript(), kWritingRecord), 1u);
 }
 
 TEST_F(AutomaticRun, ALeftBehindNewUserFileIsEmptiedNotContinued) {

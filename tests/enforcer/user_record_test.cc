@@ -16,6 +16,19 @@ TEST(UserRecordLayout, EveryByteRoundTrips) {
   EXPECT_EQ(encodeUserRecord(decodeUserRecord(bytes)), bytes);
 }
 
+// Same bytes out as in, whatever a byte holds and wherever it is: the walk neither drops,
+// moves nor reinterprets a byte (a sign or a width shows up at the extremes).
+TEST(UserRecordLayout, EveryValueAtEveryOffsetRoundTrips) {
+  for (std::size_t at = 0; at < kUserRecordSize; ++at) {
+    for (int value = 0; value < 256; ++value) {
+      UserRecordBytes bytes = patternedRecord();
+      bytes[at] = std::uint8_t(value);
+      ASSERT_EQ(encodeUserRecord(decodeUserRecord(bytes)), bytes)
+          << "byte " << at << " = " << value;
+    }
+  }
+}
+
 TEST(UserRecordLayout, NamesWithNulBytesAndTrailingSpacesRoundTrip) {
   UserRecordBytes bytes{};
   const char name[] = "JOHN SMITH   \0\0\0  \0";

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files/scratch_directory.h"
@@ -50,12 +54,8 @@ void expectRowColours(const TerminalScreen& pane, int row, const std::string& te
     if (text[i] == ' ') continue;  // a blank's foreground shows nothing
     const testing::TerminalCell& cell = pane.cellAt(int(at + i + 1), row);
     EXPECT_EQ(cell.foreground, foreground) << "row " << row << " column " << at + i + 1;
-    if (background == 0) {
-      EXPECT_TRUE(cell.background == 0 || cell.background == -1)
-          << "row " << row << " column " << at + i + 1;
-    } else {
-      EXPECT_EQ(cell.background, background) << "row " << row << " column " << at + i + 1;
-    }
+    // Colour 0 is black, never the terminal's own background.
+    EXPECT_EQ(cell.background, background) << "row " << row << " column " << at + i + 1;
   }
 }
 
@@ -164,6 +164,197 @@ TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
   EXPECT_NE(terminal.exitCode(), 0);
   EXPECT_EQ(directory.readFile("TALVO.cfg"), original);
+}
+
+// On a light terminal the terminal's own background would show through every cell sent in
+// the terminal's own colours: none is.
+TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory directory;
+  TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
+  TerminalScreen pane = terminal.screen();
+  int ownColours = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const testing::TerminalCell& cell = pane.cellAt(column, row);
+      ownColours += cell.foreground < 0 || cell.background < 0;
+    }
+  }
+  EXPECT_EQ(ownColours, 0);
+  EXPECT_EQ(pane.cellAt(1, 25).background, 0) << "the blank rows below the frame are black";
+  terminal.typeText("A");
+  ASSERT_TRUE(terminal.waitForEnd());
+}
+
+// NO_COLOR, or a monochrome TERM: the menu as a monochrome adapter shows it, no colour at all.
+TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "xterm-mono"}}) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_INSTALL_BINARY,
+                          .environment = {{name, value}}});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
+    TerminalScreen pane = terminal.screen();
+    EXPECT_NE(rowText(pane, 3).find("TALVO-250 SET-UP PROGRAM"), std::string::npos);
+    int coloured = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const testing::TerminalCell& cell = pane.cellAt(column, row);
+        coloured += cell.foreground >= 0;
+        coloured += cell.background >= 0;
+      }
+    }
+    EXPECT_EQ(coloured, 0) << terminal.colouredText();
+    EXPECT_NE(terminal.colouredText().find("\x1b[1m"), std::string::npos) << "bright is bold";
+    terminal.typeText("A");
+    ASSERT_TRUE(terminal.waitForEnd());
+  }
+}
+
+// An interactive shell in an 80 x 24 terminal, the usual default size, as a sysop has it.
+class SetupInAShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    shell_.emplace(testing::TmuxSessionOptions{
+        .directory = directory_.path(),
+        .program = "/bin/bash",
+        .parameters = {"--norc", "--noprofile", "-i"},
+        .columns = 80,
+        .rows = 24,
+        .environment = {{"PS1", "sysop@gt:~# "}, {"HISTFILE", "/dev/null"}}});
+    ASSERT_TRUE(shell_->started());
+    ASSERT_TRUE(shell_->waitFor([&] { return promptRow() >= 0; })) << shell_->plainText();
+  }
+  void TearDown() override {
+    if (!shell_) return;
+    shell_->typeText("kill -9 %1 2>/dev/null; exit");
+    shell_->pressKey("Enter");
+    shell_->waitForEnd();
+  }
+  void run(const std::string& command) {
+    shell_->typeText(command);
+    shell_->pressKey("Enter");
+  }
+  void startInstall() {
+    run(std::string("clear; ") + TALVO_INSTALL_BINARY);
+    ASSERT_TRUE(shell_->waitForText("CHOOSE OPTION TO CHANGE")) << shell_->plainText();
+  }
+  // The row (from 0) of the last prompt waiting for a command, -1 while there is none.
+  int promptRow() {
+    std::vector<std::string> rows = shell_->plainRows();
+    for (int row = int(rows.size()) - 1; row >= 0; --row) {
+      if (rows[row] == "sysop@gt:~#") return row;
+      if (!rows[row].empty()) return -1;
+    }
+    return -1;
+  }
+  bool rowHasColour(const TerminalScreen& pane, int row, int background) {
+    for (int column = 1; column <= pane.columns(); ++column)
+      if (pane.cellAt(column, row).background == background) return true;
+    return false;
+  }
+
+  ScratchDirectory directory_;
+  std::optional<TmuxSession> shell_;
+};
+
+TEST_F(SetupInAShell, After80x24AbortTheLinesStayReadableAboveThePrompt) {
+  startInstall();
+  shell_->typeText("A");
+  ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
+  std::vector<std::string> rows = shell_->plainRows();
+  int prompt = promptRow();
+  ASSERT_GE(prompt, 2);
+  EXPECT_EQ(rows[prompt - 2], "YOU HAVE ABORTED INSTALL PROGRAM");
+  EXPECT_EQ(rows[prompt - 1], "NO CHANGES WERE MADE............");
+}
+
+TEST_F(SetupInAShell, After80x24ExitThePromptStandsBelowTheFrame) {
+  startInstall();
+  shell_->typeText("E");
+  ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
+  int prompt = promptRow() + 1;  // counted from 1, as the pane's cells are
+  TerminalScreen pane = shell_->screen();
+  EXPECT_TRUE(rowHasColour(pane, prompt - 1, terminalColour(2))) << "the frame's bottom row";
+  EXPECT_FALSE(rowHasColour(pane, prompt, terminalColour(2))) << "nothing of the frame";
+  EXPECT_EQ(pane.cellAt(20, prompt).background, -1) << "the prompt's row in the shell's colours";
+  EXPECT_EQ(directory_.names(), std::vector<std::string>{"TALVO.cfg"});
+}
+
+// Ctrl-Z gives the terminal back as at exit: what the shell prints is in the terminal's own
+// colours, not on the program's background; fg brings the menu back whole.
+TEST_F(SetupInAShell, CtrlZLeavesTheShellItsOwnColoursAndFgBringsTheMenuBack) {
+  startInstall();
+  shell_->pressKey("C-z");
+  ASSERT_TRUE(shell_->waitForText("Stopped")) << shell_->plainText();
+  run("echo PRINTED-BY-THE-SHELL");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::vector<std::string> rows = shell_->plainRows();
+    return std::find(rows.begin(), rows.end(), "PRINTED-BY-THE-SHELL") != rows.end() &&
+           promptRow() > 0;
+  })) << shell_->plainText();
+  std::vector<std::string> rows = shell_->plainRows();
+  int printed = int(std::find(rows.begin(), rows.end(), "PRINTED-BY-THE-SHELL") - rows.begin()) + 1;
+  TerminalScreen pane = shell_->screen();
+  for (int row = printed - 2; row <= printed + 1; ++row) {  // Stopped, the command, its line
+    for (int column = 1; column <= 80; ++column) {
+      const testing::TerminalCell& cell = pane.cellAt(column, row);
+      EXPECT_EQ(cell.background, -1) << "row " << row << " column " << column;
+      if (cell.glyph != " ") {
+        EXPECT_EQ(cell.foreground, -1) << "row " << row << " column " << column;
+      }
+    }
+  }
+
+  run("fg");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::string text = shell_->plainText();
+    return text.find("PRINTED-BY-THE-SHELL") == std::string::npos &&
+           text.find("TALVO-250 SET-UP PROGRAM") != std::string::npos &&
+           text.find("CHOOSE OPTION TO CHANGE") != std::string::npos;
+  })) << "drawn anew in full:\n"
+      << shell_->plainText();
+  shell_->typeText("1");
+  ASSERT_TRUE(shell_->waitForText("CURRENT SETTING| BYTE")) << "keys one by one again";
+  shell_->typeText("A");
+  ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
+  EXPECT_EQ(directory_.names(), std::vector<std::string>{});
+}
+
+// Sent to the background (Ctrl-Z, bg) the program leaves the terminal to the shell: nothing is
+// drawn over the shell's lines until fg.
+TEST_F(SetupInAShell, InTheBackgroundNothingIsDrawnUntilFg) {
+  startInstall();
+  shell_->pressKey("C-z");
+  ASSERT_TRUE(shell_->waitForText("Stopped")) << shell_->plainText();
+  run("bg");
+  run("echo PRINTED-BY-THE-SHELL");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::vector<std::string> rows = shell_->plainRows();
+    return std::find(rows.begin(), rows.end(), "PRINTED-BY-THE-SHELL") != rows.end() &&
+           promptRow() > 0;
+  })) << shell_->plainText();
+  shell_->resize(80, 25);  // a resize, too, draws nothing in the background
+  shell_->resize(80, 24);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(shell_->plainText().find("PRINTED-BY-THE-SHELL"), std::string::npos)
+      << shell_->plainText();
+  EXPECT_GT(promptRow(), 0) << shell_->plainText();
+
+  run("fg");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::string text = shell_->plainText();
+    return text.find("PRINTED-BY-THE-SHELL") == std::string::npos &&
+           text.find("CHOOSE OPTION TO CHANGE") != std::string::npos;
+  })) << shell_->plainText();
+  shell_->typeText("A");
+  ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
 }
 
 TEST(SetupFromAScript, KeysOnStandardInputSaveAndAMissingEFailsVisibly) {

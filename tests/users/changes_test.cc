@@ -132,6 +132,19 @@ TEST(RecordChanges, EveryByteOfTheRecordIsInOneField) {
   }
 }
 
+// GT's four bytes at 66 read as one unsigned little-endian number.
+TEST(RecordChanges, Bytes66To69AreOneLittleEndianNumber) {
+  UserRecord before = recordOf({.name = "JOHN"});
+  before.gtValue66 = {0x25, 0x00, 0x00, 0x00};
+  UserRecord after = before;
+  after.gtValue66 = {0xFE, 0xFF, 0xFF, 0xFF};
+  std::vector<FieldChange> changes = changesBetween(before, after);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].field, "GT's bytes 66-69");
+  EXPECT_EQ(changes[0].before.text, "37");
+  EXPECT_EQ(changes[0].after.text, "4294967294");
+}
+
 // Fields that read the same and differ only in their padding are shown in hexadecimal.
 TEST(RecordChanges, PaddingThatDiffersIsShownByteByByte) {
   UserRecord before = recordOf({.name = "JOHN", .date = "21-DEC"});

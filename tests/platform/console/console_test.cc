@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/console/recording_console_device.h"
@@ -226,6 +227,104 @@ TEST_F(ConsoleTest, TranscriptHoldsWritesLineEndsAndAcceptedAnswers) {
       "0\r");
   console.readLine();
   EXPECT_EQ(device.transcript(), "WORKING............\nA\nB ☺▼⌂Ç═\u00a0\n50\n");
+}
+
+// A write that leaves the screen as it was, the same text at the same place, is shown but
+// not logged again; everything else is logged as it always was.
+struct RewriteCase {
+  const char* name;
+  std::function<void(Console&)> writes;
+  std::string transcript;
+};
+
+void PrintTo(const RewriteCase& rewrite, std::ostream* out) { *out << rewrite.name; }
+
+class TranscriptOfRewrites : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(TranscriptOfRewrites, SaysEachThingOnce) {
+  RecordingConsoleDevice device;
+  Console console(device);
+  GetParam().writes(console);
+  EXPECT_EQ(device.transcript(), GetParam().transcript);
+}
+
+void atRowThree(Console& console, int column, std::string_view text) {
+  console.gotoXY(column, 3);
+  console.writeLine(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, TranscriptOfRewrites,
+                         ::testing::Values(RewriteCase{"SameLineSamePlace",
+                                                       [](Console& c) {
+                                                         for (int i = 0; i < 1000; ++i)
+                                                           atRowThree(c, 10,
+                                                                      "WRITING RECORD......");
+                                                       },
+                                                       "WRITING RECORD......\n"},
+                                           RewriteCase{"SameTextSamePlaceWithoutLineEnd",
+                                                       [](Console& c) {
+                                                         for (int i = 0; i < 3; ++i) {
+                                                           c.gotoXY(5, 5);
+                                                           c.write("42");
+                                                         }
+                                                       },
+                                                       "42"},
+                                           RewriteCase{
+                                               "SameLineElsewhere",
+                                               [](Console& c) {
+                                                 atRowThree(c, 10, "WRITING RECORD......");
+                                                 atRowThree(c, 12, "WRITING RECORD......");
+                                               },
+                                               "WRITING RECORD......\nWRITING RECORD......\n"},
+                                           RewriteCase{"SameLineInAnotherColour",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 10, "WORKING");
+                                                         c.textColor(14);
+                                                         atRowThree(c, 10, "WORKING");
+                                                       },
+                                                       "WORKING\nWORKING\n"},
+                                           RewriteCase{"AfterAClear",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 10, "MENU");
+                                                         c.clearScreen();
+                                                         atRowThree(c, 10, "MENU");
+                                                       },
+                                                       "MENU\nMENU\n"},
+                                           RewriteCase{"BlanksOverBlanks",
+                                                       [](Console& c) {
+                                                         atRowThree(c, 1, "    ");
+                                                         atRowThree(c, 1, "    ");
+                                                       },
+                                                       "    \n    \n"},
+                                           RewriteCase{"EmptyLinesAndLineFeeds",
+                                                       [](Console& c) {
+                                                         c.writeLine();
+                                                         c.gotoXY(1, 1);
+                                                         c.writeLine();
+                                                         c.write("\n");
+                                                         c.gotoXY(1, 1);
+                                                         c.write("\n");
+                                                       },
+                                                       "\n\n\n\n"},
+                                           RewriteCase{"ARewriteThatScrolls",
+                                                       [](Console& c) {
+                                                         c.window(1, 1, 80, 2);
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("");
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("x");
+                                                         c.gotoXY(1, 2);
+                                                         c.writeLine("x");
+                                                       },
+                                                       "\nx\nx\n"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TranscriptOfRewritesWithABell, StillRingsAndLogs) {
+  RecordingConsoleDevice device;
+  Console console(device);
+  for (int i = 0; i < 2; ++i) atRowThree(console, 1, "DONE\x07");
+  EXPECT_EQ(device.bells(), 2);
+  EXPECT_EQ(device.transcript(), "DONE\nDONE\n");
 }
 
 TEST(RecordingConsoleDevice, KeepsTimeAndTonesWithoutWaiting) {

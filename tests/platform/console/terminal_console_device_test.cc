@@ -12,12 +12,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "tests/support/terminal/terminal_screen.h"
 
 namespace talvo {
@@ -26,6 +31,7 @@ namespace {
 class TerminalRun : public ::testing::Test {
  protected:
   ~TerminalRun() override {
+    if (job_ > 0) ::kill(job_, SIGKILL);
     if (child_ > 0) {
       ::kill(child_, SIGKILL);
       ::waitpid(child_, nullptr, 0);
@@ -53,6 +59,59 @@ class TerminalRun : public ::testing::Test {
       ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+  }
+
+  // The probe as a shell starts a job: in a process group of its own, in the foreground of
+  // the terminal, under a session leader that waits for it. Only such a job stops at
+  // Ctrl-Z; the kernel does not stop a group without a parent in its session.
+  void startAsJob(const char* parameter) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    winsize size{25, 80, 0, 0};
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+    int jobPipe[2];
+    ASSERT_EQ(::pipe(jobPipe), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      pid_t job = ::fork();
+      if (job == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);  // a background group may only take the terminal so
+        ::tcsetpgrp(slave_, ::getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+        for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
+        ::setenv("TERM", "xterm", 1);
+        ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      ssize_t told = ::write(jobPipe[1], &job, sizeof job);
+      int status = 0;
+      while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::_exit(told == sizeof job && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    ::close(jobPipe[1]);
+    ASSERT_EQ(::read(jobPipe[0], &job_, sizeof job_), (ssize_t)sizeof job_);
+    ::close(jobPipe[0]);
+  }
+  // Whether the job is stopped, as the kernel tells: state T in /proc.
+  bool jobStopped() {
+    std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'T';
+  }
+  bool waitForStop() {
+    for (int i = 0; i < 200 && !jobStopped(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return jobStopped();
   }
 
   // Reads the terminal's output until it holds text after from (or two seconds pass).
@@ -104,6 +163,7 @@ class TerminalRun : public ::testing::Test {
 
   int master_ = -1, slave_ = -1;
   pid_t child_ = -1;
+  pid_t job_ = -1;
   std::string output_;
 };
 
@@ -121,8 +181,9 @@ TEST_F(TerminalRun, ReadsKeysWithoutEchoAndGivesTheTerminalBackAtTheEnd) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(output_.find("257"), std::string::npos) << "the arrow is one key press";
   EXPECT_NE(output_.find("GOT ac"), std::string::npos);
-  // The terminal turns the line feed into CR LF itself.
-  EXPECT_TRUE(endsWith("DONE\x1b[0m\r\r\n\x1b[?25h")) << output_.substr(output_.size() - 40);
+  // Below the last row, DONE's: the terminal scrolls; it turns the line feed into CR LF.
+  EXPECT_TRUE(endsWith("DONE\x1b[0m\x1b[25;1H\r\n\x1b[J\x1b[?25h"))
+      << output_.substr(output_.size() - 40);
   EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
 }
 
@@ -144,7 +205,7 @@ TEST_F(TerminalRun, ASignalRestoresTheTerminalAndEndsTheProgramByThatSignal) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signalNumber);
     EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
-    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[?25h"))
+    EXPECT_TRUE(endsWith("\x1b[6;17H\x1b[0m\x1b[25;1H\x1b[J\x1b[?25h"))
         << "below the frame, which ends on row 24: " << output_.substr(output_.size() - 30);
     ::close(master_);
     ::close(slave_);
@@ -221,6 +282,35 @@ TEST_F(TerminalRun, AfterAStopAndContinueTheScreenIsDrawnAnewAndKeysAreReadAgain
   EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
 }
 
+// Ctrl-Z gives the terminal back exactly as at exit (the shell's prompt below the screen, in
+// the terminal's own colours and modes, the cursor shown) and stops; fg draws the screen
+// anew in full and takes key mode again.
+TEST_F(TerminalRun, CtrlZGivesTheTerminalBackAndStopsAndFgDrawsTheScreenAnew) {
+  ASSERT_NO_FATAL_FAILURE(startAsJob("wait"));
+  ASSERT_TRUE(readUntil("KEY? ")) << output_;
+  ASSERT_TRUE(waitForKeyMode());
+  while (readSome(100)) {  // the rest of the screen, drawn after the prompt's row
+  }
+  std::size_t from = output_.size();
+  type("\x1a");  // Ctrl-Z at the keyboard
+  ASSERT_TRUE(waitForStop()) << "the job stops";
+  while (readSome(100)) {
+  }
+  EXPECT_EQ(output_.substr(from), "\x1b[0m\x1b[25;1H\x1b[J\x1b[?25h")
+      << "below the frame, which ends on row 24";
+  EXPECT_EQ(localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+
+  from = output_.size();
+  ::kill(-job_, SIGCONT);  // fg
+  ASSERT_TRUE(readUntil("\x1b[0m\x1b[H\x1b[2J", from)) << "drawn anew without waiting for a key";
+  EXPECT_TRUE(readUntil("KEY? ", from));
+  testing::TerminalScreen shown = shownSinceLastClear(output_, 80, 25);
+  EXPECT_NE(shown.row(3).find("PROBE"), std::string::npos) << "in full";
+  EXPECT_TRUE(waitForKeyMode());
+  type("kk");
+  EXPECT_TRUE(readUntil("LINE? ")) << "keys arrive one by one again";
+}
+
 // Keys still come from the terminal: an arrow is one key press, not Escape, '[' and 'A'.
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
@@ -234,6 +324,94 @@ TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
   EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
   EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
   EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
+}
+
+// The device on a pipe, with a virtual clock: what reaches the terminal while the program
+// works between its waits.
+class PacedTerminal : public ::testing::Test {
+ protected:
+  PacedTerminal() {
+    EXPECT_EQ(::pipe(pipe_), 0);
+    ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(pipe_[1], F_SETPIPE_SZ, 1 << 20);
+    input_ = ::open("/dev/null", O_RDONLY);
+  }
+  ~PacedTerminal() override {
+    for (int fd : {pipe_[0], pipe_[1], input_}) ::close(fd);
+  }
+  // What was sent since the last call.
+  std::string sent() {
+    std::string bytes;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = ::read(pipe_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
+    return bytes;
+  }
+
+  int pipe_[2] = {-1, -1};
+  int input_ = -1;
+  std::int64_t now = 0;
+};
+
+TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
+  TerminalOwner terminal(pipe_[1], input_);
+  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  Console console(device);
+  console.write("A");
+  now = 49;
+  console.write("B");
+  EXPECT_EQ(sent(), "") << "less than 50 ms since the start";
+  now = 50;
+  console.write("C");
+  std::string first = sent();
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mABC   ", 0), 0u);
+  now = 60;
+  console.write("D");
+  now = 99;
+  console.write("E");
+  EXPECT_EQ(sent(), "");
+  now = 100;
+  console.write("F");
+  EXPECT_EQ(sent(), "DEF") << "only what changed";
+  console.write("G");
+  console.delay(0);
+  EXPECT_EQ(sent(), "G") << "a wait sends at once";
+  console.textColor(14);
+  console.write("H");
+  console.readKey();
+  EXPECT_EQ(sent(), "\x1b[0;93;40mH") << "so does a key read";
+}
+
+// 1,000,000 records of an automatic run, one every millisecond: the screen is sent 20,000
+// times, yet only what changed goes out.
+TEST_F(PacedTerminal, AMillionRecordSweepSendsLittle) {
+  TerminalOwner terminal(pipe_[1], input_);
+  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  Console console(device);
+  console.textColor(140);
+  console.writeLine("WORKING............");
+  console.textColor(143);
+  console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
+  std::size_t bytes = 0;
+  int showings = 0;
+  for (int record = 0; record < 1000000; ++record) {
+    ++now;
+    console.gotoXY(10, 3);
+    console.writeLine("WRITING RECORD......");
+    if (record % 1000 == 999) {
+      std::string out = sent();
+      showings += out.find("WRITING RECORD") != std::string::npos;
+      bytes += out.size();
+    }
+  }
+  console.normVideo();
+  console.clearScreen();
+  console.writeLine("TALVO NOW COMPLETE");
+  console.present();
+  device.restore();
+  bytes += sent().size();
+  EXPECT_EQ(showings, 1) << "drawn once, while the sweep went on";
+  EXPECT_LT(bytes, 64u * 1024u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "platform/byte_order.h"
+#include "platform/byte_codec.h"
 #include "platform/graphics/driver_image.h"
 #include "platform/graphics/font_image.h"
 #include "platform/graphics/framebuffer_graphics.h"
@@ -62,6 +62,21 @@ TEST(JhfFont, RefusesALineShorterThanItsCount) {
   EXPECT_FALSE(readJhfFont(font, TriplexFont));
 }
 
+// Same bytes out as in: each built-in image decodes to what encodes back to it exactly.
+TEST(BuiltInImages, EncodeBackToTheSameBytes) {
+  for (auto image :
+       {gothicFontImage(), smallFontImage(), sansSerifFontImage(), triplexFontImage()}) {
+    auto font = decodeFontImage(image);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(encodeFontImage(*font), Bytes(image.begin(), image.end())) << font->number;
+  }
+  for (auto image : {attDriverImage(), cgaDriverImage(), egaVgaDriverImage(), hercDriverImage()}) {
+    auto driver = decodeDriverImage(image);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(encodeDriverImage(*driver), Bytes(image.begin(), image.end())) << driver->name;
+  }
+}
+
 StrokedFont smallTestFont() {
   StrokedFont font;
   font.number = SmallFont;
@@ -85,6 +100,18 @@ TEST(FontImage, DecodesWhatWasEncoded) {
   EXPECT_EQ(decoded->glyphs[0].strokes, font.glyphs[0].strokes);
   EXPECT_EQ(decoded->glyphs[0].right, 6);
   EXPECT_EQ(decoded->glyph('C'), nullptr);
+}
+
+void putUint32(Bytes& image, std::size_t at, std::uint32_t value) {
+  ByteWriter out(image);
+  out.seek(at);
+  out.u32(value);
+}
+
+std::uint32_t uint32At(const Bytes& image, std::size_t at) {
+  ByteReader in(image);
+  in.seek(at);
+  return in.u32();
 }
 
 struct ImageFault {
@@ -117,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[7] = 0x40; }},
         ImageFault{"SizeFieldWrong", [](Bytes& b) { b.push_back(0); }},
         ImageFault{"OffsetOutside",
-                   [](Bytes& b) { setUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
-        ImageFault{"OffsetIntoTheTable", [](Bytes& b) { setUint32(b, 20, 16); }},
+                   [](Bytes& b) { putUint32(b, 16, static_cast<std::uint32_t>(b.size())); }},
+        ImageFault{"OffsetIntoTheTable", [](Bytes& b) { putUint32(b, 20, 16); }},
         ImageFault{"PointsPastTheEnd", [](Bytes& b) { b[uint32At(b, 20) + 2] = 0xFF; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
