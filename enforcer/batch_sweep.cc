@@ -62,7 +62,7 @@ void sweepOneRecord(TalvoRun& run) {
 // In automatic mode USER.CTL is taken as it stands before the first record is read, so
 // that the swap can tell whether the board changed it while the sweep ran.
 void sweepUserFile(TalvoRun& run) {
-  if (run.config.automaticMode()) run.sweptUserFile = run.userFile.status().identity;
+  if (run.config.automaticMode()) run.sweptUserFile = run.userFile.status(true).identity;
   do {
     sweepOneRecord(run);
   } while (!userFileAtEnd(run));

@@ -102,6 +102,12 @@ class DosFiles {
   // The status of the file a name stands for (a link's target), or of an open file.
   virtual int status(const std::string& name, FileStatus& status) = 0;
   virtual int status(FileHandle handle, FileStatus& status) = 0;
+  // The status of an open file, taken such that any later change shows in it: a file
+  // changed in the last moments could change again within the same tick of the file
+  // system's clock, and that change would show in none of its times, so the layer first
+  // waits until its modification time has fallen behind the clock (some tens of
+  // milliseconds at most).
+  virtual int settledStatus(FileHandle handle, FileStatus& status) = 0;
   // Gives an open file the owner, group and permission bits. The permission bits are always
   // set; owner and group only where the system allows it (as root), silently kept otherwise.
   virtual int setOwnership(FileHandle handle, const FileOwnership& ownership) = 0;

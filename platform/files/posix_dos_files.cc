@@ -308,6 +308,31 @@ int PosixDosFiles::status(FileHandle handle, FileStatus& status) {
   return 0;
 }
 
+// A file system's clock moves in ticks of a few milliseconds (a jiffy) on many kernels; a
+// file whose times lie within a tick or two of now is waited on until they do not.
+int PosixDosFiles::settledStatus(FileHandle handle, FileStatus& status) {
+  constexpr std::int64_t kTickNanoseconds = 25'000'000;
+  constexpr int kMostWaits = 8;
+  for (int waits = 0;; ++waits) {
+    if (int error = this->status(handle, status); error != 0) return error;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto nanoseconds = [](std::int64_t seconds, std::int64_t part) {
+      return seconds * 1'000'000'000 + part;
+    };
+    // Every write changes the modification time; the change time alone changes only with
+    // the owner, the permissions or the names, which lose nobody's data.
+    const std::int64_t modified =
+        nanoseconds(status.identity.modifiedSeconds, status.identity.modifiedNanoseconds);
+    if (nanoseconds(now.tv_sec, now.tv_nsec) - modified > kTickNanoseconds || waits == kMostWaits)
+      return 0;
+    struct timespec pause {
+      0, long(kTickNanoseconds)
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 int PosixDosFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) return errno;

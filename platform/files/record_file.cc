@@ -137,10 +137,11 @@ void RecordFile::close() {
   if (int error = files_.close(handle_); error != 0) fail(error, "closing");
 }
 
-FileStatus RecordFile::status() {
+FileStatus RecordFile::status(bool settled) {
   if (!open_) throw std::logic_error("status of a closed file");
   FileStatus status;
-  if (int error = files_.status(handle_, status); error != 0) fail(error, "examining");
+  int error = settled ? files_.settledStatus(handle_, status) : files_.status(handle_, status);
+  if (error != 0) fail(error, "examining");
   return status;
 }
 

@@ -40,8 +40,9 @@ class RecordFile {
   void flushToDisk();
   // Writes out what is buffered and closes.
   void close();
-  // The open file's status (owner, permissions, identity).
-  FileStatus status();
+  // The open file's status (owner, permissions, identity); settled: taken such that any
+  // later change shows in it (see DosFiles::settledStatus).
+  FileStatus status(bool settled = false);
   // Gives the open file an owner, group and permission bits, as far as the system allows.
   void setOwnership(const FileOwnership& ownership);
 

@@ -36,13 +36,6 @@ RatioConfig automaticWithBulletin() {
   return config;
 }
 
-// The file's modification time an hour back, as a user file that the board last wrote a
-// while ago: a change now shows in its times whatever their granularity.
-void ageFile(const ScratchDirectory& disk, const std::string& name) {
-  struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, disk.pathOf(name).c_str(), times, 0), 0);
-}
-
 // GT writing one byte of a record in place, as it does when a caller's counters change.
 void boardWritesByte(const ScratchDirectory& disk, std::size_t offset, char byte) {
   std::fstream file(disk.pathOf("USER.CTL"), std::ios::in | std::ios::out | std::ios::binary);

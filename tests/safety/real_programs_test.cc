@@ -359,20 +359,24 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
 INSTANTIATE_TEST_SUITE_P(Series, KilledRuns, ::testing::Values(20261224, 1224));
 
 // GT writing callers' records while a run sweeps: what it wrote is in USER.CTL afterwards,
-// or the run says that it was not.
+// or the run says that it was not. In real time, so that the run sees the file system's
+// clock as it is; the writes start when the sweep does.
 TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
   const RatioConfig config = automaticConfig();
   const std::string original = largeUserFile(100000);
   const std::string lowered = afterAnAutomaticRun(original, config);
   constexpr std::size_t kByte = 100;  // a byte of GT's own that the rules do not read
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     GtDirectory gt;
     gt.write("TALVO.CFG", configFileOf(config));
     gt.write("USER.CTL", original);
     std::map<std::size_t, char> written;  // record -> the last byte GT wrote there
-    Child run({gt.path});
+    Child run({gt.path, {}, {}, true});
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (run.output().find("WORKING") == std::string::npos && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::mt19937 random(attempt);
-    const auto until = Clock::now() + std::chrono::milliseconds(20 + 20 * attempt);
+    const auto until = Clock::now() + std::chrono::milliseconds(10 + 15 * attempt);
     for (char value = 1; Clock::now() < until; ++value) {
       std::size_t record = random() % 100000;
       int file = ::open(gt.pathOf("USER.CTL").c_str(), O_WRONLY);

@@ -1,11 +1,23 @@
 #include "tests/safety/safety_scenarios.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "enforcer/batch_sweep.h"
 #include "setup/setup_program.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/gt_files.h"
 
 namespace talvo::testing {
+
+void ageFile(const ScratchDirectory& disk, const std::string& name) {
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  struct timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+  EXPECT_EQ(::utimensat(AT_FDCWD, disk.pathOf(name).c_str(), times, 0), 0) << name;
+}
 
 namespace {
 
@@ -24,6 +36,7 @@ Scenario automaticBatchRun() {
           [=](const ScratchDirectory& disk) {
             disk.writeFile("TALVO.CFG", config);
             disk.writeFile("USER.CTL", users);
+            ageFile(disk, "USER.CTL");
             disk.writeFile("USER.OLX", std::string(2 * kUserRecordSize, 'B'));
             disk.writeFile("TALVO.RPT", "an earlier report\r\n");
           },

@@ -40,4 +40,9 @@ struct Scenario {
 
 const std::vector<Scenario>& safetyScenarios();
 
+// The file's times an hour back, as a user file that the board last wrote a while ago: a
+// run need not wait for a change that just happened to settle, and a change now shows in
+// its times whatever their granularity.
+void ageFile(const ScratchDirectory& disk, const std::string& name);
+
 }  // namespace talvo::testing

@@ -102,6 +102,9 @@ int DurabilityTrackingFiles::status(const std::string& name, FileStatus& status)
 int DurabilityTrackingFiles::status(FileHandle handle, FileStatus& status) {
   return inner_.status(handle, status);
 }
+int DurabilityTrackingFiles::settledStatus(FileHandle handle, FileStatus& status) {
+  return inner_.settledStatus(handle, status);
+}
 int DurabilityTrackingFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   return inner_.setOwnership(handle, ownership);
 }

@@ -202,6 +202,13 @@ int FaultInjectingFiles::status(FileHandle handle, FileStatus& status) {
   return logged({FileOperation::kStatus, name, inner_.status(handle, status)});
 }
 
+int FaultInjectingFiles::settledStatus(FileHandle handle, FileStatus& status) {
+  std::string name = nameOf(handle);
+  if (auto error = faultFor(FileOperation::kStatus, name))
+    return logged({FileOperation::kStatus, name, *error});
+  return logged({FileOperation::kStatus, name, inner_.settledStatus(handle, status)});
+}
+
 int FaultInjectingFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   std::string name = nameOf(handle);
   if (auto error = faultFor(FileOperation::kSetOwnership, name))
