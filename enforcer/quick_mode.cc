@@ -26,8 +26,10 @@ void rejectParameter(TalvoRun& run, const std::string& parameter) {
 
 // The first line of GTUSER.BBS; not openable: the GTPATH line and exit code 1.
 std::string readCallerLine(TextFileReader& dropFile) {
-  if (dropFile.open() != 0) {
-    throw ProgramEnd(1, "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID");
+  if (int error = dropFile.open(); error != 0) {
+    if (isNotFoundOrNotOpenable(error))
+      throw ProgramEnd(1, "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID");
+    failWithIoError(error, "opening " + dropFile.name());
   }
   return dropFile.readLine(kCallerLineMax).value_or("");
 }

@@ -12,7 +12,9 @@ namespace {
 // A report that cannot be created ends the run before any record is read. Exit code 1, so
 // that a scheduled job testing it learns that nobody was checked.
 void createReport(TalvoRun& run, TextFileWriter& report, const std::string& errorLine) {
-  if (report.createAnew() == 0) return;
+  int error = report.createAnew();
+  if (error == 0) return;
+  if (!isNotCreatable(error)) failWithIoError(error, "creating " + report.name());
   run.console.writeLine(errorLine);
   throw ProgramEnd(1);
 }

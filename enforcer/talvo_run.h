@@ -6,6 +6,7 @@
 #include "enforcer/bulletin_lines.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
+#include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
 #include "platform/platform.h"
@@ -20,6 +21,11 @@ inline constexpr const char* kOffenderReportName = "TALVO.RPT";
 inline constexpr const char* kReinstatementReportName = "EXTALVO.RPT";
 inline constexpr const char* kPlainBulletinName = "TALVO.bbs";
 inline constexpr const char* kColourBulletinName = "TALVO.cbs";
+
+// A run that found USER.CTL changed by the board when its sweep was over checks every caller
+// again, at most this many times in all, and then ends with kUserFileKeptChangingExitCode.
+inline constexpr int kMostSweeps = 3;
+inline constexpr int kUserFileKeptChangingExitCode = 76;
 
 struct TalvoRun {
   explicit TalvoRun(Platform& platform);
@@ -36,6 +42,9 @@ struct TalvoRun {
   RatioResults results;
   bool quickMode = false;         // set by quick mode once it recognised its switch
   BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
+
+  DirectoryLock directoryLock;  // held from the start of the run to its end
+  FileIdentity sweptUserFile;   // USER.CTL as the sweep found it, in automatic mode
 
   RecordFile userFile;                 // USER.CTL
   RecordFile newUserFile;              // $$USER!.CTL, in automatic mode

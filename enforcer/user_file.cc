@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "common/console_layout.h"
 #include "platform/program_end.h"
@@ -9,7 +10,10 @@
 namespace talvo {
 
 void openUserFile(TalvoRun& run) {
-  if (run.userFile.openExisting() == 0) return;
+  int error = run.userFile.openExisting();
+  if (error == 0) return;
+  if (!isNotFoundOrNotOpenable(error))
+    failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(kAlertColour);
   run.console.writeLine("      Unable to locate USER.CTL file ");
   run.console.textColor(kAfterAlertColour);

@@ -164,6 +164,19 @@ void RecordFile::close() {
   if (int error = files_.close(handle_); error != 0) fail(error, "closing");
 }
 
+FileStatus RecordFile::status(bool settled) {
+  if (!open_) throw std::logic_error("status of a closed file");
+  FileStatus status;
+  int error = settled ? files_.settledStatus(handle_, status) : files_.status(handle_, status);
+  if (error != 0) fail(error, "examining");
+  return status;
+}
+
+void RecordFile::setOwnership(const FileOwnership& ownership) {
+  if (int error = files_.setOwnership(handle_, ownership); error != 0)
+    failWithIoError(error, "setting the owner of " + name_);
+}
+
 // Leaves the file as far as written; failures no longer matter to a program that ends.
 void RecordFile::closeQuietly() noexcept {
   if (!open_) return;

@@ -234,33 +234,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kOldBackup},
-                      // The look for the backup fails silently; the rename then meets the backup.
+                      // The look for the backup fails silently; the link then meets the backup.
                       SwapFault{.name = "LookingForTheBackup",
                                 .operation = FileOperation::kOpen,
                                 .file = "USER.OLX",
                                 .error = EACCES,
                                 .exitCode = EEXIST,
-                                .errorLine = "Runtime error 17 at renaming USER.CTL to USER.OLX.",
+                                .errorLine = "Runtime error 17 at linking USER.CTL as USER.OLX.",
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kOldBackup},
-                      SwapFault{.name = "RenamingTheUserFile",
-                                .operation = FileOperation::kRename,
+                      SwapFault{.name = "LinkingTheUserFile",
+                                .operation = FileOperation::kLink,
                                 .file = "USER.CTL",
                                 .error = EACCES,
                                 .exitCode = EACCES,
-                                .errorLine = "Runtime error 13 at renaming USER.CTL to USER.OLX.",
+                                .errorLine = "Runtime error 13 at linking USER.CTL as USER.OLX.",
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kNothing},
+                      // USER.CTL is never missing: the old file already has its second name.
                       SwapFault{
                           .name = "RenamingTheNewFile",
-                          .operation = FileOperation::kRename,
+                          .operation = FileOperation::kReplace,
                           .file = "$$USER!.CTL",
                           .error = EACCES,
                           .exitCode = EACCES,
                           .errorLine = "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
-                          .userFile = kNothing,
+                          .userFile = kOldUserFile,
                           .newUserFile = kNewUserFile,
                           .backup = kOldUserFile},
                       SwapFault{.name = "FlushingTheDirectory",
@@ -324,8 +325,8 @@ TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
   std::size_t written = lastIndexOf(log, FileOperation::kWrite, "$$USER!.CTL");
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
   std::size_t closed = lastIndexOf(log, FileOperation::kClose, "$$USER!.CTL");
-  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kRename, "USER.CTL");
-  std::size_t newRenamed = lastIndexOf(log, FileOperation::kRename, "$$USER!.CTL");
+  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kLink, "USER.CTL");
+  std::size_t newRenamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
   std::size_t directorySynced = lastIndexOf(log, FileOperation::kSyncDirectory, "");
   EXPECT_LT(written, synced);
   EXPECT_LT(synced, closed);
