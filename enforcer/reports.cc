@@ -12,7 +12,9 @@ namespace {
 // A report that cannot be created ends the run before any record is read. Exit code 1, so
 // that a scheduled job testing it learns that nobody was checked.
 void createReport(TalvoRun& run, TextFileWriter& report, const std::string& errorLine) {
-  if (report.createAnew() == 0) return;
+  int error = report.createAnew();
+  if (error == 0) return;
+  if (!isNotCreatable(error)) failWithIoError(error, "creating " + report.name());
   run.console.writeLine(errorLine);
   throw ProgramEnd(1);
 }
@@ -27,14 +29,19 @@ void openReports(TalvoRun& run) {
 }
 
 void writeOffenderEntry(TalvoRun& run) {
-  run.offenderReport.write(offenderEntry(run.workingCopy, run.results));
+  run.offenderReport.writeBuilt(
+      [&](std::string& out) { appendOffenderEntry(out, run.workingCopy, run.results); });
 }
 
 void writeReinstatedEntry(TalvoRun& run) {
-  run.reinstatementReport.write(reinstatedEntry(run.workingCopy, run.results));
+  run.reinstatementReport.writeBuilt(
+      [&](std::string& out) { appendReinstatedEntry(out, run.workingCopy, run.results); });
 }
 
-void writeUpgradeNote(TalvoRun& run) { run.reinstatementReport.write(upgradeNote()); }
+void writeUpgradeNote(TalvoRun& run) {
+  static const std::string note = upgradeNote();
+  run.reinstatementReport.write(note);
+}
 
 void closeReports(TalvoRun& run) {
   run.offenderReport.close();

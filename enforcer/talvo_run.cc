@@ -6,6 +6,7 @@ TalvoRun::TalvoRun(Platform& p)
     : platform(p),
       files(p.files),
       console(p.console),
+      directoryLock(p.files),
       userFile(p.files, kUserFileName, kUserRecordSize),
       newUserFile(p.files, kNewUserFileName, kUserRecordSize),
       offenderReport(p.files, kOffenderReportName),

@@ -11,6 +11,8 @@ namespace talvo {
 // The set-up program's spelling; the file layer resolves names case-insensitively, so this
 // is the same file that talvo opens as "TALVO.CFG".
 inline constexpr const char* kSetupConfigFileName = "TALVO.cfg";
+// Where a save writes the new record before it takes the configuration file's name.
+inline constexpr const char* kNewSetupConfigFileName = "$$TALVO!.CFG";
 
 struct InstallRun {
   explicit InstallRun(Platform& runPlatform)

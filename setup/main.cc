@@ -1,9 +1,12 @@
 // talvo-install: sets up TALVO's configuration file in GT's main directory.
+#include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
 #include "setup/install_info.h"
 #include "setup/setup_program.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no console byte may ever reach a data file.
+  if (!talvo::openStandardDescriptors()) return 1;
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kInstallInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);

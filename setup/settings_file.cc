@@ -1,15 +1,73 @@
 #include "setup/settings_file.h"
 
+#include <optional>
 #include <string>
 
+#include "common/console_layout.h"
+#include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/program_end.h"
 
 namespace talvo {
 
+namespace {
+
+constexpr int kSaveWaitMilliseconds = 10000;
+
+[[noreturn]] void failAt(int error, const std::string& what) {
+  failWithIoError(error, what + " " + kSetupConfigFileName);
+}
+
+// Waits up to ten seconds for a run of talvo in this directory to end.
+void takeSaveLock(DirectoryLock& lock) {
+  int error = lock.take(kSaveWaitMilliseconds);
+  if (error == EWOULDBLOCK) {
+    throw ProgramEnd(kDirectoryBusyExitCode,
+                     "TALVO IS RUNNING IN THIS DIRECTORY - THE SETTINGS WERE NOT SAVED");
+  }
+  if (error != 0) failWithIoError(error, "locking GT's main directory");
+}
+
+// The owner and permission bits of the file the save replaces; nullopt when there is none.
+// A read-only file is not replaced, as DOS would not replace it.
+std::optional<FileOwnership> replacedFileOwnership(InstallRun& run) {
+  FileStatus existing;
+  int error = run.files.status(kSetupConfigFileName, existing);
+  if (error == ENOENT) return std::nullopt;
+  if (error != 0) failAt(error, "examining");
+  if ((existing.ownership.permissions & 0200) == 0) failAt(EACCES, "creating");
+  return existing.ownership;
+}
+
+// The record goes to a file of its own, flushed to the disk, which then takes the name in
+// one step: a failure or a kill at any moment leaves the old settings or the new ones.
+void writeSettingsFile(InstallRun& run) {
+  std::optional<FileOwnership> ownership = replacedFileOwnership(run);
+  RecordFile file(run.files, kNewSetupConfigFileName, kRatioConfigSize);
+  if (int error = file.createAnew(); error != 0) {
+    failWithIoError(error, std::string("creating ") + kNewSetupConfigFileName);
+  }
+  if (ownership) file.setOwnership(*ownership);
+  file.writeRecord(packRatioConfig(run.settings));
+  file.flushToDisk();
+  file.close();
+  if (int error = run.files.replace(kNewSetupConfigFileName, kSetupConfigFileName); error != 0)
+    failAt(error, "replacing");
+  if (int error = run.files.syncDirectory(); error != 0)
+    failWithIoError(error, "flushing the directory to disk");
+}
+
+}  // namespace
+
+// Only a file that is not there or may not be written (read-only, not a regular file)
+// leaves the defaults; any other failure ends the program, so that a save never puts the
+// defaults over settings that could not be read.
 void loadSettings(InstallRun& run) {
   RecordFile file(run.files, kSetupConfigFileName, kRatioConfigSize);
-  if (file.openExisting() != 0) return;
+  if (int error = file.openExisting(); error != 0) {
+    if (isNotFoundOrNotOpenable(error)) return;
+    failAt(error, "opening");
+  }
   RatioConfigBytes bytes;
   file.readRecord(bytes);
   run.settings = unpackRatioConfig(bytes);
@@ -17,14 +75,12 @@ void loadSettings(InstallRun& run) {
 }
 
 void saveSettings(InstallRun& run) {
-  RecordFile file(run.files, kSetupConfigFileName, kRatioConfigSize);
-  if (int error = file.createAnew(); error != 0) {
-    failWithIoError(error, std::string("creating ") + kSetupConfigFileName);
-  }
-  file.writeRecord(packRatioConfig(run.settings));
-  file.close();
-  run.console.window(1, 1, kScreenColumns, kScreenRows);
-  run.console.gotoXY(1, 23);
+  DirectoryLock lock(run.files);
+  takeSaveLock(lock);
+  writeSettingsFile(run);
+  lock.release();
+  run.console.window(kWholeScreen.left, kWholeScreen.top, kWholeScreen.right, kWholeScreen.bottom);
+  run.console.gotoXY(1, kSavedCursorRow);
   throw ProgramEnd(0);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/posix_dos_files.h"
+#include "platform/standard_descriptors.h"
 #include "users/users_program.h"
 
 namespace {
@@ -38,6 +39,8 @@ void widenPipe(int descriptor) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no text of ours may ever land in a file opened on 0, 1 or 2.
+  if (!talvo::openStandardDescriptors()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   widenPipe(STDOUT_FILENO);
   talvo::PosixDosFiles files(".");

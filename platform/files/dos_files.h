@@ -6,6 +6,11 @@
 // to the layer's directory unless they start with "/". A name may hold "/" separators; each
 // component is resolved the same way. The DOS read-only attribute is emulated: a file whose
 // mode lacks the owner-write bit is read-only, whoever runs the program.
+//
+// Only regular files are opened: a directory gives EISDIR, any other kind (a FIFO, a device,
+// a socket) kNotRegularFile, and no open ever waits. A symbolic link is followed. When the
+// directory cannot be searched for a name's spelling, the call fails with the search's own errno: a
+// name is never taken as missing, and so never created in a second spelling, on a guess.
 
 #include <cerrno>
 #include <cstddef>
@@ -17,12 +22,51 @@ namespace talvo {
 
 using FileHandle = int;  // opaque; valid only between a successful open and its close
 
+// What makes a file this file at this moment: a change by anyone (GT writing a record,
+// appending a caller, or putting another file in the name's place) changes one of these.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Who owns a file and its permission bits (the low 12 bits of the mode).
+struct FileOwnership {
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;
+};
+
+struct FileStatus {
+  FileIdentity identity;
+  FileOwnership ownership;
+  bool symbolicLink = false;  // the name itself is a symbolic link (the rest is its target's)
+};
+
+// Errors that mean "the file cannot be found or opened" in the DOS sense: missing, read-only,
+// not allowed, or not a regular file. Any other error of an open is an I/O error.
+inline bool isNotFoundOrNotOpenable(int error) {
+  return error == ENOENT || error == EACCES || error == EPERM || error == EISDIR ||
+         error == ENXIO || error == ENOTDIR;
+}
+
+// Errors that mean "the file cannot be created" in the DOS sense: a read-only file of that
+// name, no access, a full disk or directory, or something else in the name's place. Any
+// other error of a create is an I/O error.
+inline bool isNotCreatable(int error) {
+  return isNotFoundOrNotOpenable(error) || error == EROFS || error == ENOSPC || error == EDQUOT ||
+         error == ETXTBSY;
+}
+
 enum class OpenMode {
   kReadWriteExisting,  // an existing file; ENOENT when missing, EACCES when read-only
   kReadExisting,       // an existing file, for reading only; ENOENT when missing
   kCreateAnew,         // cut an existing file to nothing or make a new one; EACCES when read-only
-  kReadRegularFile,    // an existing regular file, for reading only, opened without waiting:
-                       // a FIFO, device or socket gives kNotRegularFile, a directory EISDIR
+  kReadRegularFile,    // the same as kReadExisting, for programs that only look; every mode
+                       // opens only regular files and never waits (see above)
 };
 
 // kReadRegularFile's answer for anything but a regular file, which a reader could hang on
@@ -54,6 +98,29 @@ class DosFiles {
   virtual int erase(const std::string& name) = 0;
   // Flushes the directory itself to the disk, so renames survive a power loss.
   virtual int syncDirectory() = 0;
+
+  // The status of the file a name stands for (a link's target), or of an open file.
+  virtual int status(const std::string& name, FileStatus& status) = 0;
+  virtual int status(FileHandle handle, FileStatus& status) = 0;
+  // The status of an open file, taken such that any later change shows in it: a file
+  // changed in the last moments could change again within the same tick of the file
+  // system's clock, and that change would show in none of its times, so the layer first
+  // waits until its modification time has fallen behind the clock (some tens of
+  // milliseconds at most).
+  virtual int settledStatus(FileHandle handle, FileStatus& status) = 0;
+  // Gives an open file the owner, group and permission bits. The permission bits are always
+  // set; owner and group only where the system allows it (as root), silently kept otherwise.
+  virtual int setOwnership(FileHandle handle, const FileOwnership& ownership) = 0;
+  // Makes a second name for an existing file (a hard link); EEXIST when the new name exists
+  // in any case; EPERM, ENOTSUP or EXDEV when the file system has no such links.
+  virtual int link(const std::string& existing, const std::string& newName) = 0;
+  // Renames from over the existing file to (kept in its existing spelling) in one atomic
+  // step, or to a new name when none exists; to must be a regular file when it exists.
+  virtual int replace(const std::string& from, const std::string& to) = 0;
+  // Takes the exclusive lock of the directory that only one program of this system holds
+  // at a time, trying for up to waitMilliseconds; EWOULDBLOCK when it stays taken. Closing
+  // the handle releases it, and so does the end of the process, however it ends.
+  virtual int lockDirectory(int waitMilliseconds, FileHandle& lock) = 0;
 };
 
 }  // namespace talvo

@@ -3,6 +3,7 @@
 // directory: "." for the programs, a temporary directory in tests).
 
 #include <string>
+#include <vector>
 
 #include "platform/files/dos_files.h"
 
@@ -22,6 +23,13 @@ class PosixDosFiles : public DosFiles {
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;
   int syncDirectory() override;
+  int status(const std::string& name, FileStatus& status) override;
+  int status(FileHandle handle, FileStatus& status) override;
+  int settledStatus(FileHandle handle, FileStatus& status) override;
+  int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
+  int link(const std::string& existing, const std::string& newName) override;
+  int replace(const std::string& from, const std::string& to) override;
+  int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
 
   // Where a DOS name lies on disk: its directory (components already resolved) and the
   // entry's name within it, the existing entry's spelling when one matches.
@@ -30,14 +38,20 @@ class PosixDosFiles : public DosFiles {
     std::string entry;
     std::string given;    // the last component as the caller spelled it
     bool exists = false;  // an entry matching the name was found
+    int error = 0;        // the search of a directory failed with this errno
     std::string path() const { return directory == "/" ? "/" + entry : directory + "/" + entry; }
   };
   Resolved resolve(const std::string& name) const;
 
+ protected:
+  // The names in a directory, for finding a spelling; 0 or an errno. Tests make it fail.
+  virtual int listDirectory(const std::string& directory, std::vector<std::string>& names) const;
+
  private:
+  int findEntry(const std::string& directory, const std::string& name, std::string& entry,
+                bool& exists) const;
   int openExisting(const std::string& path, int flags, FileHandle& handle);
   int createAnew(const Resolved& where, FileHandle& handle);
-  int openRegular(const std::string& path, FileHandle& handle);
 
   std::string directory_;
 };

@@ -62,7 +62,7 @@ inline std::string patternedUserFile(const std::vector<PatternedCaller>& callers
 
 // The file with the level byte of record recordIndex (from 0) set to level.
 inline std::string withLevel(std::string file, std::size_t recordIndex, std::uint8_t level) {
-  file[recordIndex * kUserRecordSize + kAccessLevelOffset] = char(level);
+  file.replace(recordIndex * kUserRecordSize + kAccessLevelOffset, 1, 1, char(level));
   return file;
 }
 

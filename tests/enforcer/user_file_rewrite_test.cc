@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/console_layout.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
@@ -233,33 +234,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kOldBackup},
-                      // The look for the backup fails silently; the rename then meets the backup.
+                      // The look for the backup fails silently; the link then meets the backup.
                       SwapFault{.name = "LookingForTheBackup",
                                 .operation = FileOperation::kOpen,
                                 .file = "USER.OLX",
                                 .error = EACCES,
                                 .exitCode = EEXIST,
-                                .errorLine = "Runtime error 17 at renaming USER.CTL to USER.OLX.",
+                                .errorLine = "Runtime error 17 at linking USER.CTL as USER.OLX.",
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kOldBackup},
-                      SwapFault{.name = "RenamingTheUserFile",
-                                .operation = FileOperation::kRename,
+                      SwapFault{.name = "LinkingTheUserFile",
+                                .operation = FileOperation::kLink,
                                 .file = "USER.CTL",
                                 .error = EACCES,
                                 .exitCode = EACCES,
-                                .errorLine = "Runtime error 13 at renaming USER.CTL to USER.OLX.",
+                                .errorLine = "Runtime error 13 at linking USER.CTL as USER.OLX.",
                                 .userFile = kOldUserFile,
                                 .newUserFile = kNewUserFile,
                                 .backup = kNothing},
+                      // USER.CTL is never missing: the old file already has its second name.
                       SwapFault{
                           .name = "RenamingTheNewFile",
-                          .operation = FileOperation::kRename,
+                          .operation = FileOperation::kReplace,
                           .file = "$$USER!.CTL",
                           .error = EACCES,
                           .exitCode = EACCES,
                           .errorLine = "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
-                          .userFile = kNothing,
+                          .userFile = kOldUserFile,
                           .newUserFile = kNewUserFile,
                           .backup = kOldUserFile},
                       SwapFault{.name = "FlushingTheDirectory",
@@ -281,9 +283,10 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
 }
 
 // Enough callers that the new user file is written in more than one piece.
+// More than two of the new file's write blocks (512 KiB each), so a write can fail mid-sweep.
 std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
   std::vector<PatternedCaller> callers;
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 15000; ++i)
     callers.push_back(i % 3 == 1 ? PatternedCaller{'M', 0, 10} : PatternedCaller{'M', 2, 11});
   return callers;
 }
@@ -322,8 +325,8 @@ TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
   std::size_t written = lastIndexOf(log, FileOperation::kWrite, "$$USER!.CTL");
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
   std::size_t closed = lastIndexOf(log, FileOperation::kClose, "$$USER!.CTL");
-  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kRename, "USER.CTL");
-  std::size_t newRenamed = lastIndexOf(log, FileOperation::kRename, "$$USER!.CTL");
+  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kLink, "USER.CTL");
+  std::size_t newRenamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
   std::size_t directorySynced = lastIndexOf(log, FileOperation::kSyncDirectory, "");
   EXPECT_LT(written, synced);
   EXPECT_LT(synced, closed);
@@ -340,7 +343,7 @@ class RecordWriters : public ::testing::Test {
     test.directory.writeFile("USER.CTL", original);
   }
   void useRecord(int index, std::uint8_t level) {
-    UserRecordBytes bytes;
+    UserRecordBytes& bytes = run.recordRead;
     std::copy_n(original.begin() + index * kUserRecordSize, kUserRecordSize, bytes.begin());
     run.workingCopy = decodeUserRecord(bytes);
     run.workingCopy.accessLevel = level;
@@ -361,7 +364,7 @@ class RecordWriters : public ::testing::Test {
 
 TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
   ASSERT_EQ(run.newUserFile.createAnew(), 0);
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   for (int i = 0; i < 3; ++i) {
     useRecord(i, original[i * kUserRecordSize + kAccessLevelOffset]);
     appendUserRecord(run);
@@ -375,7 +378,7 @@ TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheC
   ASSERT_EQ(run.userFile.openExisting(), 0);
   run.userFile.seekRecord(1);
   useRecord(1, 'X');
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   writeUserRecordInPlace(run);
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();

@@ -223,17 +223,21 @@ TEST_F(SetupRun, AThirteenByteFileEndsAtStartWithTheIoError) {
   EXPECT_NE(p.device.transcript().find(line), std::string::npos);
 }
 
-TEST_F(SetupRun, AFailedWriteOnEEndsWithTheIoError) {
-  p.files.failOn(FileOperation::kWrite, "TALVO.cfg", ENOSPC);
+TEST_F(SetupRun, AFailedWriteOnEEndsWithTheIoErrorAndKeepsTheOldFile) {
+  const std::string original = configFileOf(RatioConfig{});
+  p.directory.writeFile("TALVO.CFG", original);
+  p.files.failOn(FileOperation::kWrite, kNewSetupConfigFileName, ENOSPC);
   int code = run("1E");
   EXPECT_NE(code, 0);
+  EXPECT_EQ(p.directory.readFile("TALVO.CFG"), original);
   EXPECT_NE(p.device.transcript().find("Runtime error " + std::to_string(code) + " at "),
             std::string::npos);
 }
 
 TEST_F(SetupRun, AFailedCloseOnEEndsWithTheIoError) {
-  p.files.failOn(FileOperation::kClose, "TALVO.cfg", EIO);
+  p.files.failOn(FileOperation::kClose, kNewSetupConfigFileName, EIO);
   EXPECT_EQ(run("1E"), EIO);
+  EXPECT_FALSE(p.directory.exists("TALVO.cfg"));
   EXPECT_NE(p.device.transcript().find("Runtime error " + std::to_string(EIO) + " at "),
             std::string::npos);
 }

@@ -238,6 +238,81 @@ TYPED_TEST(DosFilesContract, DirectoriesAreNotFiles) {
   EXPECT_TRUE(this->directory.exists("USER.CTL"));
 }
 
+TYPED_TEST(DosFilesContract, SpecialFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(this->directory.pathOf("USER.CTL").c_str(), 0644), 0);
+  FileHandle handle = -1;
+  EXPECT_EQ(this->files.open("user.ctl", OpenMode::kReadExisting, handle), ENXIO);
+  EXPECT_EQ(this->files.open("user.ctl", OpenMode::kReadWriteExisting, handle), ENXIO);
+  EXPECT_EQ(this->files.open("user.ctl", OpenMode::kCreateAnew, handle), ENXIO);
+  EXPECT_TRUE(isNotFoundOrNotOpenable(ENXIO));
+}
+
+TYPED_TEST(DosFilesContract, ReplaceTakesTheExistingEntryInOneStepKeepingItsSpelling) {
+  this->directory.writeFile("$$TALVO!.CFG", "new");
+  this->directory.writeFile("TALVO.CFG", "old");
+  ASSERT_EQ(this->files.replace("$$TALVO!.CFG", "TALVO.cfg"), 0);
+  EXPECT_EQ(this->directory.names(), Names{"TALVO.CFG"});
+  EXPECT_EQ(this->directory.readFile("TALVO.CFG"), "new");
+  this->directory.writeFile("$$TALVO!.CFG", "newer");
+  ASSERT_EQ(::unlink(this->directory.pathOf("TALVO.CFG").c_str()), 0);
+  ASSERT_EQ(this->files.replace("$$TALVO!.CFG", "TALVO.cfg"), 0);  // none: the name given
+  EXPECT_EQ(this->directory.names(), Names{"TALVO.cfg"});
+  ASSERT_EQ(::mkfifo(this->directory.pathOf("USER.CTL").c_str(), 0644), 0);
+  this->directory.writeFile("$$USER!.CTL", "users");
+  EXPECT_EQ(this->files.replace("$$USER!.CTL", "USER.CTL"), ENXIO);
+}
+
+TYPED_TEST(DosFilesContract, LinkMakesASecondNameNeverReplacingOne) {
+  this->directory.writeFile("USER.CTL", "users");
+  ASSERT_EQ(this->files.link("user.ctl", "USER.OLX"), 0);
+  EXPECT_EQ(this->directory.readFile("USER.OLX"), "users");
+  FileStatus first, second;
+  ASSERT_EQ(this->files.status("USER.CTL", first), 0);
+  ASSERT_EQ(this->files.status("user.olx", second), 0);
+  EXPECT_EQ(first.identity.inode, second.identity.inode);
+  this->directory.writeFile("other.bak", "other");
+  EXPECT_EQ(this->files.link("USER.CTL", "OTHER.BAK"), EEXIST);
+  EXPECT_EQ(this->directory.readFile("other.bak"), "other");
+  EXPECT_EQ(this->files.link("MISSING", "NEW"), ENOENT);
+}
+
+TYPED_TEST(DosFilesContract, StatusTellsAChangeAndALinkAndOwnershipIsSet) {
+  this->directory.writeFile("USER.CTL", "users");
+  FileStatus before, after;
+  ASSERT_EQ(this->files.status("USER.CTL", before), 0);
+  EXPECT_FALSE(before.symbolicLink);
+  this->directory.writeFile("USER.CTL", "USERS");  // the same size, written anew
+  ASSERT_EQ(this->files.status("USER.CTL", after), 0);
+  EXPECT_FALSE(after.identity == before.identity);
+  ASSERT_EQ(::symlink("USER.CTL", this->directory.pathOf("LINKED.CTL").c_str()), 0);
+  FileStatus linked;
+  ASSERT_EQ(this->files.status("linked.ctl", linked), 0);
+  EXPECT_TRUE(linked.symbolicLink);
+  EXPECT_EQ(linked.identity, after.identity);
+
+  FileHandle handle = -1;
+  ASSERT_EQ(this->files.open("USER.CTL", OpenMode::kReadWriteExisting, handle), 0);
+  FileOwnership wanted = after.ownership;
+  wanted.permissions = 0640;
+  EXPECT_EQ(this->files.setOwnership(handle, wanted), 0);
+  FileStatus opened;
+  ASSERT_EQ(this->files.status(handle, opened), 0);
+  EXPECT_EQ(opened.ownership.permissions, 0640u);
+  EXPECT_EQ(this->files.close(handle), 0);
+}
+
+TYPED_TEST(DosFilesContract, TheDirectoryLockIsHeldByOneAtATimeUntilClosed) {
+  PosixDosFiles other(this->directory.path());
+  FileHandle mine = -1, theirs = -1;
+  ASSERT_EQ(this->files.lockDirectory(0, mine), 0);
+  EXPECT_EQ(other.lockDirectory(0, theirs), EWOULDBLOCK);
+  EXPECT_EQ(other.lockDirectory(120, theirs), EWOULDBLOCK);  // waits, then gives up
+  EXPECT_EQ(this->files.close(mine), 0);
+  ASSERT_EQ(other.lockDirectory(0, theirs), 0);
+  EXPECT_EQ(other.close(theirs), 0);
+  EXPECT_EQ(this->directory.names(), Names{}) << "the lock needs no file";
+}
+
 // Reading only regular files is for programs that only look: a FIFO without a writer must
 // not hang them, a device must not be read from.
 TYPED_TEST(DosFilesContract, ReadingRegularFilesOnlyRefusesFifosDevicesAndDirectories) {

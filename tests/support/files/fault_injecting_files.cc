@@ -50,6 +50,16 @@ std::string operationName(FileOperation operation) {
       return "erase";
     case FileOperation::kSyncDirectory:
       return "sync-directory";
+    case FileOperation::kStatus:
+      return "status";
+    case FileOperation::kSetOwnership:
+      return "set-ownership";
+    case FileOperation::kLink:
+      return "link";
+    case FileOperation::kReplace:
+      return "replace";
+    case FileOperation::kLockDirectory:
+      return "lock-directory";
   }
   return "?";
 }
@@ -65,13 +75,22 @@ void FaultInjectingFiles::shortenWriteOn(const std::string& name, int occurrence
   faults_.push_back({FileOperation::kWrite, name, 0, occurrence});
 }
 
-const FaultInjectingFiles::Fault* FaultInjectingFiles::faultFor(FileOperation operation,
-                                                                const std::string& name) {
-  const Fault* met = nullptr;
+void FaultInjectingFiles::failAtIndex(std::size_t index, int error, bool fromThereOn) {
+  failingIndex_ = index;
+  indexError_ = error;
+  failFromThereOn_ = fromThereOn;
+}
+
+std::optional<int> FaultInjectingFiles::faultFor(FileOperation operation, const std::string& name) {
+  std::size_t index = calls_++;
+  std::optional<int> met;
   for (Fault& fault : faults_) {
     if (fault.operation != operation || !sameIgnoringAsciiCase(fault.name, name)) continue;
-    if (++fault.seen == fault.occurrence && met == nullptr) met = &fault;
+    if (++fault.seen == fault.occurrence && !met) met = fault.error;
   }
+  if (!met && failingIndex_ &&
+      (index == *failingIndex_ || (failFromThereOn_ && index > *failingIndex_)))
+    met = indexError_;
   return met;
 }
 
@@ -80,14 +99,25 @@ std::string FaultInjectingFiles::nameOf(FileHandle handle) const {
   return found == openNames_.end() ? std::string("?") : found->second;
 }
 
+void FaultInjectingFiles::afterCall(FileOperation operation, const std::string& name,
+                                    std::function<void()> action) {
+  actions_.push_back({operation, name, std::move(action)});
+}
+
 int FaultInjectingFiles::logged(FileEvent event) {
   log_.push_back(std::move(event));
-  return log_.back().result;
+  const FileEvent& done = log_.back();
+  if (done.result == 0) {
+    for (const Action& action : actions_)
+      if (action.operation == done.operation && sameIgnoringAsciiCase(action.name, done.name))
+        action.action();
+  }
+  return done.result;
 }
 
 int FaultInjectingFiles::open(const std::string& name, OpenMode mode, FileHandle& handle) {
-  if (const Fault* fault = faultFor(FileOperation::kOpen, name))
-    return logged({FileOperation::kOpen, name, fault->error, {}, mode});
+  if (auto error = faultFor(FileOperation::kOpen, name))
+    return logged({FileOperation::kOpen, name, *error, {}, mode});
   int result = inner_.open(name, mode, handle);
   if (result == 0) openNames_[handle] = name;
   return logged({FileOperation::kOpen, name, result, {}, mode});
@@ -96,8 +126,8 @@ int FaultInjectingFiles::open(const std::string& name, OpenMode mode, FileHandle
 int FaultInjectingFiles::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
   std::string name = nameOf(handle);
   got = 0;
-  if (const Fault* fault = faultFor(FileOperation::kRead, name))
-    return logged({FileOperation::kRead, name, fault->error});
+  if (auto error = faultFor(FileOperation::kRead, name))
+    return logged({FileOperation::kRead, name, *error});
   return logged({FileOperation::kRead, name, inner_.read(handle, into, got)});
 }
 
@@ -105,8 +135,8 @@ int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> 
                                std::size_t& written) {
   std::string name = nameOf(handle);
   written = 0;
-  if (const Fault* fault = faultFor(FileOperation::kWrite, name)) {
-    if (fault->error != 0) return logged({FileOperation::kWrite, name, fault->error});
+  if (auto error = faultFor(FileOperation::kWrite, name)) {
+    if (*error != 0) return logged({FileOperation::kWrite, name, *error});
     bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
   }
   return logged({FileOperation::kWrite, name, inner_.write(handle, bytes, written)});
@@ -114,49 +144,96 @@ int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> 
 
 int FaultInjectingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
   std::string name = nameOf(handle);
-  if (const Fault* fault = faultFor(FileOperation::kSeek, name))
-    return logged({FileOperation::kSeek, name, fault->error});
+  if (auto error = faultFor(FileOperation::kSeek, name))
+    return logged({FileOperation::kSeek, name, *error});
   return logged({FileOperation::kSeek, name, inner_.seek(handle, bytePosition)});
 }
 
 int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {
   std::string name = nameOf(handle);
-  if (const Fault* fault = faultFor(FileOperation::kSize, name))
-    return logged({FileOperation::kSize, name, fault->error});
+  if (auto error = faultFor(FileOperation::kSize, name))
+    return logged({FileOperation::kSize, name, *error});
   return logged({FileOperation::kSize, name, inner_.size(handle, bytes)});
 }
 
 int FaultInjectingFiles::sync(FileHandle handle) {
   std::string name = nameOf(handle);
-  if (const Fault* fault = faultFor(FileOperation::kSync, name))
-    return logged({FileOperation::kSync, name, fault->error});
+  if (auto error = faultFor(FileOperation::kSync, name))
+    return logged({FileOperation::kSync, name, *error});
   return logged({FileOperation::kSync, name, inner_.sync(handle)});
 }
 
 int FaultInjectingFiles::close(FileHandle handle) {
   std::string name = nameOf(handle);
   openNames_.erase(handle);
-  const Fault* fault = faultFor(FileOperation::kClose, name);
+  std::optional<int> error = faultFor(FileOperation::kClose, name);
   int result = inner_.close(handle);  // the handle is released also when the close fails
-  return logged({FileOperation::kClose, name, fault ? fault->error : result});
+  return logged({FileOperation::kClose, name, error ? *error : result});
 }
 
 int FaultInjectingFiles::rename(const std::string& from, const std::string& to) {
-  if (const Fault* fault = faultFor(FileOperation::kRename, from))
-    return logged({FileOperation::kRename, from, fault->error, to});
+  if (auto error = faultFor(FileOperation::kRename, from))
+    return logged({FileOperation::kRename, from, *error, to});
   return logged({FileOperation::kRename, from, inner_.rename(from, to), to});
 }
 
 int FaultInjectingFiles::erase(const std::string& name) {
-  if (const Fault* fault = faultFor(FileOperation::kErase, name))
-    return logged({FileOperation::kErase, name, fault->error});
+  if (auto error = faultFor(FileOperation::kErase, name))
+    return logged({FileOperation::kErase, name, *error});
   return logged({FileOperation::kErase, name, inner_.erase(name)});
 }
 
 int FaultInjectingFiles::syncDirectory() {
-  if (const Fault* fault = faultFor(FileOperation::kSyncDirectory, ""))
-    return logged({FileOperation::kSyncDirectory, "", fault->error});
+  if (auto error = faultFor(FileOperation::kSyncDirectory, ""))
+    return logged({FileOperation::kSyncDirectory, "", *error});
   return logged({FileOperation::kSyncDirectory, "", inner_.syncDirectory()});
+}
+
+int FaultInjectingFiles::status(const std::string& name, FileStatus& status) {
+  if (auto error = faultFor(FileOperation::kStatus, name))
+    return logged({FileOperation::kStatus, name, *error});
+  return logged({FileOperation::kStatus, name, inner_.status(name, status)});
+}
+
+int FaultInjectingFiles::status(FileHandle handle, FileStatus& status) {
+  std::string name = nameOf(handle);
+  if (auto error = faultFor(FileOperation::kStatus, name))
+    return logged({FileOperation::kStatus, name, *error});
+  return logged({FileOperation::kStatus, name, inner_.status(handle, status)});
+}
+
+int FaultInjectingFiles::settledStatus(FileHandle handle, FileStatus& status) {
+  std::string name = nameOf(handle);
+  if (auto error = faultFor(FileOperation::kStatus, name))
+    return logged({FileOperation::kStatus, name, *error});
+  return logged({FileOperation::kStatus, name, inner_.settledStatus(handle, status)});
+}
+
+int FaultInjectingFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
+  std::string name = nameOf(handle);
+  if (auto error = faultFor(FileOperation::kSetOwnership, name))
+    return logged({FileOperation::kSetOwnership, name, *error});
+  return logged({FileOperation::kSetOwnership, name, inner_.setOwnership(handle, ownership)});
+}
+
+int FaultInjectingFiles::link(const std::string& existing, const std::string& newName) {
+  if (auto error = faultFor(FileOperation::kLink, existing))
+    return logged({FileOperation::kLink, existing, *error, newName});
+  return logged({FileOperation::kLink, existing, inner_.link(existing, newName), newName});
+}
+
+int FaultInjectingFiles::replace(const std::string& from, const std::string& to) {
+  if (auto error = faultFor(FileOperation::kReplace, from))
+    return logged({FileOperation::kReplace, from, *error, to});
+  return logged({FileOperation::kReplace, from, inner_.replace(from, to), to});
+}
+
+int FaultInjectingFiles::lockDirectory(int waitMilliseconds, FileHandle& lock) {
+  if (auto error = faultFor(FileOperation::kLockDirectory, ""))
+    return logged({FileOperation::kLockDirectory, "", *error});
+  int result = inner_.lockDirectory(waitMilliseconds, lock);
+  if (result == 0) openNames_[lock] = "";
+  return logged({FileOperation::kLockDirectory, "", result});
 }
 
 std::vector<std::string> FaultInjectingFiles::logLines() const {
@@ -165,7 +242,7 @@ std::vector<std::string> FaultInjectingFiles::logLines() const {
     std::vector<std::string> words{operationName(event.operation)};
     if (!event.name.empty()) words.push_back(event.name);
     if (event.operation == FileOperation::kOpen) words.push_back(modeName(event.mode));
-    if (event.operation == FileOperation::kRename) words.push_back(event.target);
+    if (!event.target.empty()) words.push_back(event.target);
     if (event.result != 0) words.insert(words.end(), {"->", std::to_string(event.result)});
     std::string line;
     for (const std::string& word : words) line.append(line.empty() ? "" : " ").append(word);

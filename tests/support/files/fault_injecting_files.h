@@ -3,7 +3,9 @@
 // directory) and can make a chosen operation on a chosen file fail with a chosen error.
 // It logs every call, so tests can check which file operations happened and in what order.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,19 @@ enum class FileOperation {
   kClose,
   kRename,
   kErase,
-  kSyncDirectory
+  kSyncDirectory,
+  kStatus,
+  kSetOwnership,
+  kLink,
+  kReplace,
+  kLockDirectory
 };
 
 struct FileEvent {
   FileOperation operation;
   std::string name;                         // the file the call was about (rename: the source)
   int result;                               // 0 or the errno returned
-  std::string target = {};                  // rename: the new name
+  std::string target = {};                  // rename, link, replace: the new name
   OpenMode mode = OpenMode::kReadExisting;  // open: how
 };
 
@@ -43,6 +50,14 @@ class FaultInjectingFiles : public DosFiles {
   void failOn(FileOperation operation, const std::string& name, int error, int occurrence = 1);
   // The occurrence-th write to name writes only half of its bytes and reports no error.
   void shortenWriteOn(const std::string& name, int occurrence = 1);
+  // The call with this index (counting every call from 0) fails with error and does
+  // nothing; with fromThereOn, every later call too (a disk that has gone away).
+  void failAtIndex(std::size_t index, int error, bool fromThereOn = false);
+  // After every call of operation about name that went through, action runs: another
+  // program (the board) doing its work at that moment.
+  void afterCall(FileOperation operation, const std::string& name, std::function<void()> action);
+  // How many calls were made so far, failed ones included.
+  std::size_t callCount() const { return calls_; }
   const std::vector<FileEvent>& log() const { return log_; }
   // The log as lines such as "open USER.CTL read+write", "rename USER.CTL USER.OLX",
   // "write $$USER!.CTL -> 28" (a failure shows its errno).
@@ -61,6 +76,13 @@ class FaultInjectingFiles : public DosFiles {
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;
   int syncDirectory() override;
+  int status(const std::string& name, FileStatus& status) override;
+  int status(FileHandle handle, FileStatus& status) override;
+  int settledStatus(FileHandle handle, FileStatus& status) override;
+  int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
+  int link(const std::string& existing, const std::string& newName) override;
+  int replace(const std::string& from, const std::string& to) override;
+  int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
 
  private:
   struct Fault {
@@ -70,15 +92,26 @@ class FaultInjectingFiles : public DosFiles {
     int occurrence;
     int seen = 0;
   };
-  // The fault that this call meets, counting the call; nullptr when it goes through.
-  const Fault* faultFor(FileOperation operation, const std::string& name);
+  // The error this call meets, counting the call; nullopt when it goes through (a short
+  // write meets 0).
+  std::optional<int> faultFor(FileOperation operation, const std::string& name);
   std::string nameOf(FileHandle handle) const;
   int logged(FileEvent event);
+  struct Action {
+    FileOperation operation;
+    std::string name;
+    std::function<void()> action;
+  };
+  std::vector<Action> actions_;
 
   DosFiles& inner_;
   std::vector<FileEvent> log_;
   std::vector<Fault> faults_;
   std::map<FileHandle, std::string> openNames_;
+  std::size_t calls_ = 0;
+  std::optional<std::size_t> failingIndex_;
+  int indexError_ = 0;
+  bool failFromThereOn_ = false;
 };
 
 // Readable name of an operation, as in the log lines ("open", "read", ...).

@@ -1,0 +1,448 @@
+// A GT directory that others use at the same time: the board changing USER.CTL during a run,
+// another program holding the directory's lock, file systems without hard links, stray
+// second spellings, directories that cannot be searched, special files, symbolic links, and
+// files that belong to the board's user.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "enforcer/batch_sweep.h"
+#include "enforcer/talvo_run.h"
+#include "platform/files/directory_lock.h"
+#include "setup/install_run.h"
+#include "setup/setup_program.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/safety/safety_scenarios.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo::testing {
+namespace {
+
+constexpr const char* kChangedLine =
+    "USER.CTL WAS CHANGED DURING THE RUN - CHECKING EVERY CALLER AGAIN";
+const std::string kEarlierBackup(2 * kUserRecordSize, 'B');
+
+RatioConfig automaticWithBulletin() {
+  RatioConfig config = automaticConfig();
+  config.createBulletin = 1;
+  return config;
+}
+
+// GT writing one byte of a record in place, as it does when a caller's counters change.
+void boardWritesByte(const ScratchDirectory& disk, std::size_t offset, char byte) {
+  std::fstream file(disk.pathOf("USER.CTL"), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(std::streamoff(offset));
+  file.put(byte);
+}
+
+void boardAppends(const ScratchDirectory& disk, const std::string& record) {
+  std::ofstream(disk.pathOf("USER.CTL"), std::ios::app | std::ios::binary) << record;
+}
+
+class LiveDirectory : public ::testing::Test {
+ protected:
+  void prepare(const RatioConfig& config = automaticWithBulletin()) {
+    original = patternedUserFile(threeCallersSecondOffends());
+    disk().writeFile("TALVO.CFG", configFileOf(config));
+    disk().writeFile("USER.CTL", original);
+    disk().writeFile("USER.OLX", kEarlierBackup);
+    ageFile(disk(), "USER.CTL");
+  }
+  int run() { return runTalvo(test.platform); }
+  const ScratchDirectory& disk() const { return test.directory; }
+  std::string contentOf(const std::string& name) const {
+    return disk().exists(name) ? disk().readFile(name) : std::string("(absent)");
+  }
+  const std::string& transcript() const { return test.device.transcript(); }
+  // Every file of the directory with its bytes.
+  std::map<std::string, std::string> everything() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : disk().names()) files[name] = contentOf(name);
+    return files;
+  }
+
+  TestPlatform test;
+  std::string original;
+};
+
+// The outputs of a plain run over the given user file, for comparison.
+std::map<std::string, std::string> outputsOfARunOver(const std::string& users) {
+  TestPlatform reference;
+  reference.directory.writeFile("TALVO.CFG", configFileOf(automaticWithBulletin()));
+  reference.directory.writeFile("USER.CTL", users);
+  EXPECT_EQ(runTalvo(reference.platform), 0);
+  std::map<std::string, std::string> files;
+  for (const char* name : {"USER.CTL", "TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"})
+    files[name] = reference.directory.readFile(name);
+  return files;
+}
+
+TEST_F(LiveDirectory, ABoardChangeDuringTheSweepIsKeptByASecondSweep) {
+  prepare();
+  // The first caller's kilobytes change once the sweep has read the record.
+  bool changed = false;
+  test.files.afterCall(FileOperation::kRead, "USER.CTL", [&] {
+    if (changed) return;
+    changed = true;
+    boardWritesByte(disk(), 140, '\x7f');
+  });
+  EXPECT_EQ(run(), 0) << transcript();
+  std::string byBoard = original;
+  byBoard[140] = '\x7f';
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
+  const auto expected = outputsOfARunOver(byBoard);
+  for (const auto& [name, bytes] : expected)
+    EXPECT_TRUE(sameBytes(contentOf(name), bytes)) << name << " is not as one sweep makes it";
+  EXPECT_EQ(occurrences(transcript(), kChangedLine), 1u);
+  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
+  EXPECT_NE(transcript().find("TALVO NOW COMPLETE"), std::string::npos);
+}
+
+TEST_F(LiveDirectory, ACallerAppendedAfterTheSweepIsKept) {
+  prepare();
+  const std::string newcomer = patternedUserFile({{'M', 0, 40}});  // an offender
+  bool appended = false;
+  test.files.afterCall(FileOperation::kClose, "USER.CTL", [&] {
+    if (appended) return;
+    appended = true;
+    boardAppends(disk(), newcomer);
+  });
+  EXPECT_EQ(run(), 0) << transcript();
+  const std::string byBoard = original + newcomer;
+  std::string lowered = byBoard;
+  for (std::size_t record : {1, 3}) lowered[record * kUserRecordSize + kAccessLevelOffset] = 'X';
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), lowered));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
+}
+
+TEST_F(LiveDirectory, AFileThatKeepsChangingIsLeftAsTheBoardLeftIt) {
+  prepare();
+  char counter = 0;
+  test.files.afterCall(FileOperation::kRead, "USER.CTL",
+                       [&] { boardWritesByte(disk(), 140, ++counter); });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode) << transcript();
+  std::string byBoard = original;
+  byBoard[140] = counter;
+  EXPECT_EQ(counter, kMostSweeps);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), byBoard));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), kEarlierBackup));
+  EXPECT_NE(
+      transcript().find("USER.CTL KEPT CHANGING DURING THE RUN - LEFT AS THE BOARD LEFT IT\n"),
+      std::string::npos);
+  EXPECT_EQ(occurrences(transcript(), "TALVO NOW COMPLETE"), 0u);
+}
+
+TEST_F(LiveDirectory, AChangeInTheMomentOfTheSwapIsKeptInTheBackupAndReported) {
+  prepare();
+  test.files.afterCall(FileOperation::kLink, "USER.CTL", [&] { boardWritesByte(disk(), 140, 9); });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode);
+  std::string byBoard = original;
+  byBoard[140] = 9;
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_NE(transcript().find("USER.CTL WAS CHANGED AS IT WAS REPLACED - THE BOARD'S CHANGE IS "
+                              "IN USER.OLX\n"),
+            std::string::npos);
+}
+
+TEST_F(LiveDirectory, AnUnchangedFileIsSweptOnceAndCheckedRightBeforeTheSwap) {
+  prepare();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(occurrences(transcript(), kChangedLine), 0u);
+  EXPECT_EQ(test.files.count(FileOperation::kOpen, "USER.CTL"), 1);
+  const std::vector<std::string> lines = test.files.logLines();
+  auto link = std::find(lines.begin(), lines.end(), "link USER.CTL USER.OLX");
+  ASSERT_NE(link, lines.end());
+  EXPECT_EQ(*(link - 1), "status USER.CTL");
+  EXPECT_EQ(*(link + 1), "replace $$USER!.CTL USER.CTL");
+  EXPECT_EQ(*(link + 2), "sync-directory");
+}
+
+TEST_F(LiveDirectory, ABatchRunFindingTheLockTakenTouchesNoFile) {
+  prepare();
+  const auto before = everything();
+  PosixDosFiles other(disk().path());
+  DirectoryLock held(other);
+  ASSERT_EQ(held.take(0), 0);
+  EXPECT_EQ(run(), kDirectoryBusyExitCode);
+  EXPECT_EQ(transcript(), "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER\n");
+  EXPECT_EQ(test.files.logLines(), std::vector<std::string>{"lock-directory -> 11"});
+  EXPECT_EQ(everything(), before);
+  held.release();
+  EXPECT_EQ(runTalvo(test.platform), 0) << "the lock is free again";
+}
+
+TEST_F(LiveDirectory, AQuickRunAndASaveGiveUpWhenTheLockStaysTaken) {
+  prepare();
+  test.files.failOn(FileOperation::kLockDirectory, "", EWOULDBLOCK, 1);
+  test.platform.parameters = {"Q"};
+  EXPECT_EQ(run(), kDirectoryBusyExitCode);
+  EXPECT_NE(transcript().find("TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER"),
+            std::string::npos);
+  EXPECT_EQ(contentOf("USER.CTL"), original);
+
+  TestPlatform setup;
+  const std::string settings = configFileOf(automaticConfig());
+  setup.directory.writeFile("TALVO.CFG", settings);
+  setup.files.failOn(FileOperation::kLockDirectory, "", EWOULDBLOCK, 1);
+  setup.device.queueKeys("1E");
+  EXPECT_EQ(runInstall(setup.platform), kDirectoryBusyExitCode);
+  EXPECT_NE(setup.device.transcript().find(
+                "TALVO IS RUNNING IN THIS DIRECTORY - THE SETTINGS WERE NOT SAVED"),
+            std::string::npos);
+  EXPECT_EQ(setup.directory.readFile("TALVO.CFG"), settings);
+}
+
+TEST_F(LiveDirectory, WithoutHardLinksTheSwapRenamesAsBefore) {
+  prepare();
+  test.files.failOn(FileOperation::kLink, "USER.CTL", ENOTSUP);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_EQ(test.files.count(FileOperation::kRename, "USER.CTL"), 1);
+  EXPECT_EQ(test.files.count(FileOperation::kRename, "$$USER!.CTL"), 1);
+}
+
+TEST_F(LiveDirectory, WithoutHardLinksAFailedSecondRenameGivesUserCtlItsOldFileBack) {
+  prepare();
+  test.files.failOn(FileOperation::kLink, "USER.CTL", ENOTSUP);
+  test.files.failOn(FileOperation::kRename, "$$USER!.CTL", EIO);
+  EXPECT_EQ(run(), EIO);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_NE(transcript().find("Runtime error 5 at renaming $$USER!.CTL to USER.CTL."),
+            std::string::npos);
+}
+
+TEST_F(LiveDirectory, AStraySecondSpellingCannotStopTheSwap) {
+  prepare();
+  disk().writeFile("user.ctl", "a stray copy");
+  EXPECT_EQ(run(), 0) << transcript();
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_EQ(contentOf("user.ctl"), "a stray copy");
+}
+
+// The real file layer, except that the search of a directory for a name's spelling fails.
+class UnsearchableFiles : public PosixDosFiles {
+ public:
+  using PosixDosFiles::PosixDosFiles;
+
+ protected:
+  int listDirectory(const std::string&, std::vector<std::string>&) const override { return EIO; }
+};
+
+struct UnsearchablePlatform {
+  ScratchDirectory directory;
+  UnsearchableFiles files{directory.path()};
+  RecordingConsoleDevice device;
+  Console console{device};
+  Platform platform{files, console, nullptr, {}, {}};
+};
+
+TEST(UnsearchableDirectory, ASaveEndsWithTheIoErrorAndMakesNoSecondSpelling) {
+  UnsearchablePlatform p;
+  const std::string settings = configFileOf(automaticConfig());
+  p.directory.writeFile("TALVO.CFG", settings);  // talvo-install asks for "TALVO.cfg"
+  p.device.queueKeys("1E");
+  EXPECT_EQ(runInstall(p.platform), EIO);
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at opening TALVO.cfg."), std::string::npos);
+  EXPECT_EQ(p.directory.names(), std::vector<std::string>{"TALVO.CFG"});
+  EXPECT_EQ(p.directory.readFile("TALVO.CFG"), settings);
+}
+
+TEST(UnsearchableDirectory, ABatchRunEndsWithTheIoErrorAndMakesNoSecondSpelling) {
+  UnsearchablePlatform p;
+  RatioConfig config = automaticWithBulletin();
+  p.directory.writeFile("TALVO.CFG", configFileOf(config));
+  p.directory.writeFile("USER.CTL", patternedUserFile(threeCallersSecondOffends()));
+  p.directory.writeFile("TALVO.BBS", "an earlier bulletin");  // talvo writes "TALVO.bbs"
+  EXPECT_EQ(runTalvo(p.platform), EIO);
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at creating TALVO.bbs."),
+            std::string::npos);
+  EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.BBS", "TALVO.CFG", "USER.CTL"}));
+}
+
+// A special file where a DOS file is expected: refused at once, never waited on.
+struct SpecialFileCase {
+  const char* name;
+  const char* file;
+  bool directory;  // else a FIFO
+  std::vector<std::string> parameters;
+  int exitCode;
+  const char* line;
+  friend void PrintTo(const SpecialFileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SpecialFile : public LiveDirectory, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(SpecialFile, IsRefusedWithTheLineOfAFileThatCannotBeOpened) {
+  const SpecialFileCase& c = GetParam();
+  prepare();
+  disk().writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
+  std::remove(disk().pathOf(c.file).c_str());
+  if (c.directory)
+    ASSERT_EQ(::mkdir(disk().pathOf(c.file).c_str(), 0755), 0);
+  else
+    ASSERT_EQ(::mkfifo(disk().pathOf(c.file).c_str(), 0644), 0);
+  test.platform.parameters = c.parameters;
+  test.platform.environment["GTPATH"] = disk().path();
+  EXPECT_EQ(run(), c.exitCode) << transcript();
+  EXPECT_NE(transcript().find(c.line), std::string::npos) << transcript();
+  if (std::string(c.file) != "USER.CTL") {
+    EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFile,
+    ::testing::Values(
+        SpecialFileCase{"UserFileFifo", "USER.CTL", false, {}, 1, "Unable to locate USER.CTL"},
+        SpecialFileCase{"UserFileDirectory", "USER.CTL", true, {}, 1, "Unable to locate USER.CTL"},
+        SpecialFileCase{"ConfigFifo", "TALVO.CFG", false, {}, 1, "Please run INSTALL first"},
+        SpecialFileCase{"DropFileFifo",
+                        "GTUSER.BBS",
+                        false,
+                        {"Q"},
+                        1,
+                        "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"},
+        SpecialFileCase{
+            "QuickRunUserFileFifo", "USER.CTL", false, {"Q"}, 1, "Unable to locate USER.CTL"},
+        SpecialFileCase{"BackupFifo",
+                        "USER.OLX",
+                        false,
+                        {},
+                        EEXIST,
+                        "Runtime error 17 at linking USER.CTL as USER.OLX."},
+        SpecialFileCase{"ReportFifo", "TALVO.RPT", false, {}, 1, "ERROR OPEN REPORT FILE"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SpecialConfigFile, ASaveOverAFifoEndsWithTheIoErrorAndLeavesIt) {
+  TestPlatform p;
+  ASSERT_EQ(::mkfifo(p.directory.pathOf("TALVO.CFG").c_str(), 0644), 0);
+  p.device.queueKeys("E");
+  EXPECT_EQ(runInstall(p.platform), ENXIO);
+  EXPECT_NE(p.device.transcript().find("Runtime error 6 at replacing TALVO.cfg."),
+            std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::lstat(p.directory.pathOf("TALVO.CFG").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+class LinkedUserFile : public LiveDirectory {
+ protected:
+  void linkUserFile(const RatioConfig& config) {
+    prepare(config);
+    ASSERT_EQ(::mkdir(disk().pathOf("data").c_str(), 0755), 0);
+    ASSERT_EQ(::rename(disk().pathOf("USER.CTL").c_str(), disk().pathOf("data/users").c_str()), 0);
+    ASSERT_EQ(::symlink("data/users", disk().pathOf("USER.CTL").c_str()), 0);
+  }
+  bool stillALink() const {
+    struct stat info {};
+    return ::lstat(disk().pathOf("USER.CTL").c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  }
+};
+
+TEST_F(LinkedUserFile, AutomaticModeIsRefusedBeforeAnyFileIsWritten) {
+  linkUserFile(automaticWithBulletin());
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(transcript().find("USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF"),
+            std::string::npos);
+  EXPECT_TRUE(stillALink());
+  EXPECT_EQ(contentOf("data/users"), original);
+  EXPECT_EQ(disk().names(),
+            (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "USER.OLX", "data"}));
+}
+
+TEST_F(LinkedUserFile, ARunThatOnlyReadsAndAQuickRunWorkThroughTheLink) {
+  linkUserFile(automaticConfig(false, false));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(sameBytes(contentOf("data/users"), original));
+
+  // Quick mode writes its one record in place, in the file the link points to.
+  const std::string users =
+      userFileOf({{"ANN LEE", 'M', 0, 5, 0, 6}, {"JOHN SMITH", 'M', 0, 0, 0, 50}});
+  disk().writeFile("data/users", users);
+  disk().writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
+  test.platform.parameters = {"Q"};
+  test.platform.environment["GTPATH"] = disk().path();
+  EXPECT_EQ(run(), 0) << transcript();
+  EXPECT_TRUE(sameBytes(contentOf("data/users"), withLevel(users, 1, 'X')));
+  EXPECT_TRUE(stillALink());
+}
+
+// Owner, group and permission bits of every file a run or a save replaces.
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  mode_t permissions;
+  bool operator==(const Ownership&) const = default;
+};
+
+Ownership ownershipOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid, mode_t(info.st_mode & 07777)};
+}
+
+void giveTo(const std::string& path, const Ownership& ownership) {
+  ASSERT_EQ(::chown(path.c_str(), ownership.owner, ownership.group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), ownership.permissions), 0);
+}
+
+const Ownership kBoardsFiles{12345, 12346, 0660};
+
+TEST_F(LiveDirectory, AsRootTheBoardsOwnerAndPermissionsAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+  prepare();
+  disk().writeFile("TALVO.RPT", "an earlier report");
+  for (const char* name : {"USER.CTL", "TALVO.RPT", "TALVO.CFG"})
+    giveTo(disk().pathOf(name), kBoardsFiles);
+  EXPECT_EQ(run(), 0) << transcript();
+  for (const char* name : {"USER.CTL", "USER.OLX", "TALVO.RPT"})
+    EXPECT_EQ(ownershipOf(disk().pathOf(name)), kBoardsFiles) << name;
+
+  TestPlatform setup;
+  setup.directory.writeFile("TALVO.CFG", configFileOf(automaticConfig()));
+  giveTo(setup.directory.pathOf("TALVO.CFG"), {12345, 12346, 0640});
+  setup.device.queueKeys("1E");
+  EXPECT_EQ(runInstall(setup.platform), 0);
+  EXPECT_EQ(ownershipOf(setup.directory.pathOf("TALVO.CFG")), (Ownership{12345, 12346, 0640}));
+}
+
+// Run by another user of the board's group, talvo cannot give the new USER.CTL the board's
+// owner; the permission bits are still the board's, so the board can still write it.
+TEST_F(LiveDirectory, AsAnotherUserThePermissionBitsAreStillKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  prepare();
+  ASSERT_EQ(::chmod(disk().path().c_str(), 0777), 0);
+  for (const std::string& name : disk().names()) giveTo(disk().pathOf(name), {12345, 12346, 0666});
+  giveTo(disk().pathOf("USER.CTL"), {12345, 12346, 0660});
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(12346) != 0 || ::setuid(12347) != 0) ::_exit(99);
+    int exitCode = runTalvo(test.platform);
+    if (exitCode != 0) std::fprintf(stderr, "%s", transcript().c_str());
+    ::_exit(exitCode);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
+  const Ownership now = ownershipOf(disk().pathOf("USER.CTL"));
+  EXPECT_EQ(now.owner, 12347u);
+  EXPECT_EQ(now.group, 12346u);
+  EXPECT_EQ(now.permissions, 0660u);
+}
+
+}  // namespace
+}  // namespace talvo::testing

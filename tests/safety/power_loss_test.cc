@@ -1,0 +1,74 @@
+// A power loss at every step of a batch run, a quick run and a save: the program stops at
+// that call (every call from there on fails), then everything not yet flushed to the disk
+// is thrown away - bytes written since a file's last flush, names made, renamed, linked or
+// erased since the directory's last flush - and the machine "reboots" into what is left.
+// The guarded file is there and is the old or the new one; and the work, done again on the
+// rebooted directory, completes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "tests/safety/safety_scenarios.h"
+#include "tests/support/files/durability_tracking_files.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo::testing {
+namespace {
+
+struct Crash {
+  std::size_t calls = 0;                    // calls made in all
+  std::map<std::string, std::string> disk;  // what the reboot finds
+};
+
+Crash runUntilPowerLoss(const Scenario& scenario, std::optional<std::size_t> at) {
+  TestPlatform test;
+  scenario.prepare(test.directory);
+  DurabilityTrackingFiles disk(test.files, test.directory.path());
+  Platform platform{disk, test.console, &test.graphics, scenario.parameters,
+                    scenario.environment(test.directory)};
+  if (at) test.files.failAtIndex(*at, EIO, true);
+  scenario.run(platform, test.device);
+  return {test.files.callCount(), disk.afterPowerLoss()};
+}
+
+// The rebooted directory, holding what the crash left, and the work done on it again.
+int runAfterReboot(const Scenario& scenario, const std::map<std::string, std::string>& files,
+                   std::string& guarded) {
+  TestPlatform test(scenario.parameters);
+  for (const auto& [name, bytes] : files) test.directory.writeFile(name, bytes);
+  test.platform.environment = scenario.environment(test.directory);
+  int exitCode = scenario.run(test.platform, test.device);
+  guarded = test.directory.readFile(scenario.guardedFile);
+  return exitCode;
+}
+
+class PowerLoss : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(PowerLoss, AtEveryStepLeavesTheFileOldOrNewAndTheWorkCanBeDoneAgain) {
+  const Scenario& scenario = GetParam();
+  const Crash complete = runUntilPowerLoss(scenario, std::nullopt);
+  ASSERT_EQ(complete.disk.at(scenario.guardedFile), scenario.after)
+      << "a completed run is on the disk";
+  for (std::size_t at = 0; at < complete.calls; ++at) {
+    const Crash crash = runUntilPowerLoss(scenario, at);
+    const std::string where = "a power loss at call " + std::to_string(at);
+    auto found = crash.disk.find(scenario.guardedFile);
+    ASSERT_NE(found, crash.disk.end()) << where << ": no " << scenario.guardedFile;
+    const std::string& guarded = found->second;
+    EXPECT_TRUE(guarded == scenario.before || guarded == scenario.after)
+        << where << ": " << scenario.guardedFile << " is torn (" << guarded.size() << " bytes)";
+    std::string again;
+    EXPECT_EQ(runAfterReboot(scenario, crash.disk, again), 0) << where;
+    if (guarded == scenario.before) {
+      EXPECT_EQ(again, scenario.after) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindOfWork, PowerLoss, ::testing::ValuesIn(safetyScenarios()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace talvo::testing

@@ -1,0 +1,423 @@
+// The real programs on a live host: killed at random moments of an automatic run over a
+// large user file, two at once, the board writing the file during a run, started with
+// closed descriptors (a cron line with ">&-"), special files, and files of the board's user
+// run on by root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "enforcer/batch_sweep.h"
+#include "enforcer/talvo_run.h"
+#include "platform/files/directory_lock.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
+#include "tests/safety/safety_scenarios.h"
+#include "tests/support/test_platform.h"
+
+namespace talvo::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// libfaketime preloaded directly: its faketime wrapper leaves a semaphore behind when killed.
+constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+constexpr const char* kBusyLine = "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER";
+
+struct Start {
+  std::string directory;
+  std::vector<std::string> parameters = {};
+  std::map<std::string, std::string> environment = {};
+  bool realTime = false;         // else waits run a thousand times faster, under faketime
+  std::vector<int> closed = {};  // descriptors the program starts without
+  std::string input = {};        // standard input, when 0 is not closed
+  std::string binary = TALVO_BINARY;
+};
+
+// A running program, its standard output and error going to one file.
+class Child {
+ public:
+  explicit Child(const Start& start) {
+    outputPath_ = start.directory + "/../output-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(serial_++);
+    const std::string inputPath = outputPath_ + ".in";
+    std::ofstream(inputPath, std::ios::binary) << start.input;
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    ::setpgid(0, 0);  // a group of its own, so that a kill reaches all of it
+    int out = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = ::open(inputPath.c_str(), O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::close(in);
+    ::close(out);
+    for (int descriptor : start.closed) ::close(descriptor);
+    if (::chdir(start.directory.c_str()) != 0) ::_exit(127);
+    for (const auto& [name, value] : start.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::string> words;
+    if (!start.realTime && ::access(kFaketimeLibrary, R_OK) == 0) {
+      ::setenv("LD_PRELOAD", kFaketimeLibrary, 1);
+      ::setenv("FAKETIME", "+0 x1000", 1);
+      const char* asan = ::getenv("ASAN_OPTIONS");
+      std::string options = asan ? std::string(asan) + ":" : "";
+      ::setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
+    }
+    words.push_back(start.binary);
+    words.insert(words.end(), start.parameters.begin(), start.parameters.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill();
+      ::waitpid(pid_, nullptr, 0);
+      forgetFaketimeState();
+    }
+    std::remove(outputPath_.c_str());
+    std::remove((outputPath_ + ".in").c_str());
+  }
+
+  void kill() {
+    ::setpgid(pid_, pid_);  // in case the child has not got that far yet
+    ::kill(-pid_, SIGKILL);
+  }
+  // The exit code; -1 when killed by a signal, -2 when still running after timeout (then
+  // it is killed).
+  int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill();
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        forgetFaketimeState();
+        return -2;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    reaped_ = true;
+    if (!WIFEXITED(status)) forgetFaketimeState();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string output() const {
+    std::ifstream in(outputPath_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  // libfaketime keeps a semaphore and shared memory named for the process, which a killed
+  // process leaves behind; a later process of the same number would then fail to start.
+  void forgetFaketimeState() const {
+    std::remove(("/dev/shm/sem.faketime_sem_" + std::to_string(pid_)).c_str());
+    std::remove(("/dev/shm/faketime_shm_" + std::to_string(pid_)).c_str());
+  }
+
+  static inline int serial_ = 0;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string outputPath_;
+};
+
+int runToEnd(const Start& start, std::string* output = nullptr) {
+  Child child(start);
+  int exitCode = child.wait();
+  if (output) *output = child.output();
+  return exitCode;
+}
+
+// A GT directory inside a scratch directory, so that outputs can lie beside it. In memory
+// (/dev/shm) where asked and possible, so that the flushes of many runs over a large file
+// cost nothing: what is tested there is what a kill leaves, not what the disk keeps.
+struct GtDirectory {
+  ScratchDirectory scratch;
+  std::string memory;
+  std::string path = scratch.pathOf("gt");
+  explicit GtDirectory(bool inMemory = false) {
+    std::string pattern = "/dev/shm/talvo-test-XXXXXX";
+    if (inMemory && ::mkdtemp(pattern.data()) != nullptr) {
+      memory = pattern;
+      path = memory + "/gt";
+    }
+    std::filesystem::create_directory(path);
+  }
+  ~GtDirectory() {
+    std::error_code ignored;
+    if (!memory.empty()) std::filesystem::remove_all(memory, ignored);
+  }
+  std::string pathOf(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(pathOf(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    int file = ::open(pathOf(name).c_str(), O_RDONLY);
+    if (file < 0) return "(absent)";
+    struct stat info {};
+    ::fstat(file, &info);
+    std::string bytes(std::size_t(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t count = ::read(file, bytes.data() + got, bytes.size() - got);
+      if (count <= 0) break;
+      got += std::size_t(count);
+    }
+    ::close(file);
+    bytes.resize(got);
+    return bytes;
+  }
+  void copySample() const {
+    for (const auto& entry : std::filesystem::directory_iterator(TALVO_SOURCE_DIR "/sample"))
+      std::filesystem::copy_file(entry.path(), pathOf(entry.path().filename().string()));
+  }
+  std::map<std::string, std::string> everything() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      std::string name = entry.path().filename().string();
+      files[name] = read(name);
+    }
+    return files;
+  }
+};
+
+// What an automatic run makes of users, run in-process: the file to expect.
+std::string afterAnAutomaticRun(const std::string& users, const RatioConfig& config) {
+  TestPlatform reference;
+  reference.directory.writeFile("TALVO.CFG", configFileOf(config));
+  reference.directory.writeFile("USER.CTL", users);
+  EXPECT_EQ(runTalvo(reference.platform), 0);
+  return reference.directory.readFile("USER.CTL");
+}
+
+std::string largeUserFile(int callers) {
+  std::vector<PatternedCaller> all;
+  for (int i = 0; i < callers; ++i)
+    all.push_back(i % 3 == 1 ? PatternedCaller{'M', 0, 10} : PatternedCaller{'M', 2, 11});
+  return patternedUserFile(all);
+}
+
+// Descriptors closed at the start, as a cron line with ">&-" or a daemon leaves them.
+class ClosedDescriptors : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(ClosedDescriptors, NoConsoleByteReachesADataFile) {
+  GtDirectory expected, closed;
+  expected.copySample();
+  closed.copySample();
+  ASSERT_EQ(runToEnd({expected.path}), 0);
+  ASSERT_EQ(runToEnd({closed.path, {}, {}, false, GetParam()}), 0);
+  EXPECT_EQ(closed.everything(), expected.everything());
+
+  // Quick mode with the SYSOP on line writes its warning to the console, not into USER.CTL.
+  const std::string users = closed.read("USER.CTL");
+  closed.write("GTUSER.BBS", "A SYSOP X\r\n");
+  EXPECT_EQ(runToEnd({closed.path, {"Q"}, {{"GTPATH", closed.path}}, false, GetParam()}), 0);
+  EXPECT_TRUE(sameBytes(closed.read("USER.CTL"), users));
+}
+
+INSTANTIATE_TEST_SUITE_P(Which, ClosedDescriptors,
+                         ::testing::Values(std::vector<int>{1}, std::vector<int>{0, 1, 2},
+                                           std::vector<int>{2}),
+                         [](const auto& test) {
+                           std::string name = "Closed";
+                           for (int descriptor : test.param) name += std::to_string(descriptor);
+                           return name;
+                         });
+
+TEST(ClosedDescriptorsOfTheSetUp, ASaveStillWritesOnlyTheRecord) {
+  GtDirectory gt;
+  EXPECT_EQ(runToEnd({gt.path, {}, {}, false, {1}, "1E", TALVO_INSTALL_BINARY}), 0);
+  RatioConfig saved;
+  saved.ratioBasis = 'B';
+  EXPECT_EQ(gt.read("TALVO.cfg"), configFileOf(saved));
+}
+
+// A FIFO where a file is expected would make an open wait for ever (at logon: the caller's
+// session would hang).
+TEST(SpecialFiles, AFifoIsRefusedAtOnce) {
+  GtDirectory gt;
+  gt.copySample();
+  std::filesystem::remove(gt.pathOf("USER.CTL"));
+  ASSERT_EQ(::mkfifo(gt.pathOf("USER.CTL").c_str(), 0644), 0);
+  std::string output;
+  Child batch({gt.path});
+  EXPECT_EQ(batch.wait(std::chrono::seconds(10)), 1);
+  EXPECT_NE(batch.output().find("Unable to locate USER.CTL file"), std::string::npos);
+
+  GtDirectory logon;
+  logon.copySample();
+  std::filesystem::remove(logon.pathOf("GTUSER.BBS"));
+  ASSERT_EQ(::mkfifo(logon.pathOf("GTUSER.BBS").c_str(), 0644), 0);
+  Child quick({logon.path, {"Q"}, {{"GTPATH", logon.path}}});
+  EXPECT_EQ(quick.wait(std::chrono::seconds(10)), 1);
+  EXPECT_NE(quick.output().find("CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"), std::string::npos);
+}
+
+TEST(TwoAtOnce, ASecondBatchRunEndsAtOnceAndAQuickRunWaitsItsTurn) {
+  GtDirectory gt;
+  gt.copySample();
+  const std::string original = gt.read("USER.CTL");
+  // The first run holds the lock for the three seconds of its title screen and more.
+  Child first({gt.path, {}, {}, true});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::string output;
+  const auto started = Clock::now();
+  EXPECT_EQ(runToEnd({gt.path}, &output), kDirectoryBusyExitCode);
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  EXPECT_NE(output.find(kBusyLine), std::string::npos) << output;
+  // JOHN SMITH, lowered by the batch run, is at X when quick mode gets its turn: unchanged.
+  gt.write("GTUSER.BBS", "M JOHN SMITH\r\n");
+  Child quick({gt.path, {"Q"}, {{"GTPATH", gt.path}}, true});
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(quick.wait(), 0) << quick.output();
+  EXPECT_NE(quick.output().find("CHECKING RATIO ON :JOHN SMITH"), std::string::npos);
+  EXPECT_TRUE(sameBytes(gt.read("USER.OLX"), original));
+  EXPECT_EQ(gt.read("USER.CTL")[1 * kUserRecordSize + kAccessLevelOffset], 'X');
+}
+
+TEST(TwoAtOnce, AQuickRunAndASaveGiveUpAfterTenSeconds) {
+  GtDirectory gt;
+  gt.copySample();
+  gt.write("GTUSER.BBS", "M JOHN SMITH\r\n");
+  const auto before = gt.everything();
+  int lock = ::open(gt.path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  std::string output;
+  EXPECT_EQ(runToEnd({gt.path, {"Q"}, {{"GTPATH", gt.path}}}, &output), kDirectoryBusyExitCode);
+  EXPECT_NE(output.find(kBusyLine), std::string::npos) << output;
+  EXPECT_EQ(runToEnd({gt.path, {}, {}, false, {}, "1E", TALVO_INSTALL_BINARY}, &output),
+            kDirectoryBusyExitCode);
+  EXPECT_NE(output.find("TALVO IS RUNNING IN THIS DIRECTORY - THE SETTINGS WERE NOT SAVED"),
+            std::string::npos);
+  EXPECT_EQ(gt.everything(), before);
+  ::close(lock);
+}
+
+// A run killed at any moment leaves USER.CTL whole, the old file or the new one, and the
+// next run completes it. Two series of kills with moments of their own, which ctest runs
+// side by side: some hundreds of kills in all, in twenty seconds.
+class KilledRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
+  const RatioConfig config = automaticConfig();
+  const std::string original = largeUserFile(100000);
+  const std::string lowered = afterAnAutomaticRun(original, config);
+  GtDirectory gt(true);
+  gt.write("TALVO.CFG", configFileOf(config));
+  const std::string master = gt.path + "/../original";
+  std::ofstream(master, std::ios::binary) << original;
+  const auto restore = [&] {
+    std::filesystem::copy_file(master, gt.pathOf("USER.CTL"),
+                               std::filesystem::copy_options::overwrite_existing);
+  };
+  // How long a whole run takes here, so the kills spread over all of it.
+  restore();
+  const auto started = Clock::now();
+  ASSERT_EQ(runToEnd({gt.path}), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  RecordProperty("wholeRunMicroseconds", int(whole.count()));
+  std::mt19937 random(GetParam());
+  std::uniform_int_distribution<long> moment(0, whole.count() * 5 / 4);
+  const auto budget = Clock::now() + std::chrono::seconds(20);
+  int kills = 0, swapped = 0;
+  for (; kills < 200 && Clock::now() < budget; ++kills) {
+    restore();
+    {
+      Child run({gt.path});
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      run.kill();
+      run.wait();
+    }
+    const std::string left = gt.read("USER.CTL");
+    ASSERT_TRUE(left == original || left == lowered)
+        << "kill " << kills << ": USER.CTL is " << (left == "(absent)" ? "missing" : "torn");
+    swapped += left == lowered;
+    std::string output;
+    ASSERT_EQ(runToEnd({gt.path}, &output), 0) << "after kill " << kills << ": " << output;
+    ASSERT_TRUE(gt.read("USER.CTL") == lowered) << "after kill " << kills;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("swapped", swapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, KilledRuns, ::testing::Values(20261224, 1224));
+
+// GT writing callers' records while a run sweeps: what it wrote is in USER.CTL afterwards,
+// or the run says that it was not. In real time, so that the run sees the file system's
+// clock as it is; the writes start when the sweep does.
+TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
+  const RatioConfig config = automaticConfig();
+  const std::string original = largeUserFile(100000);
+  const std::string lowered = afterAnAutomaticRun(original, config);
+  constexpr std::size_t kByte = 100;  // a byte of GT's own that the rules do not read
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    GtDirectory gt;
+    gt.write("TALVO.CFG", configFileOf(config));
+    gt.write("USER.CTL", original);
+    std::map<std::size_t, char> written;  // record -> the last byte GT wrote there
+    Child run({gt.path, {}, {}, true});
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (run.output().find("WORKING") == std::string::npos && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::mt19937 random(attempt);
+    const auto until = Clock::now() + std::chrono::milliseconds(10 + 15 * attempt);
+    for (char value = 1; Clock::now() < until; ++value) {
+      std::size_t record = random() % 100000;
+      int file = ::open(gt.pathOf("USER.CTL").c_str(), O_WRONLY);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::pwrite(file, &value, 1, off_t(record * kUserRecordSize + kByte)), 1);
+      ::close(file);
+      written[record] = value;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    const int exitCode = run.wait();
+    ASSERT_TRUE(exitCode == 0 || exitCode == kUserFileKeptChangingExitCode) << run.output();
+    std::string expected = lowered;
+    for (const auto& [record, value] : written) expected[record * kUserRecordSize + kByte] = value;
+    if (exitCode == 0) {
+      EXPECT_TRUE(sameBytes(gt.read("USER.CTL"), expected)) << "attempt " << attempt;
+    } else {
+      EXPECT_NE(run.output().find("USER.CTL"), std::string::npos) << run.output();
+    }
+  }
+}
+
+// Owner, group and bits as the board set them (CI runs as root, as cron often does).
+TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  GtDirectory gt;
+  gt.copySample();
+  gt.write("TALVO.RPT", "an earlier report\r\n");
+  for (const char* name : {"USER.CTL", "TALVO.CFG", "TALVO.RPT"}) {
+    ASSERT_EQ(::chown(gt.pathOf(name).c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(gt.pathOf(name).c_str(), 0660), 0);
+  }
+  ASSERT_EQ(runToEnd({gt.path}), 0);
+  ASSERT_EQ(runToEnd({gt.path, {}, {}, false, {}, "1E", TALVO_INSTALL_BINARY}), 0);
+  for (const char* name : {"USER.CTL", "USER.OLX", "TALVO.CFG", "TALVO.RPT"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(gt.pathOf(name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_uid, 12345u) << name;
+    EXPECT_EQ(info.st_gid, 12345u) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0660u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace talvo::testing
