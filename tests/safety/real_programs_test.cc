@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,14 +27,13 @@
 #include "platform/files/directory_lock.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// libfaketime preloaded directly: its faketime wrapper leaves a semaphore behind when killed.
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr const char* kBusyLine = "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER";
 
 struct Start {
@@ -54,6 +54,7 @@ class Child {
                   std::to_string(serial_++);
     const std::string inputPath = outputPath_ + ".in";
     std::ofstream(inputPath, std::ios::binary) << start.input;
+    if (!start.realTime) clock_ = std::make_unique<FakeClock>("x1000");
     pid_ = ::fork();
     if (pid_ != 0) return;
     ::setpgid(0, 0);  // a group of its own, so that a kill reaches all of it
@@ -67,14 +68,10 @@ class Child {
     for (int descriptor : start.closed) ::close(descriptor);
     if (::chdir(start.directory.c_str()) != 0) ::_exit(127);
     for (const auto& [name, value] : start.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (clock_)
+      for (const auto& [name, value] : clock_->environment())
+        ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> words;
-    if (!start.realTime && ::access(kFaketimeLibrary, R_OK) == 0) {
-      ::setenv("LD_PRELOAD", kFaketimeLibrary, 1);
-      ::setenv("FAKETIME", "+0 x1000", 1);
-      const char* asan = ::getenv("ASAN_OPTIONS");
-      std::string options = asan ? std::string(asan) + ":" : "";
-      ::setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
-    }
     words.push_back(start.binary);
     words.insert(words.end(), start.parameters.begin(), start.parameters.end());
     std::vector<char*> argv;
@@ -87,7 +84,6 @@ class Child {
     if (pid_ > 0 && !reaped_) {
       kill();
       ::waitpid(pid_, nullptr, 0);
-      forgetFaketimeState();
     }
     std::remove(outputPath_.c_str());
     std::remove((outputPath_ + ".in").c_str());
@@ -107,13 +103,11 @@ class Child {
         kill();
         ::waitpid(pid_, &status, 0);
         reaped_ = true;
-        forgetFaketimeState();
         return -2;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     reaped_ = true;
-    if (!WIFEXITED(status)) forgetFaketimeState();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string output() const {
@@ -124,14 +118,8 @@ class Child {
   }
 
  private:
-  // libfaketime keeps a semaphore and shared memory named for the process, which a killed
-  // process leaves behind; a later process of the same number would then fail to start.
-  void forgetFaketimeState() const {
-    std::remove(("/dev/shm/sem.faketime_sem_" + std::to_string(pid_)).c_str());
-    std::remove(("/dev/shm/faketime_shm_" + std::to_string(pid_)).c_str());
-  }
-
   static inline int serial_ = 0;
+  std::unique_ptr<FakeClock> clock_;  // the run's waits a thousand times faster
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string outputPath_;

@@ -11,18 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "tests/support/fake_clock.h"
 
 namespace talvo::testing {
 
 namespace {
-// libfaketime, preloaded into the program itself. Not through the faketime command: that
-// keeps a semaphore and a shared memory object in /dev/shm named after its own process id,
-// created exclusively and left behind when it is killed, so on a busy machine, where process
-// ids come round again within minutes, a later run could fail at random with "faketime:
-// sem_open: File exists" before the program even started.
-constexpr const char* kFaketimeLibrary = TALVO_LIBFAKETIME;
-
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -30,23 +26,16 @@ std::string readWhole(const std::string& path) {
   return bytes.str();
 }
 
-std::string withItem(const char* name, const std::string& item, const char* separator) {
-  const char* old = getenv(name);
-  return old && *old ? std::string(old) + separator + item : item;
-}
-
 [[noreturn]] void runChild(const std::string& binary, const std::string& directory,
-                           const RunOptions& options, int inFd, int outFd, int gonePipe) {
+                           const RunOptions& options, const FakeClock* clock, int inFd, int outFd,
+                           int gonePipe) {
   dup2(inFd, 0);
   dup2(options.outputReaderGone ? gonePipe : outFd, 1);
   dup2(outFd, 2);
   if (chdir(directory.c_str()) != 0) _exit(127);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  if (!options.realTime) {
-    for (const auto& [name, value] : fakeTimeEnvironment("x1000"))
-      setenv(name.c_str(), value.c_str(), 1);
-    unsetenv("FAKETIME_SHARED");  // the clock starts with the program, shared with nobody
-  }
+  if (clock)
+    for (const auto& [name, value] : clock->environment()) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const auto& p : options.parameters) argv.push_back(const_cast<char*>(p.c_str()));
   argv.push_back(nullptr);
@@ -61,14 +50,6 @@ ProgramRun harnessFault(const std::string& what) {
 }
 }  // namespace
 
-std::map<std::string, std::string> fakeTimeEnvironment(const std::string& rate) {
-  if (!*kFaketimeLibrary || access(kFaketimeLibrary, R_OK) != 0) return {};
-  return {// The address sanitizer wants to come first among preloaded libraries.
-          {"ASAN_OPTIONS", withItem("ASAN_OPTIONS", "verify_asan_link_order=0", ":")},
-          {"LD_PRELOAD", withItem("LD_PRELOAD", kFaketimeLibrary, ":")},
-          {"FAKETIME", "+0 " + rate}};
-}
-
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const RunOptions& options) {
   std::string base = (std::filesystem::temp_directory_path() / "talvo-run-XXXXXX").string();
@@ -80,8 +61,11 @@ ProgramRun runProgram(const std::string& binary, const std::string& directory,
   int gonePipe[2] = {-1, -1};
   if (options.outputReaderGone && pipe(gonePipe) == 0)
     close(gonePipe[0]);  // no reader from the start
+  std::optional<FakeClock> clock;
+  if (!options.realTime) clock.emplace("x1000");
   pid_t child = inFd < 0 ? -1 : fork();
-  if (child == 0) runChild(binary, directory, options, inFd, outFd, gonePipe[1]);
+  if (child == 0)
+    runChild(binary, directory, options, clock ? &*clock : nullptr, inFd, outFd, gonePipe[1]);
   ProgramRun run;
   if (child < 0) {
     run = harnessFault(inFd < 0 ? "open " + inPath : "fork");

@@ -19,7 +19,7 @@ struct RunOptions {
   std::vector<std::string> parameters = {};
   std::map<std::string, std::string> environment = {};  // set on top of the test's own
   std::string input = {};                               // the whole of standard input
-  // The program's waits run a thousand times faster under faketime unless realTime is asked
+  // The program's waits run a thousand times faster (a FakeClock) unless realTime is asked
   // for, so a run that shows the title screen or pauses does not slow the suite.
   bool realTime = false;
   // Standard output is a pipe that nobody reads any more (a log reader that has ended,
@@ -29,11 +29,5 @@ struct RunOptions {
 
 ProgramRun runProgram(const std::string& binary, const std::string& directory,
                       const RunOptions& options = {});
-
-// The variables, on top of the test's own environment, under which a program's clock runs at
-// the given rate ("x1000" a thousand times faster, "x0.01" a hundred times slower), for a
-// program started some other way (a tmux pane); empty when libfaketime is not installed.
-// A slower clock holds a timed screen up until the test has done what it must do meanwhile.
-std::map<std::string, std::string> fakeTimeEnvironment(const std::string& rate);
 
 }  // namespace talvo::testing

@@ -13,12 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/graphics/braille_rendering.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
-#include "tests/support/run_program.h"
+#include "tests/support/fake_clock.h"
 
 namespace talvo {
 namespace {
@@ -148,6 +149,7 @@ constexpr const char* kSlowClock = "x0.25";
 class FakeTerminal {
  public:
   explicit FakeTerminal(const Probe& probe = {}) {
+    if (!probe.clockRate.empty()) clock_ = std::make_unique<testing::FakeClock>(probe.clockRate);
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     ::grantpt(master_);
     ::unlockpt(master_);
@@ -164,8 +166,8 @@ class FakeTerminal {
       ::setenv("TERM", probe.term, 1);
       for (const char* name : {"TALVO_TITLE", "TMUX", "TERM_PROGRAM", "NO_COLOR", "COLORTERM"})
         ::unsetenv(name);
-      if (!probe.clockRate.empty())
-        for (const auto& [name, value] : testing::fakeTimeEnvironment(probe.clockRate))
+      if (clock_)
+        for (const auto& [name, value] : clock_->environment())
           ::setenv(name.c_str(), value.c_str(), 1);
       ::execl(TITLE_PROBE, TITLE_PROBE, probe.hold, static_cast<char*>(nullptr));
       ::_exit(127);
@@ -217,6 +219,7 @@ class FakeTerminal {
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
+  std::unique_ptr<testing::FakeClock> clock_;  // removed once the probe has ended
 };
 
 // Only reached when the awaited output does not come; generous, for a loaded machine and a

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal/tmux_session.h"
@@ -45,23 +47,25 @@ class SampleDirectory : public ScratchDirectory {
 class TitlePane {
  public:
   explicit TitlePane(const std::string& clockRate = {})
-      : session_({.directory = directory_.path(),
+      : clock_(clockRate.empty() ? nullptr : std::make_unique<FakeClock>(clockRate)),
+        session_({.directory = directory_.path(),
                   .program = TALVO_BINARY,
-                  .environment = environmentFor(clockRate)}) {}
+                  .environment = environment()}) {}
   TmuxSession* operator->() { return &session_; }
   // A moment before the program started.
   std::chrono::steady_clock::time_point createdAt() const { return createdAt_; }
 
  private:
-  static std::map<std::string, std::string> environmentFor(const std::string& clockRate) {
+  std::map<std::string, std::string> environment() const {
     std::map<std::string, std::string> environment;
-    if (!clockRate.empty()) environment = fakeTimeEnvironment(clockRate);
+    if (clock_) environment = clock_->environment();
     environment["TERM"] = "tmux-256color";
     return environment;
   }
 
   std::chrono::steady_clock::time_point createdAt_ = std::chrono::steady_clock::now();
   SampleDirectory directory_;
+  std::unique_ptr<FakeClock> clock_;  // outlives the session
   TmuxSession session_;
 };
 
