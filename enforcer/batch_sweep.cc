@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "enforcer/bulletin.h"
 #include "enforcer/quick_mode.h"
 #include "enforcer/ratio_rules.h"
@@ -42,9 +43,10 @@ void startUp(TalvoRun& run) {
   if (run.config.automaticMode()) createNewUserFile(run);
   openReports(run);
   showTitleScreen(run);
-  run.console.textColor(140);
+  run.console.textColor(kAlertColour);
   run.console.writeLine("WORKING............");
-  run.console.textColor(143);  // stays in force for the "WRITING RECORD......" lines
+  run.console.textColor(
+      kWritingRecordColour);  // stays in force for the "WRITING RECORD......" lines
 }
 
 void sweepOneRecord(TalvoRun& run) {

@@ -24,9 +24,16 @@ void openBulletin(TalvoRun& run) {
 void writeBulletinRow(TalvoRun& run) {
   // Levels are compared as the bytes they are: "a" is not "A".
   if (run.workingCopy.accessLevel != run.config.offenderLevel) return;
-  BulletinRowFields fields = bulletinRowFields(run.workingCopy, run.config);
-  run.plainBulletin.writeLine(plainBulletinRow(fields));
-  run.colourBulletin.writeLine(colourBulletinRow(fields));
+  BulletinRowFields& fields = run.bulletinRow;
+  fillBulletinRowFields(fields, run.workingCopy, run.config);
+  run.plainBulletin.writeBuilt([&](std::string& out) {
+    appendPlainBulletinRow(out, fields);
+    out += "\r\n";
+  });
+  run.colourBulletin.writeBuilt([&](std::string& out) {
+    appendColourBulletinRow(out, fields);
+    out += "\r\n";
+  });
 }
 
 void closeBulletin(TalvoRun& run) {

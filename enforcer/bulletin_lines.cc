@@ -1,5 +1,10 @@
 #include "enforcer/bulletin_lines.h"
 
+#include <algorithm>
+#include <charconv>
+
+#include "enforcer/text_builder.h"
+
 namespace talvo {
 
 namespace {
@@ -110,39 +115,79 @@ std::string colourBulletinFooter() {
          std::string(kCountColumn, kSingleHorizontal) + kBottomRight + sgr("0");
 }
 
-std::string bulletinNameField(const FixedText<31>& userName) {
-  std::string field = " ";
+void fillNameField(std::string& field, const FixedText<31>& userName) {
+  field.assign(1, ' ');
   for (std::size_t i = 0; i < kShownNameBytes; ++i) {
     unsigned char byte = static_cast<unsigned char>(userName[i]);
     field += isControlByte(byte) ? ' ' : userName[i];
   }
+}
+
+void fillCountField(std::string& field, std::int32_t count) {
+  char digits[12];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, count);
+  const std::size_t length = std::min(std::size_t(end - digits), kCountWidth);
+  field.assign(kCountWidth - length, ' ');
+  field.append(digits, length);
+}
+
+std::string bulletinNameField(const FixedText<31>& userName) {
+  std::string field;
+  fillNameField(field, userName);
   return field;
 }
 
 std::string bulletinCountField(std::int32_t count) {
-  std::string text = std::to_string(count);
-  if (text.size() >= kCountWidth) return text.substr(0, kCountWidth);
-  return std::string(kCountWidth - text.size(), ' ') + text;
+  std::string field;
+  fillCountField(field, count);
+  return field;
+}
+
+void fillBulletinRowFields(BulletinRowFields& fields, const UserRecord& record,
+                           const RatioConfig& config) {
+  bool files = foldedBasis(config) == 'F';
+  fillNameField(fields.name, record.userName);
+  fillCountField(fields.uploads, files ? record.filesUploaded : record.kbUploaded);
+  fillCountField(fields.downloads, files ? record.filesDownloaded : record.kbDownloaded);
 }
 
 BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig& config) {
-  bool files = foldedBasis(config) == 'F';
-  std::int32_t uploads = files ? record.filesUploaded : record.kbUploaded;
-  std::int32_t downloads = files ? record.filesDownloaded : record.kbDownloaded;
-  return {bulletinNameField(record.userName), bulletinCountField(uploads),
-          bulletinCountField(downloads)};
+  BulletinRowFields fields;
+  fillBulletinRowFields(fields, record, config);
+  return fields;
+}
+
+// Room for a row: its fixed text (at most 100 bytes in colour) and its fields.
+std::size_t rowRoom(const BulletinRowFields& fields) {
+  return 100 + fields.name.size() + fields.uploads.size() + fields.downloads.size();
+}
+
+void appendPlainBulletinRow(std::string& out, const BulletinRowFields& fields) {
+  TextBuilder b(out, rowRoom(fields));
+  b.put("          |  ").put(std::string_view(fields.name)).put("|    ");
+  b.put(std::string_view(fields.uploads)).put("     |      ");
+  b.put(std::string_view(fields.downloads)).put("   |");
+}
+
+// The row's colour sequences spelt out, as colourLineStart() and sgr() make them.
+void appendColourBulletinRow(std::string& out, const BulletinRowFields& fields) {
+  TextBuilder b(out, rowRoom(fields));
+  b.put("\x1b[41m\x1b[9C").put(kDoubleVertical).put("\x1b[40m \x1b[34;40m ");
+  b.put(std::string_view(fields.name)).put("\x1b[33m").put(kColumnDivider).put("    ");
+  b.put(std::string_view(fields.uploads)).put("  \x1b[33m   ").put(kColumnDivider).put("      ");
+  b.put(std::string_view(fields.downloads)).put("   \x1b[41m").put(kDoubleVertical).put("\x1b[40m");
 }
 
 std::string plainBulletinRow(const BulletinRowFields& fields) {
-  return "          |  " + fields.name + "|    " + fields.uploads + "     |      " +
-         fields.downloads + "   |";
+  std::string row;
+  appendPlainBulletinRow(row, fields);
+  return row;
 }
 
 std::string colourBulletinRow(const BulletinRowFields& fields) {
-  return colourLineStart() + kDoubleVertical + sgr("40") + " " + sgr("34;40") + " " + fields.name +
-         sgr("33") + kColumnDivider + "    " + fields.uploads + "  " + sgr("33") + "   " +
-         kColumnDivider + "      " + fields.downloads + "   " + sgr("41") + kDoubleVertical +
-         sgr("40");
+  std::string row;
+  appendColourBulletinRow(row, fields);
+  return row;
 }
 
 }  // namespace talvo

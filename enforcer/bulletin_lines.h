@@ -34,8 +34,14 @@ struct BulletinRowFields {
   std::string downloads;
 };
 BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig& config);
+// The same into fields that already exist, so that a sweep reuses their room.
+void fillBulletinRowFields(BulletinRowFields& fields, const UserRecord& record,
+                           const RatioConfig& config);
 
 std::string plainBulletinRow(const BulletinRowFields& fields);
 std::string colourBulletinRow(const BulletinRowFields& fields);
+// The rows appended to out, without their CR LF.
+void appendPlainBulletinRow(std::string& out, const BulletinRowFields& fields);
+void appendColourBulletinRow(std::string& out, const BulletinRowFields& fields);
 
 }  // namespace talvo

@@ -1,8 +1,12 @@
 #include "enforcer/quick_mode.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 
+#include "common/console_layout.h"
 #include "enforcer/caller_line.h"
 #include "enforcer/ratio_rules.h"
 #include "enforcer/user_file.h"
@@ -17,7 +21,7 @@ void rejectParameter(TalvoRun& run, const std::string& parameter) {
   run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
   run.console.write(parameter);
   run.console.writeLine();
-  run.console.delay(5000);
+  run.console.delay(kUnknownParameterMilliseconds);
 }
 
 // The first line of GTUSER.BBS; not openable: the GTPATH line and exit code 1.
@@ -36,19 +40,46 @@ std::string readCallerLine(TextFileReader& dropFile) {
 }
 
 [[noreturn]] void warnOfSysopLevel(TalvoRun& run) {
-  run.console.sound(220);
-  run.console.delay(200);
+  run.console.sound(kSysopToneHz);
+  run.console.delay(kSysopToneMilliseconds);
   run.console.noSound();
   run.console.writeLine(" YOU HAVE SET THE SYSOP ACCESS LEVEL FOR RATION COMPARISON");
   run.console.writeLine(" PLEASE VERIFY THAT SET UP IS CORRECT");
   throw ProgramEnd(0);
 }
 
-// Reads from the first record until the 31-byte name matches, status byte regardless.
+std::uint64_t eightBytes(const void* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The 31 bytes compared as four words, the last overlapping the third: a sweep to the last
+// caller compares a million names.
+bool hasName(const std::uint8_t* record, const CallerName& callerName) {
+  static_assert(kUserNameSize == 31);
+  const std::uint8_t* name = record + kUserNameOffset;
+  const char* wanted = callerName.data();
+  std::uint64_t difference = 0;
+  for (std::size_t at : {0, 8, 16, 23})
+    difference |= eightBytes(name + at) ^ eightBytes(wanted + at);
+  return difference == 0;
+}
+
+// Reads from the first record until the 31-byte name matches, status byte regardless. Names
+// are compared where they lie in the read buffer, a buffer of records at a time; only the
+// match is decoded, and the file is left just past it, as after reading it alone.
 bool findCaller(TalvoRun& run, const CallerName& callerName) {
   do {
-    readUserRecord(run);
-    if (run.workingCopy.userName == callerName) return true;
+    std::span<const std::uint8_t> records = run.userFile.readBufferedRecords();
+    const std::uint64_t end = run.userFile.positionInRecords();
+    for (std::size_t at = 0; at < records.size(); at += kUserRecordSize) {
+      if (!hasName(records.data() + at, callerName)) continue;
+      std::copy_n(records.begin() + std::ptrdiff_t(at), kUserRecordSize, run.recordRead.begin());
+      run.userFile.seekRecord(end - (records.size() - at) / kUserRecordSize + 1);
+      run.workingCopy = decodeUserRecord(run.recordRead);
+      return true;
+    }
   } while (!userFileAtEnd(run));
   return false;
 }

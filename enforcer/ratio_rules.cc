@@ -1,5 +1,6 @@
 #include "enforcer/ratio_rules.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -44,7 +45,9 @@ class RatioDecision {
 
 void RatioDecision::setQuotient(std::int32_t downloads, std::int32_t uploads) {
   results_.ratioValue = downloads / uploads;  // C++ division truncates toward zero
-  results_.ratioText = std::to_string(results_.ratioValue);
+  char digits[12];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, results_.ratioValue);
+  results_.ratioText.assign(digits, end);
 }
 
 // Downloads must exceed the factor before anyone is an offender; a caller without uploads

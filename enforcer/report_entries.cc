@@ -2,35 +2,47 @@
 
 #include <string_view>
 
+#include "enforcer/text_builder.h"
+
 namespace talvo {
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kEntryRule[] = "______________________________________________";
+static_assert(sizeof kEntryRule - 1 == 46);
 
-std::string line(std::string_view text) {
-  std::string bytes(text);
-  bytes += kLineEnd;
-  return bytes;
-}
+// Room for the longest entry: seven lines of at most 70 bytes and an 11-digit ratio.
+constexpr std::size_t kEntryRoom = 7 * 70 + 11;
 
 // The five lines that both entries show of the caller: name (all 31 bytes, padding and NUL
 // bytes included), last logon, level, uploads, downloads.
-std::string callerLines(const UserRecord& r) {
-  std::string bytes;
-  bytes += line("   This record :" + std::string(textOf(r.userName)));
-  bytes += line("   Last logon  : " + std::string(textOf(r.lastLogonDate)) + " at " +
-                std::string(textOf(r.lastLogonTime)));
-  bytes += line("   Access level " + std::string(1, char(r.accessLevel)));
-  bytes += line("   Kilobytes uploaded " + std::to_string(r.kbUploaded) + " in " +
-                std::to_string(r.filesUploaded) + " files");
-  bytes += line("   Kilobytes downloaded " + std::to_string(r.kbDownloaded) + " in " +
-                std::to_string(r.filesDownloaded) + " files");
-  return bytes;
+void putCallerLines(TextBuilder& b, const UserRecord& r) {
+  b.put("   This record :").put(r.userName).put("\r\n");
+  b.put("   Last logon  : ").put(r.lastLogonDate).put(" at ").put(r.lastLogonTime).put("\r\n");
+  b.put("   Access level ").put(char(r.accessLevel)).put("\r\n");
+  b.put("   Kilobytes uploaded ").number(r.kbUploaded).put(" in ").number(r.filesUploaded);
+  b.put(" files\r\n");
+  b.put("   Kilobytes downloaded ").number(r.kbDownloaded).put(" in ").number(r.filesDownloaded);
+  b.put(" files\r\n");
 }
 
-std::string ratioLine(const RatioResults& results) {
-  return line("   USER'S RATIO IS 1:" + results.ratioText);
+void putRatioLine(TextBuilder& b, const RatioResults& results) {
+  b.put("   USER'S RATIO IS 1:").put(std::string_view(results.ratioText)).put("\r\n");
+}
+
+// The pieces of one line, then its end.
+template <typename... Pieces>
+void appendLine(std::string& out, const Pieces&... pieces) {
+  ((out += pieces), ...);
+  out += kLineEnd;
+}
+
+template <typename Append>
+std::string built(Append append) {
+  std::string bytes;
+  append(bytes);
+  return bytes;
 }
 
 }  // namespace
@@ -47,30 +59,47 @@ std::string offenderHeading(const RatioConfig& config) {
     default:
       return {};
   }
-  return line("            THE FOLLOWING IS A LIST OF " + std::string(kind) + " TALVOS") +
-         line(std::string(58, '_'));
+  std::string bytes;
+  appendLine(bytes, "            THE FOLLOWING IS A LIST OF ", kind, " TALVOS");
+  appendLine(bytes, std::string(58, '_'));
+  return bytes;
 }
 
 // ratioValue 0 is what an offender without uploads on the basis has; ratioText was then
 // not set for this record, so it is not shown.
-std::string offenderEntry(const UserRecord& record, const RatioResults& results) {
-  std::string bytes = callerLines(record);
+void appendOffenderEntry(std::string& out, const UserRecord& record, const RatioResults& results) {
+  TextBuilder b(out, kEntryRoom + results.ratioText.size());
+  putCallerLines(b, record);
   if (results.ratioValue != 0) {
-    bytes += ratioLine(results);
+    putRatioLine(b, results);
   } else {
-    bytes += line("   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS");
+    b.put("   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS\r\n");
   }
-  bytes += line(std::string(46, '_'));
-  return bytes;
+  b.put(kEntryRule).put("\r\n");
+}
+
+void appendReinstatedEntry(std::string& out, const UserRecord& record,
+                           const RatioResults& results) {
+  TextBuilder b(out, kEntryRoom + results.ratioText.size());
+  b.put("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO\r\n");
+  putCallerLines(b, record);
+  putRatioLine(b, results);
+}
+
+std::string offenderEntry(const UserRecord& record, const RatioResults& results) {
+  return built([&](std::string& out) { appendOffenderEntry(out, record, results); });
 }
 
 std::string reinstatedEntry(const UserRecord& record, const RatioResults& results) {
-  return line("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO") + callerLines(record) +
-         ratioLine(results);
+  return built([&](std::string& out) { appendReinstatedEntry(out, record, results); });
 }
 
 std::string upgradeNote() {
-  return line("") + line("   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****") + line("");
+  std::string bytes;
+  appendLine(bytes);
+  appendLine(bytes, "   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****");
+  appendLine(bytes);
+  return bytes;
 }
 
 }  // namespace talvo

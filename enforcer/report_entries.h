@@ -16,6 +16,9 @@ std::string offenderHeading(const RatioConfig& config);
 std::string offenderEntry(const UserRecord& record, const RatioResults& results);
 // Seven lines for EXTALVO.RPT: the notice, the caller and the ratio.
 std::string reinstatedEntry(const UserRecord& record, const RatioResults& results);
+// The same entries appended to out, so that a sweep reuses one buffer for them all.
+void appendOffenderEntry(std::string& out, const UserRecord& record, const RatioResults& results);
+void appendReinstatedEntry(std::string& out, const UserRecord& record, const RatioResults& results);
 // Three lines for EXTALVO.RPT, after the entry of a caller whose level was raised.
 std::string upgradeNote();
 

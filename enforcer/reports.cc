@@ -29,14 +29,19 @@ void openReports(TalvoRun& run) {
 }
 
 void writeOffenderEntry(TalvoRun& run) {
-  run.offenderReport.write(offenderEntry(run.workingCopy, run.results));
+  run.offenderReport.writeBuilt(
+      [&](std::string& out) { appendOffenderEntry(out, run.workingCopy, run.results); });
 }
 
 void writeReinstatedEntry(TalvoRun& run) {
-  run.reinstatementReport.write(reinstatedEntry(run.workingCopy, run.results));
+  run.reinstatementReport.writeBuilt(
+      [&](std::string& out) { appendReinstatedEntry(out, run.workingCopy, run.results); });
 }
 
-void writeUpgradeNote(TalvoRun& run) { run.reinstatementReport.write(upgradeNote()); }
+void writeUpgradeNote(TalvoRun& run) {
+  static const std::string note = upgradeNote();
+  run.reinstatementReport.write(note);
+}
 
 void closeReports(TalvoRun& run) {
   run.offenderReport.close();

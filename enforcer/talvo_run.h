@@ -3,6 +3,7 @@
 // copy, the results of the ratio rules, quickMode and the open files.
 
 #include "common/ratio_config.h"
+#include "enforcer/bulletin_lines.h"
 #include "enforcer/ratio_results.h"
 #include "enforcer/user_record.h"
 #include "platform/files/directory_lock.h"
@@ -35,8 +36,12 @@ struct TalvoRun {
 
   RatioConfig config;      // loaded once by readConfig, then only read
   UserRecord workingCopy;  // the record read last
+  // The bytes workingCopy was decoded from. A run changes no field but the level, so a
+  // record goes back as these bytes with the working copy's level.
+  UserRecordBytes recordRead{};
   RatioResults results;
-  bool quickMode = false;  // set by quick mode once it recognised its switch
+  bool quickMode = false;         // set by quick mode once it recognised its switch
+  BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
 
   DirectoryLock directoryLock;  // held from the start of the run to its end
   FileIdentity sweptUserFile;   // USER.CTL as the sweep found it, in automatic mode

@@ -1,7 +1,10 @@
 #include "enforcer/user_file.h"
 
+#include <cstring>
+#include <span>
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/program_end.h"
 
 namespace talvo {
@@ -11,17 +14,17 @@ void openUserFile(TalvoRun& run) {
   if (error == 0) return;
   if (!isNotFoundOrNotOpenable(error))
     failWithIoError(error, std::string("opening ") + kUserFileName);
-  run.console.textColor(140);
+  run.console.textColor(kAlertColour);
   run.console.writeLine("      Unable to locate USER.CTL file ");
-  run.console.textColor(7);
+  run.console.textColor(kAfterAlertColour);
   run.console.writeLine(" please make sure that you are in the GT main directory");
   throw ProgramEnd(1);
 }
 
 void readUserRecord(TalvoRun& run) {
-  UserRecordBytes bytes;
-  run.userFile.readRecord(bytes);
-  run.workingCopy = decodeUserRecord(bytes);
+  std::span<const std::uint8_t> bytes = run.userFile.readRecordInPlace();
+  std::memcpy(run.recordRead.data(), bytes.data(), kUserRecordSize);  // a size known here
+  run.workingCopy = decodeUserRecord(run.recordRead);
 }
 
 bool userFileAtEnd(TalvoRun& run) { return run.userFile.atEnd(); }

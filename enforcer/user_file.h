@@ -4,7 +4,8 @@
 namespace talvo {
 
 // Opens USER.CTL for reading and writing at its first record. Not openable: the two
-// "Unable to locate USER.CTL" lines in colours 140 and 7, exit code 1.
+// "Unable to locate USER.CTL" lines in kAlertColour and kAfterAlertColour,
+// exit code 1.
 void openUserFile(TalvoRun& run);
 // Reads the next record into the working copy. A short or failed read: the standard I/O error.
 void readUserRecord(TalvoRun& run);

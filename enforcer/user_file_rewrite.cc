@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/program_end.h"
 
 namespace talvo {
@@ -10,8 +11,16 @@ namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
 
+// The record as read with the working copy's level, without encoding it again: a sweep
+// writes a million of them.
+UserRecordBytes recordToWrite(const TalvoRun& run) {
+  UserRecordBytes bytes = run.recordRead;
+  bytes[kAccessLevelOffset] = run.workingCopy.accessLevel;
+  return bytes;
+}
+
 void showWritingRecord(TalvoRun& run, int column) {
-  run.console.gotoXY(column, 3);
+  run.console.gotoXY(column, kWritingRecordRow);
   run.console.writeLine(kWritingRecordLine);
 }
 
@@ -92,9 +101,9 @@ void createNewUserFile(TalvoRun& run) {
     if (!isNotCreatable(error)) {
       failWithIoError(error, std::string("creating ") + kNewUserFileName);
     }
-    run.console.textColor(140);
+    run.console.textColor(kAlertColour);
     run.console.writeLine("      Unable to OPEN USER.CTL file ");
-    run.console.textColor(7);
+    run.console.textColor(kAfterAlertColour);
     throw ProgramEnd(1);
   }
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
@@ -107,15 +116,15 @@ void createNewUserFileAgain(TalvoRun& run) {
 }
 
 void appendUserRecord(TalvoRun& run) {
-  showWritingRecord(run, 10);
-  run.newUserFile.writeRecord(encodeUserRecord(run.workingCopy));
+  showWritingRecord(run, kWritingNewFileColumn);
+  run.newUserFile.writeRecord(recordToWrite(run));
 }
 
 // The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
 // right after the run cannot take the changed level back or tear the record.
 void writeUserRecordInPlace(TalvoRun& run) {
-  showWritingRecord(run, 12);
-  run.userFile.writeRecord(encodeUserRecord(run.workingCopy));
+  showWritingRecord(run, kWritingInPlaceColumn);
+  run.userFile.writeRecord(recordToWrite(run));
   run.userFile.flushToDisk();
 }
 

@@ -10,6 +10,8 @@
 namespace talvo {
 
 inline constexpr std::size_t kUserRecordSize = 176;
+inline constexpr std::size_t kUserNameOffset = 1;
+inline constexpr std::size_t kUserNameSize = 31;
 inline constexpr std::size_t kAccessLevelOffset = 134;
 using UserRecordBytes = std::array<std::uint8_t, kUserRecordSize>;
 
@@ -23,9 +25,9 @@ std::string_view textOf(const FixedText<N>& field) {
 }
 
 struct UserRecord {
-  std::uint8_t statusByte = 0;  // the sweep evaluates only records where it is 0
-  FixedText<31> userName{};     // GT pads with NUL bytes
-  FixedText<9> gtField32{};     // fields named gt... are GT's own, carried through
+  std::uint8_t statusByte = 0;          // the sweep evaluates only records where it is 0
+  FixedText<kUserNameSize> userName{};  // GT pads with NUL bytes
+  FixedText<9> gtField32{};             // fields named gt... are GT's own, carried through
   FixedText<6> gtField41{};
   FixedText<9> lastLogonDate{};
   FixedText<6> lastLogonTime{};

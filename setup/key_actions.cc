@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/console_layout.h"
 #include "setup/answers.h"
 #include "setup/settings_file.h"
 #include "setup/setup_program.h"
@@ -11,16 +12,12 @@ namespace talvo {
 
 namespace {
 
-constexpr int kQuestionColour = 15;
-constexpr int kWarningColour = 132;  // red, blinking
-constexpr int kMessagePause = 1500;  // milliseconds
-
 void toggle(std::uint8_t& flag) { flag = flag != 0 ? 0 : 1; }
 
 void refuse(InstallRun& run, const char* line) {
   run.console.textColor(kWarningColour);
   run.console.writeLine(line);
-  run.console.delay(kMessagePause);
+  run.console.delay(kMessageMilliseconds);
 }
 
 // An invalid number leaves the setting being edited at 0.
@@ -29,7 +26,7 @@ void invalidNumber(InstallRun& run, Setting& setting) {
   run.console.textColor(kWarningColour);
   run.console.write(" INVALID RESPONSE");
   setting = 0;
-  run.console.delay(kMessagePause);
+  run.console.delay(kMessageMilliseconds);
 }
 
 void askQuestion(InstallRun& run, const char* line, const char* prompt) {

@@ -2,16 +2,11 @@
 
 #include <cstdint>
 
+#include "common/console_layout.h"
+
 namespace talvo {
 
 namespace {
-
-constexpr int kWhite = 15;
-constexpr int kGreen = 2;
-constexpr int kYellow = 14;
-constexpr int kLightGreen = 10;
-constexpr int kLightBlue = 9;
-constexpr int kBlack = 0;
 
 void useWindow(Console& console, const TextWindow& window, int background) {
   console.window(window.left, window.top, window.right, window.bottom);
@@ -21,7 +16,7 @@ void useWindow(Console& console, const TextWindow& window, int background) {
 
 // A row of '═' exactly as wide as the inner window, so the cursor wraps to the next row.
 void writeRule(Console& console) {
-  console.textColor(kGreen);
+  console.textColor(kFrameColour);
   console.write(std::string(kMenuWindow.right - kMenuWindow.left + 1, '\xCD'));
 }
 
@@ -41,20 +36,26 @@ void writeSetting(Console& console, int colour, const char* label, const std::st
 }
 
 void writeSettings(Console& console, const RatioConfig& s) {
-  writeSetting(console, kYellow, " 1:  FILE OR KILOBYTE RATIO       ", basisText(s.ratioBasis));
-  writeSetting(console, kYellow, " 2:  # OF FILES OR KILOBYTES FREE ",
+  writeSetting(console, kBasisSettingsColour, " 1:  FILE OR KILOBYTE RATIO       ",
+               basisText(s.ratioBasis));
+  writeSetting(console, kBasisSettingsColour, " 2:  # OF FILES OR KILOBYTES FREE ",
                std::to_string(s.freeAllowance));
-  writeSetting(console, kYellow, " 3:  RATIO {UPLOAD:DOWNLOAD}      ",
+  writeSetting(console, kBasisSettingsColour, " 3:  RATIO {UPLOAD:DOWNLOAD}      ",
                "1:" + std::to_string(s.ratioFactor));
-  writeSetting(console, kLightGreen, " 4:  AUTO-DOWNGRADE MODE          ",
+  writeSetting(console, kAutomaticSettingsColour, " 4:  AUTO-DOWNGRADE MODE          ",
                trueFalse(s.autoDowngrade));
-  writeSetting(console, kLightGreen, " 5:  AUTO-UPGRADE MODE            ",
+  writeSetting(console, kAutomaticSettingsColour, " 5:  AUTO-UPGRADE MODE            ",
                trueFalse(s.autoUpgrade));
-  writeSetting(console, kLightGreen, " 6:  DOWNGRADE TO LEVEL           ", level(s.downgradeLevel));
-  writeSetting(console, kLightGreen, " 7:  REINSTATE TO LEVEL           ", level(s.reinstateLevel));
-  writeSetting(console, kYellow, " 8:  CREATE TALVO BULLETIN        ", trueFalse(s.createBulletin));
-  writeSetting(console, kYellow, "     TALVO LEVEL                  ", level(s.offenderLevel));
-  writeSetting(console, kYellow, " 9:  ACCESS LEVEL TO SKIP         ", level(s.exemptLevel));
+  writeSetting(console, kAutomaticSettingsColour, " 6:  DOWNGRADE TO LEVEL           ",
+               level(s.downgradeLevel));
+  writeSetting(console, kAutomaticSettingsColour, " 7:  REINSTATE TO LEVEL           ",
+               level(s.reinstateLevel));
+  writeSetting(console, kBasisSettingsColour, " 8:  CREATE TALVO BULLETIN        ",
+               trueFalse(s.createBulletin));
+  writeSetting(console, kBasisSettingsColour, "     TALVO LEVEL                  ",
+               level(s.offenderLevel));
+  writeSetting(console, kBasisSettingsColour, " 9:  ACCESS LEVEL TO SKIP         ",
+               level(s.exemptLevel));
 }
 
 }  // namespace
@@ -67,17 +68,17 @@ std::string basisText(std::uint8_t ratioBasis) {
 
 void drawMenu(InstallRun& run) {
   Console& console = run.console;
-  useWindow(console, kFrameWindow, kGreen);
-  useWindow(console, kMenuWindow, kBlack);
-  console.textColor(kWhite);
+  useWindow(console, kFrameWindow, kFrameColour);
+  useWindow(console, kMenuWindow, kMenuBackground);
+  console.textColor(kMenuTitleColour);
   console.write("\n");  // leaves the first row of the inner window empty
   console.writeLine("               TALVO-250 SET-UP PROGRAM");
   writeRule(console);
   writeSettings(console, run.settings);
-  writeOption(console, kWhite, " E:  EXIT AND WRITE CONFIGURATION TO FILE ");
-  writeOption(console, kWhite, " A:  ABORT WITHOUT CHANGE                 ");
+  writeOption(console, kMenuTitleColour, " E:  EXIT AND WRITE CONFIGURATION TO FILE ");
+  writeOption(console, kMenuTitleColour, " A:  ABORT WITHOUT CHANGE                 ");
   writeRule(console);
-  writeOption(console, kLightBlue, "              CHOOSE OPTION TO CHANGE");
+  writeOption(console, kChooseOptionColour, "              CHOOSE OPTION TO CHANGE");
 }
 
 }  // namespace talvo

@@ -4,13 +4,10 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "setup/install_run.h"
 
 namespace talvo {
-
-// The inner window (whole-screen columns and rows) that the menu and every prompt use.
-inline constexpr TextWindow kMenuWindow{12, 2, 68, 23};
-inline constexpr TextWindow kFrameWindow{10, 1, 70, 24};
 
 // "FILE" for 'F', "BYTE" for 'B', empty for any other byte.
 std::string basisText(std::uint8_t ratioBasis);

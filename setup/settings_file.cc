@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/program_end.h"
@@ -78,8 +79,8 @@ void saveSettings(InstallRun& run) {
   takeSaveLock(lock);
   writeSettingsFile(run);
   lock.release();
-  run.console.window(1, 1, kScreenColumns, kScreenRows);
-  run.console.gotoXY(1, 23);
+  run.console.window(kWholeScreen.left, kWholeScreen.top, kWholeScreen.right, kWholeScreen.bottom);
+  run.console.gotoXY(1, kSavedCursorRow);
   throw ProgramEnd(0);
 }
 

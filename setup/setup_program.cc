@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/console_layout.h"
 #include "platform/program_end.h"
 #include "platform/program_run.h"
 #include "setup/key_actions.h"
@@ -12,18 +13,22 @@ namespace talvo {
 
 namespace {
 
+void useWholeScreen(Console& console) {
+  console.window(kWholeScreen.left, kWholeScreen.top, kWholeScreen.right, kWholeScreen.bottom);
+}
+
 void showAbortLines(InstallRun& run) {
   Console& console = run.console;
-  console.window(1, 1, kScreenColumns, kScreenRows);
-  console.textColor(7);
-  console.gotoXY(1, kScreenRows);
+  useWholeScreen(console);
+  console.textColor(kEndLinesColour);
+  console.gotoXY(1, kEndLineRow);
   console.writeLine("YOU HAVE ABORTED INSTALL PROGRAM");
   console.writeLine("NO CHANGES WERE MADE............");
 }
 
 void clearWholeScreen(Console& console) {
-  console.window(1, 1, kScreenColumns, kScreenRows);
-  console.textBackground(0);
+  useWholeScreen(console);
+  console.textBackground(kBlack);
   console.clearScreen();
 }
 
@@ -38,8 +43,8 @@ void clearWholeScreen(Console& console) {
 
 // The line of an end (a file error) goes to the bottom of the whole screen, below the menu.
 void showEndLine(Console& console, const std::string& line) {
-  console.window(1, 1, kScreenColumns, kScreenRows);
-  console.gotoXY(1, kScreenRows);
+  useWholeScreen(console);
+  console.gotoXY(1, kEndLineRow);
   console.writeLine(line);
 }
 

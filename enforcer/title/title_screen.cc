@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/console_layout.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_images.h"
 #include "platform/program_end.h"
@@ -10,10 +11,7 @@ namespace talvo {
 
 namespace {
 
-constexpr int kTitleMilliseconds = 3000;
 constexpr int kTitleSize = 6;
-constexpr int kBackgroundColour = 1;  // blue in the 16-colour palette
-constexpr int kTextColour = 2;        // green
 
 void registerFonts(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
   for (auto image : images.fonts) {
@@ -44,8 +42,8 @@ void drawTitle(Graphics& graphics) {
   std::uint16_t maxX = graphics.GetMaxX();
   graphics.SetTextJustify(CenterText, CenterText);
   graphics.SetTextStyle(TriplexFont, HorizDir, kTitleSize);
-  graphics.SetBkColor(kBackgroundColour);
-  graphics.SetColor(kTextColour);
+  graphics.SetBkColor(kTitleBackgroundColour);
+  graphics.SetColor(kTitleTextColour);
   int x = maxX / 2;
   int y = maxY / 2;
   for (int shift : {0, 1}) graphics.OutTextXY(x + shift, y - 20, "G T");

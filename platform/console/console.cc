@@ -34,21 +34,33 @@ void Console::clearScreen() { screen_.clearWindow(); }
 void Console::gotoXY(int column, int row) { screen_.moveCursor(column, row); }
 
 void Console::write(std::string_view cp437) {
-  if (putOnScreen(cp437) || !onlyRewrites(cp437)) device_.textWritten(cp437);
+  if (putOnScreen(cp437) || !onlyRewritesLastAsked(cp437)) device_.textWritten(cp437);
   device_.written(screen_);
 }
 
 void Console::writeLine(std::string_view cp437) {
   bool changed = putOnScreen(cp437);
   changed = screen_.newLine() || changed;
-  if (changed || !onlyRewrites(cp437)) {
+  if (changed || !onlyRewritesLastAsked(cp437)) {
     device_.textWritten(cp437);
     device_.lineEnded();
   }
   device_.written(screen_);
 }
 
+// A sweep asks this of its one "WRITING RECORD......" line a million times: the answer for
+// the text asked last is kept.
+bool Console::onlyRewritesLastAsked(std::string_view cp437) {
+  if (cp437 != lastAsked_) {
+    lastAsked_.assign(cp437);
+    lastAnswer_ = onlyRewrites(cp437);
+  }
+  return lastAnswer_;
+}
+
+// Text without a bell goes on the screen a run of glyphs at a time.
 bool Console::putOnScreen(std::string_view cp437) {
+  if (cp437.find(char(kBell)) == std::string_view::npos) return screen_.write(cp437);
   bool changed = false;
   for (char byte : cp437) {
     if (byte == kBell) device_.bell();

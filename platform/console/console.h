@@ -45,10 +45,13 @@ class Console {
  private:
   void echoKey(int key, std::string& line);
   bool putOnScreen(std::string_view cp437);  // true when the screen changed
+  bool onlyRewritesLastAsked(std::string_view cp437);
 
   ConsoleDevice& device_;
   Attribute normal_;
   VirtualScreen screen_;
+  std::string lastAsked_;  // the text onlyRewritesLastAsked answered last, and its answer
+  bool lastAnswer_ = false;
 };
 
 }  // namespace talvo

@@ -1,5 +1,6 @@
 #include "platform/console/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace talvo {
@@ -59,8 +60,43 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
+namespace {
+// Every byte's glyph in UTF-8, made once: at most 3 bytes, length in the last.
+struct Utf8Glyphs {
+  std::array<std::array<char, 4>, 256> glyphs{};
+  Utf8Glyphs() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      appendUtf8(utf8, cp437ToUnicode(std::uint8_t(byte)));
+      std::copy(utf8.begin(), utf8.end(), glyphs[byte].begin());
+      glyphs[byte][3] = char(utf8.size());
+    }
+  }
+};
+const Utf8Glyphs& utf8Glyphs() {
+  static const Utf8Glyphs table;
+  return table;
+}
+
+bool isPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
+}  // namespace
+
 void appendCp437Glyph(std::string& out, std::uint8_t byte) {
-  appendUtf8(out, cp437ToUnicode(byte));
+  const std::array<char, 4>& glyph = utf8Glyphs().glyphs[byte];
+  out.append(glyph.data(), std::size_t(glyph[3]));
+}
+
+// Runs of printable ASCII, most of every text, are copied as they stand.
+void appendCp437Text(std::string& out, std::string_view cp437) {
+  std::size_t i = 0;
+  while (i < cp437.size()) {
+    std::size_t plain = i;
+    while (plain < cp437.size() && isPlainAscii(cp437[plain])) ++plain;
+    out.append(cp437.data() + i, plain - i);
+    if (plain == cp437.size()) return;
+    appendCp437Glyph(out, static_cast<std::uint8_t>(cp437[plain]));
+    i = plain + 1;
+  }
 }
 
 }  // namespace talvo

@@ -18,5 +18,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // Appends the glyph of a CP437 byte as UTF-8.
 void appendCp437Glyph(std::string& out, std::uint8_t byte);
+// Appends the glyphs of CP437 text as UTF-8, a run of plain ASCII at a time.
+void appendCp437Text(std::string& out, std::string_view cp437);
 
 }  // namespace talvo

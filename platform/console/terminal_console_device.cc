@@ -33,6 +33,9 @@ void TerminalConsoleDevice::present(const VirtualScreen& screen) {
 
 void TerminalConsoleDevice::written(const VirtualScreen& screen) {
   if (restored_) return;
+  // No cell written since the screen was last sent: nothing to send, and no need to read
+  // the clock (a sweep writes the same line in the same place a million times).
+  if (screen.changes() == sentChanges_) return;
   std::int64_t now = clock_();
   if (now - lastSent_ < kSendInterval) return;
   present(screen);
@@ -44,6 +47,7 @@ void TerminalConsoleDevice::refreshIfLost() {
 
 void TerminalConsoleDevice::drawLastScreen() {
   lastSent_ = clock_();
+  sentChanges_ = lastScreen_.changes();
   if (!terminal_.inForeground()) return;
   if (seenPictureLosses_ != terminal_.pictureLosses()) takeTerminalSize();
   renderer_.render(lastScreen_, pending_);

@@ -66,6 +66,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   bool restored_ = false;
   int seenPictureLosses_ = 0;
   std::int64_t lastSent_ = 0;
+  std::uint64_t sentChanges_ = 0;  // the screen's count of cell writes when last sent
   TerminalRenderer renderer_;
   VirtualScreen lastScreen_;  // what the last present showed, for a repaint while waiting
   KeyReader keys_;

@@ -1,6 +1,7 @@
 #include "platform/console/virtual_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace talvo {
 
@@ -20,6 +21,7 @@ const Cell& VirtualScreen::cell(int column, int row) const {
 }
 
 Cell& VirtualScreen::at(int column, int row) {
+  ++changes_;
   return cells_[(row - 1) * kScreenColumns + (column - 1)];
 }
 
@@ -78,6 +80,63 @@ bool VirtualScreen::put(std::uint8_t byte) {
       return changed;
     }
   }
+}
+
+namespace {
+bool movesOrSounds(std::uint8_t byte) {
+  return byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+}
+}  // namespace
+
+// Locals for the cells' attribute and the bytes, so that the stores into the cells do not
+// make the compiler read them anew for every byte.
+bool VirtualScreen::write(std::string_view text) {
+  if (repeatsLastPlainWrite(text)) {
+    column_ += int(text.size());
+    return false;
+  }
+  const int startColumn = column_, startRow = row_;
+  bool plain = true;
+  bool changed = false;
+  const Attribute attribute = attribute_;
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    Cell* cell = &at(column_, row_);
+    const char* const stop = next + std::min<std::ptrdiff_t>(window_.right - column_, end - next);
+    const char* glyph = next;
+    for (; glyph != stop && !movesOrSounds(std::uint8_t(*glyph)); ++glyph, ++cell) {
+      const Cell written{*glyph == 0 ? std::uint8_t{' '} : std::uint8_t(*glyph), attribute};
+      changed |= *cell != written;
+      *cell = written;
+    }
+    column_ += int(glyph - next);
+    next = glyph;
+    if (next != end) {
+      changed = put(static_cast<std::uint8_t>(*next++)) || changed;
+      plain = false;
+    }
+  }
+  if (plain && !text.empty()) rememberPlainWrite(text, startColumn, startRow);
+  return changed;
+}
+
+bool VirtualScreen::repeatsLastPlainWrite(std::string_view text) const {
+  const PlainWrite& last = lastPlainWrite_;
+  return last.length == text.size() && last.length != 0 && last.changes == changes_ &&
+         last.column == column_ && last.row == row_ && last.attribute == attribute_ &&
+         last.window == window_ && std::memcmp(last.text.data(), text.data(), last.length) == 0;
+}
+
+void VirtualScreen::rememberPlainWrite(std::string_view text, int column, int row) {
+  PlainWrite& last = lastPlainWrite_;
+  last.column = column;
+  last.row = row;
+  last.attribute = attribute_;
+  last.window = window_;
+  last.changes = changes_;
+  last.length = text.size();  // within one row, so at most kScreenColumns
+  std::memcpy(last.text.data(), text.data(), text.size());
 }
 
 bool VirtualScreen::newLine() {

@@ -41,6 +41,8 @@ class VirtualScreen {
   int cursorColumn() const;                 // whole-screen position, 1-based
   int cursorRow() const;
   const TextWindow& window() const { return window_; }
+  // Grows with every write to a cell: the same count means every cell is as it was.
+  std::uint64_t changes() const { return changes_; }
   const Attribute& attribute() const { return attribute_; }
 
   void setAttribute(const Attribute& attribute) { attribute_ = attribute; }
@@ -58,6 +60,11 @@ class VirtualScreen {
   // A line end: column 1 of the next row, scrolling at the window's bottom. True when the
   // window scrolled.
   bool newLine();
+  // Puts every byte of text in order, as put does, and says the same; a glyph that does not
+  // reach the window's last column costs only its cell. The same glyphs written again where
+  // the last such write put them, in the same attribute and window, with no cell written
+  // since, only move the cursor: the screen stays as it is.
+  bool write(std::string_view text);
   // Takes back the character before the cursor, as line input's Backspace does: one column
   // left (or to the last column of the row above at the window's left edge) and a blank there.
   void eraseBack();
@@ -65,7 +72,19 @@ class VirtualScreen {
  private:
   bool lineFeed();
   void scrollWindowUp();
-  Cell& at(int column, int row);
+  Cell& at(int column, int row);  // the one way to change a cell: counts changes_
+  bool repeatsLastPlainWrite(std::string_view text) const;
+  void rememberPlainWrite(std::string_view text, int column, int row);
+
+  // The last write that put only glyphs, within one row.
+  struct PlainWrite {
+    int column = 0, row = 0;  // where it started
+    Attribute attribute;
+    TextWindow window;
+    std::uint64_t changes = 0;  // changes_ right after it
+    std::size_t length = 0;     // 0: none
+    std::array<char, kScreenColumns> text{};
+  };
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
   mutable std::array<char, kScreenColumns> rowBuffer_{};
@@ -73,6 +92,8 @@ class VirtualScreen {
   Attribute attribute_;
   int column_ = 1;  // whole-screen
   int row_ = 1;
+  std::uint64_t changes_ = 0;  // grows with every change of a cell
+  PlainWrite lastPlainWrite_;
 };
 
 }  // namespace talvo

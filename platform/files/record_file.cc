@@ -10,7 +10,9 @@
 namespace talvo {
 
 namespace {
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = 128 * 1024;       // read ahead at a time, as cat reads
+constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
+constexpr std::size_t kPageBytes = 4096;
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -22,7 +24,7 @@ int RecordFile::opened(int result, bool empty) {
   if (result != 0) return result;
   open_ = true;
   position_ = diskPosition_ = readStart_ = writtenEnd_ = 0;
-  readBuffer_.clear();
+  readLength_ = 0;
   writeBuffer_.clear();
   sizeMeasured_ = empty;  // a file just created is known to be empty
   measuredSize_ = 0;
@@ -41,37 +43,62 @@ bool RecordFile::isOpen() const { return open_; }
 
 void RecordFile::readRecord(std::span<std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
+  std::span<const std::uint8_t> bytes = readRecordInPlace();
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+}
+
+// What the inline part leaves: writes to flush, or a buffer to fill.
+std::span<const std::uint8_t> RecordFile::readRecordAfterFill() {
   flushWrites();
-  bool buffered =
-      position_ >= readStart_ && position_ + recordSize_ <= readStart_ + readBuffer_.size();
+  bool buffered = position_ >= readStart_ && position_ + recordSize_ <= readStart_ + readLength_;
   if (!buffered) fillReadBuffer();
-  if (position_ + recordSize_ > readStart_ + readBuffer_.size()) fail(kShortReadError, "reading");
-  auto from = readBuffer_.begin() + std::ptrdiff_t(position_ - readStart_);
-  std::copy(from, from + std::ptrdiff_t(recordSize_), record.begin());
+  if (position_ + recordSize_ > readStart_ + readLength_) fail(kShortReadError, "reading");
+  std::span<const std::uint8_t> bytes(readRoom_.data() + (position_ - readStart_), recordSize_);
   position_ += recordSize_;
+  return bytes;
+}
+
+std::span<const std::uint8_t> RecordFile::readBufferedRecords() {
+  std::span<const std::uint8_t> first = readRecordInPlace();
+  const std::size_t more = (readStart_ + readLength_ - position_) / recordSize_ * recordSize_;
+  position_ += more;
+  return {first.data(), first.size() + more};
 }
 
 // Reads ahead from the position: as many whole records as fit in the buffer.
 void RecordFile::fillReadBuffer() {
   dropReadBuffer();
   moveDiskTo(position_);
-  readBuffer_.resize(std::max<std::size_t>(1, kBufferBytes / recordSize_) * recordSize_);
+  // Sized once: a resize on every fill would clear the buffer each time.
+  if (readRoom_.empty()) makeReadRoom();
   std::size_t got = 0;
-  int error = files_.read(handle_, readBuffer_, got);
+  int error = files_.read(handle_, readRoom_, got);
   diskPosition_ += got;
-  readBuffer_.resize(got);
+  readLength_ = got;
   readStart_ = position_;
   if (error != 0) fail(error, "reading");
+}
+
+// Whole records, starting on a page boundary: the kernel copies into an aligned buffer at
+// its full speed.
+void RecordFile::makeReadRoom() {
+  const std::size_t bytes = std::max<std::size_t>(1, kBufferBytes / recordSize_) * recordSize_;
+  readBuffer_.resize(bytes + kPageBytes);
+  const auto address = reinterpret_cast<std::uintptr_t>(readBuffer_.data());
+  const std::size_t skip = (kPageBytes - address % kPageBytes) % kPageBytes;
+  readRoom_ = std::span<std::uint8_t>(readBuffer_.data() + skip, bytes);
 }
 
 void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   dropReadBuffer();
+  // Room for a whole block from the first write on: growing by doubling would hold twice it.
+  if (writeBuffer_.capacity() == 0) writeBuffer_.reserve(kWriteBufferBytes + recordSize_);
   writeBuffer_.insert(writeBuffer_.end(), record.begin(),
                       record.begin() + std::ptrdiff_t(recordSize_));
   position_ += recordSize_;
   writtenEnd_ = std::max(writtenEnd_, position_);
-  if (writeBuffer_.size() >= kBufferBytes) flushWrites();
+  if (writeBuffer_.size() >= kWriteBufferBytes) flushWrites();
 }
 
 void RecordFile::flushWrites() {
@@ -86,7 +113,7 @@ void RecordFile::flushWrites() {
 }
 
 void RecordFile::dropReadBuffer() {
-  readBuffer_.clear();
+  readLength_ = 0;
   readStart_ = 0;
 }
 
@@ -117,7 +144,7 @@ std::uint64_t RecordFile::fileSize() {
 // Once the position reaches the size last measured, the size is measured again: records
 // that GT appends while a sweep runs are still read (and so kept by the swap), at the cost
 // of one more system call per sweep.
-bool RecordFile::atEnd() {
+bool RecordFile::atEndMeasured() {
   if (position_ < fileSize()) return false;
   sizeMeasured_ = false;
   return position_ >= fileSize();

@@ -29,13 +29,31 @@ class RecordFile {
   // Reads the record at the position into record (recordSize bytes) and moves on by one.
   // Fewer bytes than a record: error 100.
   void readRecord(std::span<std::uint8_t> record);
+  // The same without a copy: the record's bytes where they lie in the read buffer, valid
+  // until the next operation on the file.
+  std::span<const std::uint8_t> readRecordInPlace() {
+    if (writeBuffer_.empty() && position_ >= readStart_ &&
+        position_ + recordSize_ <= readStart_ + readLength_) {
+      const std::uint8_t* at = readRoom_.data() + (position_ - readStart_);
+      position_ += recordSize_;
+      return {at, recordSize_};
+    }
+    return readRecordAfterFill();
+  }
   // Writes one record at the position and moves on by one. A short write: error 101.
   void writeRecord(std::span<const std::uint8_t> record);
+  // The whole records from the position to the end of what is read ahead (reading ahead
+  // when nothing is), without a copy; the position moves past them. Valid until the next
+  // operation on the file. Fewer bytes than a record: error 100.
+  std::span<const std::uint8_t> readBufferedRecords();
   // Position in whole records from the start (the number of the next record, from 0).
   std::uint64_t positionInRecords() const;
   void seekRecord(std::uint64_t recordIndex);
   // True when the position in bytes is at or beyond the file's size.
-  bool atEnd();
+  bool atEnd() {
+    if (sizeMeasured_ && position_ < measuredSize_) return false;
+    return atEndMeasured();
+  }
   // Writes out what is buffered and flushes the file's data to the disk (fsync).
   void flushToDisk();
   // Writes out what is buffered and closes.
@@ -50,9 +68,12 @@ class RecordFile {
 
  private:
   int opened(int result, bool empty);
+  std::span<const std::uint8_t> readRecordAfterFill();
+  bool atEndMeasured();
   void flushWrites();
   void dropReadBuffer();
   void fillReadBuffer();
+  void makeReadRoom();
   void moveDiskTo(std::uint64_t bytePosition);
   std::uint64_t fileSize();
   void closeQuietly() noexcept;
@@ -64,7 +85,9 @@ class RecordFile {
   FileHandle handle_ = -1;
   bool open_ = false;
   std::uint64_t position_ = 0;            // logical byte position
-  std::vector<std::uint8_t> readBuffer_;  // bytes read ahead, starting at readStart_
+  std::vector<std::uint8_t> readBuffer_;  // holds readRoom_
+  std::span<std::uint8_t> readRoom_;      // room for the bytes read ahead
+  std::size_t readLength_ = 0;            // how many of them there are, from readStart_
   std::uint64_t readStart_ = 0;
   std::vector<std::uint8_t> writeBuffer_;  // bytes not yet written, ending at position_
   std::uint64_t diskPosition_ = 0;         // where the file's own position stands

@@ -9,7 +9,8 @@
 namespace talvo {
 
 namespace {
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+constexpr std::size_t kEntrySlack = 4096;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -32,6 +33,7 @@ int TextFileWriter::createAnew() {
   if (result == 0) {
     open_ = true;
     buffer_.clear();
+    buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
   }
   return result;
 }
@@ -106,7 +108,7 @@ void TextFileReader::close() {
 int TextFileReader::nextByte() {
   if (next_ < buffer_.size()) return static_cast<unsigned char>(buffer_[next_++]);
   if (ended_) return -1;
-  buffer_.resize(kBufferBytes);
+  buffer_.resize(kReadBufferBytes);
   std::size_t got = 0;
   int error =
       files_.read(handle_, {reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size()}, got);

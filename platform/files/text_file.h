@@ -13,6 +13,8 @@ namespace talvo {
 
 class TextFileWriter {
  public:
+  static constexpr std::size_t kBufferBytes = 512 * 1024;  // written out at this size
+
   TextFileWriter(DosFiles& files, std::string name);
   ~TextFileWriter();  // closes silently if still open, writing out what is buffered
   TextFileWriter(const TextFileWriter&) = delete;
@@ -24,6 +26,13 @@ class TextFileWriter {
   void write(std::string_view bytes);
   // Writes bytes, then CR LF.
   void writeLine(std::string_view bytes = {});
+  // Writes what build appends to the string it is given (the file's own buffer), so that
+  // text can be formatted in place without a string of its own.
+  template <typename Build>
+  void writeBuilt(Build build) {
+    build(buffer_);
+    if (buffer_.size() >= kBufferBytes) flushBuffer();
+  }
   void close();
 
   const std::string& name() const { return name_; }

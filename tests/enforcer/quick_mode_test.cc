@@ -209,6 +209,11 @@ const QuickCase kQuickCases[] = {
      {offender("JANE DOE"), offender("JOHN SMITHS")},
      -1},
     {"EmptyDropFileMatchesNobody", {"Q"}, "", {offender("JOHN SMITH")}, -1},
+    {"NamesDifferingOnlyInTheirLastByteDoNotMatch",
+     {"Q"},
+     "F ABCDEFGHIJKLMNO PQRSTUVWXYZ12345\r\n",
+     {offender("ABCDEFGHIJKLMNO PQRSTUVWXYZ1235"), offender("ABCDEFGHIJKLMNO PQRSTUVWXYZ1234")},
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(DropLinesAndUserFiles, QuickModeCases, ::testing::ValuesIn(kQuickCases),
@@ -261,6 +266,19 @@ TEST_F(QuickMode, RecordNumbersGoPastSixteenBits) {
   EXPECT_EQ(run(), 0);
   EXPECT_NE(p.device.transcript().find(" record # 40000\n"), std::string::npos);
   expectOnlyLevelChanged(39999, kOffenderLevel);
+}
+
+// The names are compared a buffer of records at a time: the first match, far into the file
+// and not at the end of a buffer, is the record rewritten and numbered.
+TEST_F(QuickMode, TheFirstMatchFarIntoTheFileIsTheOneRewritten) {
+  std::vector<std::string> records(3000, withinRatio("JANE DOE"));
+  records[1234] = offender("JOHN SMITH");
+  records[1300] = offender("JOHN SMITH");
+  dropFile("F JOHN SMITH\r\n");
+  users(joined(records));
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(p.device.transcript().find(" record # 1235\n"), std::string::npos);
+  expectOnlyLevelChanged(1234, kOffenderLevel);
 }
 
 TEST_F(QuickMode, TheRewrittenRecordReachesTheDiskBeforeUserCtlIsClosed) {

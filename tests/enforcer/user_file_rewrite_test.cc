@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/console_layout.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
@@ -282,9 +283,10 @@ TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
 }
 
 // Enough callers that the new user file is written in more than one piece.
+// More than two of the new file's write blocks (512 KiB each), so a write can fail mid-sweep.
 std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
   std::vector<PatternedCaller> callers;
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 15000; ++i)
     callers.push_back(i % 3 == 1 ? PatternedCaller{'M', 0, 10} : PatternedCaller{'M', 2, 11});
   return callers;
 }
@@ -341,7 +343,7 @@ class RecordWriters : public ::testing::Test {
     test.directory.writeFile("USER.CTL", original);
   }
   void useRecord(int index, std::uint8_t level) {
-    UserRecordBytes bytes;
+    UserRecordBytes& bytes = run.recordRead;
     std::copy_n(original.begin() + index * kUserRecordSize, kUserRecordSize, bytes.begin());
     run.workingCopy = decodeUserRecord(bytes);
     run.workingCopy.accessLevel = level;
@@ -362,7 +364,7 @@ class RecordWriters : public ::testing::Test {
 
 TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
   ASSERT_EQ(run.newUserFile.createAnew(), 0);
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   for (int i = 0; i < 3; ++i) {
     useRecord(i, original[i * kUserRecordSize + kAccessLevelOffset]);
     appendUserRecord(run);
@@ -376,7 +378,7 @@ TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheC
   ASSERT_EQ(run.userFile.openExisting(), 0);
   run.userFile.seekRecord(1);
   useRecord(1, 'X');
-  run.console.textColor(143);
+  run.console.textColor(kWritingRecordColour);
   writeUserRecordInPlace(run);
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();

@@ -229,6 +229,89 @@ TEST_F(ConsoleTest, TranscriptHoldsWritesLineEndsAndAcceptedAnswers) {
   EXPECT_EQ(device.transcript(), "WORKING............\nA\nB ☺▼⌂Ç═\u00a0\n50\n");
 }
 
+// A write puts a run of glyphs at a time: the screen it leaves must be the one that putting
+// its bytes one by one leaves, wherever it starts and whatever the window and the text.
+TEST(VirtualScreenWrite, LeavesTheScreenThatPuttingEachByteLeaves) {
+  const std::string texts[] = {
+      "WRITING RECORD......",
+      std::string("tab\0nul and bell\a in it"),
+      "CR\rover LF\nnext BS\b\bback",
+      std::string(200, 'w'),  // wraps and scrolls
+      "\xC9\xCD\xBB box",
+  };
+  const TextWindow windows[] = {{}, {12, 2, 68, 23}, {70, 24, 80, 25}, {5, 5, 5, 5}};
+  for (const TextWindow& window : windows) {
+    for (const std::string& text : texts) {
+      for (int column : {1, 3, window.right - window.left + 1}) {
+        VirtualScreen byWrite, byPut;
+        for (VirtualScreen* screen : {&byWrite, &byPut}) {
+          screen->setWindow(window);
+          screen->setAttribute(Attribute{14, true, 1});
+          screen->moveCursor(column, 1);
+        }
+        const bool writeChanged = byWrite.write(text);
+        bool putChanged = false;
+        for (char c : text) putChanged = byPut.put(static_cast<std::uint8_t>(c)) || putChanged;
+        EXPECT_EQ(writeChanged, putChanged) << text;
+        for (int row = 1; row <= kScreenRows; ++row)
+          for (int col = 1; col <= kScreenColumns; ++col)
+            ASSERT_EQ(byWrite.cell(col, row), byPut.cell(col, row))
+                << "cell " << col << "," << row << " text " << text << " column " << column;
+        EXPECT_EQ(byWrite.cursorColumn(), byPut.cursorColumn()) << text;
+        EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << text;
+      }
+    }
+  }
+}
+
+// The same text written at the same place again is skipped when nothing changed since: every
+// change in between (a cell, the attribute, the window, a scroll, a clear) must still make
+// the second write count.
+TEST(VirtualScreenWrite, RepeatingAWriteAtItsPlaceLeavesTheScreenThatWritingAgainLeaves) {
+  using Step = std::function<void(VirtualScreen&)>;
+  const std::string line = "WRITING RECORD......";
+  const Step between[] = {
+      [](VirtualScreen&) {},
+      [](VirtualScreen& s) { s.moveCursor(12, 3), s.write("X"); },  // a cell of the line
+      [](VirtualScreen& s) {
+        s.setAttribute(Attribute{2, false, 4});
+      },
+      [](VirtualScreen& s) {
+        s.setWindow(TextWindow{5, 2, 60, 20});
+      },
+      [](VirtualScreen& s) { s.moveCursor(1, 25), s.newLine(); },  // scrolls the row up
+      [](VirtualScreen& s) { s.clearWindow(); },
+      [](VirtualScreen& s) { s.moveCursor(1, 3), s.put('Z'); },
+      [](VirtualScreen& s) { s.moveCursor(11, 3), s.eraseBack(); },
+  };
+  for (std::size_t i = 0; i < std::size(between); ++i) {
+    VirtualScreen byWrite, byPut;
+    byWrite.setAttribute(Attribute{15, true, 0});
+    byPut.setAttribute(Attribute{15, true, 0});
+    for (int turn = 0; turn < 3; ++turn) {
+      if (turn == 1) {
+        between[i](byWrite);
+        between[i](byPut);
+        continue;
+      }
+      byWrite.moveCursor(10, 3);
+      const bool writeChanged = byWrite.write(line);
+      byWrite.newLine();
+      byPut.moveCursor(10, 3);  // the reference puts byte by byte, which is never skipped
+      bool putChanged = false;
+      for (char c : line) putChanged = byPut.put(static_cast<std::uint8_t>(c)) || putChanged;
+      byPut.newLine();
+      EXPECT_EQ(writeChanged, putChanged) << "step " << i << " turn " << turn;
+    }
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        ASSERT_EQ(byWrite.cell(col, row), byPut.cell(col, row))
+            << "step " << i << " cell " << col << "," << row;
+    EXPECT_EQ(byWrite.cursorColumn(), byPut.cursorColumn()) << i;
+    EXPECT_EQ(byWrite.cursorRow(), byPut.cursorRow()) << i;
+  }
+}
+
 // A write that leaves the screen as it was, the same text at the same place, is shown but
 // not logged again; everything else is logged as it always was.
 struct RewriteCase {

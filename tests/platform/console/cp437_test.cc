@@ -38,5 +38,26 @@ TEST(Cp437, EncodesUtf8) {
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x95\x90\xF0\x9F\x98\x80");
 }
 
+// Text is mapped a run of plain ASCII at a time: it must give what the glyphs one by one
+// give, for every byte, in runs of every kind.
+TEST(Cp437, TextMapsEveryByteAsItsGlyphDoes) {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    bytes += char(byte);
+    if (byte % 7 == 0) bytes += "plain text";
+  }
+  std::string byGlyph;
+  for (char c : bytes) appendCp437Glyph(byGlyph, static_cast<std::uint8_t>(c));
+  std::string byText = "kept";
+  appendCp437Text(byText, bytes);
+  EXPECT_EQ(byText, "kept" + byGlyph);
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string glyph, utf8;
+    appendCp437Glyph(glyph, static_cast<std::uint8_t>(byte));
+    appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    EXPECT_EQ(glyph, utf8) << byte;
+  }
+}
+
 }  // namespace
 }  // namespace talvo

@@ -382,6 +382,38 @@ TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
   EXPECT_EQ(sent(), "\x1b[0;93;40mH") << "so does a key read";
 }
 
+// A change not yet sent still goes out with the first write 50 ms on, even one that leaves
+// the screen as it was; once it is sent, rewrites of the same line do not read the clock.
+TEST_F(PacedTerminal, RewritesAfterASendLeaveTheClockAloneButAChangeStillGoesOut) {
+  TerminalOwner terminal(pipe_[1], input_);
+  int clockReads = 0;
+  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this, &clockReads] {
+    ++clockReads;
+    return now;
+  });
+  Console console(device);
+  auto writingRecord = [&] {
+    console.gotoXY(10, 3);
+    console.writeLine("WRITING RECORD......");
+  };
+  now = 1;
+  writingRecord();
+  now = 60;
+  writingRecord();  // the same cells: yet the first one is still to be sent
+  EXPECT_NE(sent().find("WRITING RECORD......"), std::string::npos);
+  const int readsBefore = clockReads;
+  for (int record = 0; record < 1000; ++record) {
+    now += 10;
+    writingRecord();
+  }
+  EXPECT_EQ(clockReads, readsBefore);
+  EXPECT_EQ(sent(), "");
+  console.gotoXY(10, 3);
+  console.writeLine("WRITING RECORD.....!");  // a change: the clock counts again
+  EXPECT_NE(sent().find("!"), std::string::npos) << "sent at once: 50 ms have passed";
+  EXPECT_GT(clockReads, readsBefore);
+}
+
 // 1,000,000 records of an automatic run, one every millisecond: the screen is sent 20,000
 // times, yet only what changed goes out.
 TEST_F(PacedTerminal, AMillionRecordSweepSendsLittle) {

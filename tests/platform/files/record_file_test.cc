@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,28 @@ TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {
   }
   EXPECT_FALSE(file.atEnd());  // 5 bytes are left
   EXPECT_EQ(programEndOf([&] { file.readRecord(record); }),
+            std::make_pair(100, std::string("Runtime error 100 at reading USER.CTL.")));
+}
+
+// A buffer of records at a time, as quick mode scans: the same records in the same order,
+// the position past them, and the cut-off record still error 100.
+TEST_F(RecordFileTest, BufferedRecordsAreEveryWholeRecordInOrderThenError100) {
+  directory.writeFile("USER.CTL", fileOfRecords(2000, 5));
+  RecordFile file(files, "USER.CTL", kRecord);
+  ASSERT_EQ(file.openExisting(), 0);
+  std::string seen;
+  std::size_t calls = 0;
+  while (file.positionInRecords() < 2000) {
+    std::span<const std::uint8_t> records = file.readBufferedRecords();
+    ASSERT_EQ(records.size() % kRecord, 0u);
+    seen.append(records.begin(), records.end());
+    EXPECT_EQ(file.positionInRecords() * kRecord, seen.size());
+    ++calls;
+  }
+  EXPECT_EQ(seen, fileOfRecords(2000));
+  EXPECT_GT(calls, 1u);  // more than one buffer
+  EXPECT_FALSE(file.atEnd());
+  EXPECT_EQ(programEndOf([&] { file.readBufferedRecords(); }),
             std::make_pair(100, std::string("Runtime error 100 at reading USER.CTL.")));
 }
 

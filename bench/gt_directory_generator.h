@@ -1,0 +1,20 @@
+#pragma once
+// A GT main directory of any size for the benchmarks: USER.CTL with a fixed mix of callers
+// (offenders, callers at the offender level who have uploaded enough and who have not,
+// exempt callers, callers within the ratio, records GT marks with a status byte), the
+// TALVO.CFG that goes with it (automatic mode, bulletin on) and GT's drop file naming the
+// last caller, who is within the ratio, so that quick mode reads the whole file and writes
+// nothing.
+
+#include <cstddef>
+#include <string>
+
+namespace talvo::bench {
+
+inline constexpr const char* kLastCallerLine = "M LAST CALLER";
+
+// Writes USER.CTL (records callers), TALVO.CFG and GTUSER.BBS into directory, which must
+// exist. Throws std::runtime_error when a file cannot be written.
+void writeGtDirectory(const std::string& directory, std::size_t records);
+
+}  // namespace talvo::bench
