@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +19,13 @@ std::string withItem(const char* name, const std::string& item, const char* sepa
   return old && *old ? std::string(old) + separator + item : item;
 }
 
+// libfaketime's state shared by the processes of one clock, as the faketime command sets it
+// up: a count of clock readings, an index into a file of times, and the clock's start on the
+// real, monotonic, raw monotonic and boot clocks, each a timespec whose nanoseconds are -1
+// until the first process under the clock fills it in. Left at zero, the clock would start
+// at 1970 and run off the end of its range at once.
+constexpr std::int64_t kUnsetStart[] = {0, 0, 0, -1, 0, -1, 0, -1, 0, -1};
+
 // The names carry this test's process id, which no other live process has: one left with
 // it was left by an earlier test process that ended without removing it.
 bool makeSharedState(const std::string& semaphoreName, const std::string& sharedMemoryName) {
@@ -28,10 +36,9 @@ bool makeSharedState(const std::string& semaphoreName, const std::string& shared
   ::sem_close(semaphore);
   int memory = ::shm_open(sharedMemoryName.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
   if (memory < 0) return false;
-  // libfaketime's shared state: a count of clock readings, zero to begin with.
-  bool sized = ::ftruncate(memory, sizeof(std::uint64_t)) == 0;
+  bool written = ::write(memory, kUnsetStart, sizeof kUnsetStart) == sizeof kUnsetStart;
   ::close(memory);
-  return sized;
+  return written;
 }
 }  // namespace
 

@@ -11,7 +11,8 @@
 // it is killed, so on a busy machine, where process ids come round again within minutes, a
 // later run could fail with "faketime: sem_open: File exists" before the program started.
 // libfaketime on its own names them after the program's process id and never removes them.
-// The clock makes them under names of its own and removes them when it goes.
+// The clock sets them up as the faketime command does, under names of its own, and removes
+// them when it goes.
 #include <map>
 #include <string>
 
