@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,13 +259,38 @@ TEST(SpecialFiles, AFifoIsRefusedAtOnce) {
   EXPECT_NE(quick.output().find("CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"), std::string::npos);
 }
 
+// Whether a process holds the kernel's lock on the directory, as /proc/locks lists them
+// ("1: FLOCK  ADVISORY  WRITE 4711 fe:00:1234567 0 EOF"): looking must not take it.
+bool directoryLocked(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return false;
+  char device[32];
+  std::snprintf(device, sizeof device, " %02x:%02x:", major(info.st_dev), minor(info.st_dev));
+  const std::string held = device + std::to_string(info.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find(" FLOCK ") != std::string::npos && line.find(held) != std::string::npos)
+      return true;
+  return false;
+}
+
+// Waits until a program has taken the directory's lock, however slowly it starts.
+bool waitUntilLocked(const std::string& directory) {
+  const auto giveUp = Clock::now() + std::chrono::seconds(30);
+  while (!directoryLocked(directory)) {
+    if (Clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(TwoAtOnce, ASecondBatchRunEndsAtOnceAndAQuickRunWaitsItsTurn) {
   GtDirectory gt;
   gt.copySample();
   const std::string original = gt.read("USER.CTL");
   // The first run holds the lock for the three seconds of its title screen and more.
   Child first({gt.path, {}, {}, true});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(waitUntilLocked(gt.path)) << first.output();
   std::string output;
   const auto started = Clock::now();
   EXPECT_EQ(runToEnd({gt.path}, &output), kDirectoryBusyExitCode);
