@@ -90,12 +90,30 @@ void RecordFile::makeReadRoom() {
 }
 
 void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
+  bufferRecord(record);
+  recordBuffered();
+}
+
+void RecordFile::writeRecord(std::span<const std::uint8_t> record, std::size_t changedAt,
+                             std::uint8_t changedTo) {
+  if (changedAt >= recordSize_) throw std::logic_error("changed byte outside the record");
+  bufferRecord(record)[changedAt] = changedTo;
+  recordBuffered();
+}
+
+// Copies the record to the end of the write buffer; returns where it lies there.
+std::uint8_t* RecordFile::bufferRecord(std::span<const std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   dropReadBuffer();
   // Room for a whole block from the first write on: growing by doubling would hold twice it.
   if (writeBuffer_.capacity() == 0) writeBuffer_.reserve(kWriteBufferBytes + recordSize_);
+  const std::size_t at = writeBuffer_.size();
   writeBuffer_.insert(writeBuffer_.end(), record.begin(),
                       record.begin() + std::ptrdiff_t(recordSize_));
+  return writeBuffer_.data() + at;
+}
+
+void RecordFile::recordBuffered() {
   position_ += recordSize_;
   writtenEnd_ = std::max(writtenEnd_, position_);
   if (writeBuffer_.size() >= kWriteBufferBytes) flushWrites();
