@@ -92,7 +92,7 @@ void TerminalConsoleDevice::restore() {
   if (restored_) return;
   restored_ = true;
   // A background job's terminal is the shell's: the stop that sent it there gave it back.
-  std::string last = terminal_.inForeground() ? pending_ + renderer_.exitSequence() : "";
+  std::string last = terminal_.inForeground() ? pending_ + renderer_.finalSequence() : "";
   terminal_.send(TerminalOwner::Layer::text, last, {});
   pending_.clear();
   terminal_.leaveKeyMode();

@@ -101,6 +101,15 @@ void TerminalRenderer::render(const VirtualScreen& screen, std::string& out) {
     }
   }
   placeCursor(screen, out);
+  keepRowsBeyond(screen);
+}
+
+void TerminalRenderer::keepRowsBeyond(const VirtualScreen& screen) {
+  for (int row = visibleRows_ + 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
+      beyond_[(row - 1) * kScreenColumns + column - 1] = screen.cell(column, row);
+    }
+  }
 }
 
 // The cursor shows where it is, or not at all while its cell lies beyond the terminal.
@@ -172,6 +181,39 @@ std::string TerminalRenderer::exitSequence() const {
   out += "\x1b[J";
   out += kShowCursor;
   return out;
+}
+
+std::string TerminalRenderer::finalSequence() const {
+  int lastRow = started_ ? lastRowBeyondInUse() : 0;
+  if (lastRow == 0) return exitSequence();
+  std::string out = "\x1b[0m";
+  out += cursorPosition(1, visibleRows_);
+  // A narrower terminal's last column stays unwritten, as everywhere on a smaller terminal.
+  int columns = terminalColumns_ < kScreenColumns ? visibleColumns_ - 1 : visibleColumns_;
+  std::string sequence;
+  for (int row = visibleRows_ + 1; row <= lastRow; ++row) {
+    out += "\r\n";  // from the last row: the terminal scrolls, the rows above stay
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = beyond_[(row - 1) * kScreenColumns + column - 1];
+      std::string cellSequence = attributeSequence(cell.attribute, style_);
+      if (cellSequence != sequence) out += cellSequence;
+      sequence = std::move(cellSequence);
+      appendCp437Glyph(out, shownGlyph(cell, style_));
+    }
+  }
+  out += "\x1b[0m\r\n\x1b[J";
+  out += kShowCursor;
+  return out;
+}
+
+// The last row below the terminal's edge that shows something; 0 when none does.
+int TerminalRenderer::lastRowBeyondInUse() const {
+  for (int row = kScreenRows; row > visibleRows_; --row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
+      if (showsSomething(beyond_[(row - 1) * kScreenColumns + column - 1], style_)) return row;
+    }
+  }
+  return 0;
 }
 
 int TerminalRenderer::lastRowInUse() const {

@@ -7,7 +7,8 @@
 // only at exit. A monochrome terminal gets the attributes as a monochrome adapter shows
 // them instead. A terminal smaller than the screen shows its top left part: nothing is sent
 // beyond the terminal's last column or row, so the terminal never wraps or scrolls the
-// picture, and the cursor is hidden while its cell lies beyond the edge.
+// picture, and the cursor is hidden while its cell lies beyond the edge. Only at the
+// program's end do the rows below a shorter terminal's edge follow, scrolling it.
 
 #include <array>
 #include <string>
@@ -39,6 +40,11 @@ class TerminalRenderer {
   // terminal scrolls one row when that is its last), the rest of the terminal below blank in
   // its own colours. Empty before the first render.
   std::string exitSequence() const;
+  // The same at the program's normal end, when there is time to say more: on a terminal
+  // shorter than the screen, the rows below its last that hold text (talvo-install's abort
+  // lines, a "Runtime error" line) follow, the terminal scrolling under them, so the
+  // program's last words are never lost below the edge.
+  std::string finalSequence() const;
 
  private:
   void drawCell(int column, int row, const Cell& cell, std::string& out);
@@ -51,10 +57,15 @@ class TerminalRenderer {
     return shown_[(row - 1) * kScreenColumns + column - 1];
   }
   int lastRowInUse() const;
+  int lastRowBeyondInUse() const;
+  void keepRowsBeyond(const VirtualScreen& screen);
 
   TerminalStyle style_;
   bool started_ = false;
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  // The screen's rows below a shorter terminal's last, as last rendered (the visible
+  // columns); never sent until the end.
+  std::array<Cell, kScreenColumns * kScreenRows> beyond_{};
   Attribute attribute_;
   std::string sequence_;  // the attribute's sequence last sent; empty when unknown
   bool cursorShown_ = true;

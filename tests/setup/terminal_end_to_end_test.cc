@@ -287,6 +287,43 @@ TEST_F(SetupInAShell, After80x24ExitThePromptStandsBelowTheFrame) {
   EXPECT_EQ(directory_.names(), std::vector<std::string>{"TALVO.cfg"});
 }
 
+// A terminal shorter than the screen never shows its bottom rows while the program runs; at
+// the end the rows below its edge that hold text follow, so the program's last lines (the
+// abort lines, a file error) are read above the prompt, not lost below the edge.
+TEST_F(SetupInAShell, OnA60x20TerminalTheLastLinesStandAboveThePrompt) {
+  struct Case {
+    const char* what;
+    bool readOnlySettings;
+    const char* key;
+    std::vector<std::string> lastLines;
+  };
+  const Case cases[] = {
+      {.what = "abort",
+       .readOnlySettings = false,
+       .key = "A",
+       .lastLines = {"YOU HAVE ABORTED INSTALL PROGRAM", "NO CHANGES WERE MADE............"}},
+      {.what = "a save that fails",
+       .readOnlySettings = true,
+       .key = "E",
+       .lastLines = {"Runtime error 13 at creating TALVO.cfg."}},
+  };
+  shell_->resize(60, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    directory_.writeFile("TALVO.cfg", std::string(14, '\0'));
+    if (c.readOnlySettings) directory_.makeReadOnly("TALVO.cfg");
+    startInstall();
+    shell_->typeText(c.key);
+    ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
+    std::vector<std::string> rows = shell_->plainRows();
+    int prompt = promptRow();
+    int lines = int(c.lastLines.size());
+    ASSERT_GE(prompt, lines);
+    for (int line = 0; line < lines; ++line)
+      EXPECT_EQ(rows[prompt - lines + line], c.lastLines[line]) << shell_->plainText();
+  }
+}
+
 // Ctrl-Z gives the terminal back as at exit: what the shell prints is in the terminal's own
 // colours, not on the program's background; fg brings the menu back whole.
 TEST_F(SetupInAShell, CtrlZLeavesTheShellItsOwnColoursAndFgBringsTheMenuBack) {

@@ -230,7 +230,31 @@ TEST(TerminalRendererExit, ThePromptStandsBelowTheAbortLinesOn24And25Rows) {
     renderer.render(console.screen(), out);
     EXPECT_EQ(readable(renderer.exitSequence()),
               rows == 25 ? R"(\e[0m\e[25;1H\e[J\e[?25h)" : R"(\e[0m\e[24;1H\n\e[J\e[?25h)");
+    EXPECT_EQ(renderer.finalSequence(), renderer.exitSequence()) << "nothing beyond the edge";
   }
+}
+
+// On a terminal shorter than the screen the rows below its edge are never drawn while the
+// program runs; the normal end writes those that hold text below its last row, scrolling it,
+// so the abort lines are read above the prompt. A signal's restore stays the short one.
+TEST(TerminalRendererExit, AShortTerminalsEndWritesTheRowsBelowItsEdge) {
+  testing::RecordingConsoleDevice device;
+  Console console{device};
+  console.gotoXY(1, 25);
+  console.writeLine("YOU HAVE ABORTED INSTALL PROGRAM");
+  console.writeLine("NO CHANGES WERE MADE............");
+  TerminalRenderer renderer;
+  renderer.resize(60, 20);
+  std::string out;
+  renderer.render(console.screen(), out);
+  EXPECT_EQ(out.find("ABORTED"), std::string::npos) << "nothing sent beyond the edge";
+  EXPECT_EQ(readable(renderer.exitSequence()), R"(\e[0m\e[1;1H\e[J\e[?25h)");
+  // Rows 21 to 24, each up to the column before the narrower terminal's last.
+  const std::string blank(59, ' '), newLine = R"(\r\n)";
+  EXPECT_EQ(readable(renderer.finalSequence()),
+            R"(\e[0m\e[20;1H)" + newLine + R"(\e[0;37;40m)" + blank + newLine + blank + newLine +
+                "YOU HAVE ABORTED INSTALL PROGRAM" + blank.substr(32) + newLine +
+                "NO CHANGES WERE MADE............" + blank.substr(32) + R"(\e[0m\r\n\e[J\e[?25h)");
 }
 
 // While the screen is clipped the cursor shows only where it really is: hidden while its
