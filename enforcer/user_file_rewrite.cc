@@ -11,12 +11,10 @@ namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
 
-// The record as read with the working copy's level, without encoding it again: a sweep
-// writes a million of them.
-UserRecordBytes recordToWrite(const TalvoRun& run) {
-  UserRecordBytes bytes = run.recordRead;
-  bytes[kAccessLevelOffset] = run.workingCopy.accessLevel;
-  return bytes;
+// The record goes back as read with the working copy's level, without encoding it again:
+// a sweep writes a million of them.
+void writeRecordRead(TalvoRun& run, RecordFile& file) {
+  file.writeRecord(run.recordRead, kAccessLevelOffset, run.workingCopy.accessLevel);
 }
 
 void showWritingRecord(TalvoRun& run, int column) {
@@ -117,14 +115,14 @@ void createNewUserFileAgain(TalvoRun& run) {
 
 void appendUserRecord(TalvoRun& run) {
   showWritingRecord(run, kWritingNewFileColumn);
-  run.newUserFile.writeRecord(recordToWrite(run));
+  writeRecordRead(run, run.newUserFile);
 }
 
 // The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
 // right after the run cannot take the changed level back or tear the record.
 void writeUserRecordInPlace(TalvoRun& run) {
   showWritingRecord(run, kWritingInPlaceColumn);
-  run.userFile.writeRecord(recordToWrite(run));
+  writeRecordRead(run, run.userFile);
   run.userFile.flushToDisk();
 }
 

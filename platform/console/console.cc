@@ -1,11 +1,18 @@
 #include "platform/console/console.h"
 
+#include <algorithm>
+
 namespace talvo {
 
 namespace {
 constexpr int kBell = 0x07;
 constexpr int kReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
+
+bool movesOrSounds(char c) {
+  auto byte = static_cast<std::uint8_t>(c);
+  return byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+}
 
 bool isBackspace(int key) { return key == 0x08 || key == 0x7F; }
 
@@ -39,13 +46,48 @@ void Console::write(std::string_view cp437) {
 }
 
 void Console::writeLine(std::string_view cp437) {
+  if (repeatsLastLine(cp437)) {
+    screen_.newLine();  // the cells are as the line left them; no scroll, as the last time
+    if (!lastLine_.onlyRewrites) {
+      device_.textWritten(cp437);
+      device_.lineEnded();
+    }
+    device_.written(screen_);
+    return;
+  }
+  const int column = screen_.cursorColumn(), row = screen_.cursorRow();
   bool changed = putOnScreen(cp437);
-  changed = screen_.newLine() || changed;
+  const bool scrolled = screen_.newLine();
+  changed = scrolled || changed;
   if (changed || !onlyRewritesLastAsked(cp437)) {
     device_.textWritten(cp437);
     device_.lineEnded();
   }
+  rememberLine(cp437, column, row, scrolled);
   device_.written(screen_);
+}
+
+// A sweep writes its one "WRITING RECORD......" line at the same place a million times.
+bool Console::repeatsLastLine(std::string_view cp437) const {
+  const WrittenLine& last = lastLine_;
+  return last.valid && last.changes == screen_.changes() && last.column == screen_.cursorColumn() &&
+         last.row == screen_.cursorRow() && last.attribute == screen_.attribute() &&
+         last.window == screen_.window() && std::string_view(last.text) == cp437;
+}
+
+void Console::rememberLine(std::string_view cp437, int column, int row, bool scrolled) {
+  WrittenLine& last = lastLine_;
+  const bool withinTheRow = column + int(cp437.size()) - 1 < screen_.window().right;
+  last.valid = !scrolled && withinTheRow && !cp437.empty() &&
+               std::none_of(cp437.begin(), cp437.end(), movesOrSounds);
+  if (!last.valid) return;
+  last.text.assign(cp437);
+  last.column = column;
+  last.row = row;
+  last.attribute = screen_.attribute();
+  last.window = screen_.window();
+  last.changes = screen_.changes();
+  last.onlyRewrites = onlyRewrites(cp437);
 }
 
 // A sweep asks this of its one "WRITING RECORD......" line a million times: the answer for

@@ -46,12 +46,28 @@ class Console {
   void echoKey(int key, std::string& line);
   bool putOnScreen(std::string_view cp437);  // true when the screen changed
   bool onlyRewritesLastAsked(std::string_view cp437);
+  bool repeatsLastLine(std::string_view cp437) const;
+  void rememberLine(std::string_view cp437, int column, int row, bool scrolled);
+
+  // The last writeLine that put only glyphs within one row and did not scroll: where it
+  // started and the screen as it left it. The same line from the same place onto that
+  // screen changes no cell, so it costs one comparison.
+  struct WrittenLine {
+    std::string text;
+    int column = 0, row = 0;
+    Attribute attribute;
+    TextWindow window;
+    std::uint64_t changes = 0;  // the screen's count of changes right after it
+    bool valid = false;
+    bool onlyRewrites = false;  // the transcript's answer for the text
+  };
 
   ConsoleDevice& device_;
   Attribute normal_;
   VirtualScreen screen_;
   std::string lastAsked_;  // the text onlyRewritesLastAsked answered last, and its answer
   bool lastAnswer_ = false;
+  WrittenLine lastLine_;
 };
 
 }  // namespace talvo

@@ -32,9 +32,6 @@ std::string_view VirtualScreen::rowText(int row) const {
   return {rowBuffer_.data(), kScreenColumns};
 }
 
-int VirtualScreen::cursorColumn() const { return column_; }
-int VirtualScreen::cursorRow() const { return row_; }
-
 void VirtualScreen::setWindow(const TextWindow& window) {
   if (!liesOnScreen(window)) return;
   window_ = window;

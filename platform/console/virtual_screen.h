@@ -37,9 +37,9 @@ class VirtualScreen {
 
   const Cell& cell(int column, int row) const;  // whole-screen position, 1-based
   // The glyph bytes of a whole-screen row, 80 of them.
-  std::string_view rowText(int row) const;  // valid until the next change
-  int cursorColumn() const;                 // whole-screen position, 1-based
-  int cursorRow() const;
+  std::string_view rowText(int row) const;      // valid until the next change
+  int cursorColumn() const { return column_; }  // whole-screen position, 1-based
+  int cursorRow() const { return row_; }
   const TextWindow& window() const { return window_; }
   // Grows with every write to a cell: the same count means every cell is as it was.
   std::uint64_t changes() const { return changes_; }

@@ -1,6 +1,7 @@
 #include "platform/files/record_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -25,7 +26,7 @@ int RecordFile::opened(int result, bool empty) {
   open_ = true;
   position_ = diskPosition_ = readStart_ = writtenEnd_ = 0;
   readLength_ = 0;
-  writeBuffer_.clear();
+  writeLength_ = 0;
   sizeMeasured_ = empty;  // a file just created is known to be empty
   measuredSize_ = 0;
   return 0;
@@ -90,26 +91,45 @@ void RecordFile::makeReadRoom() {
 }
 
 void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
+  bufferRecord(record);
+  recordBuffered();
+}
+
+void RecordFile::writeRecord(std::span<const std::uint8_t> record, std::size_t changedAt,
+                             std::uint8_t changedTo) {
+  if (changedAt >= recordSize_) throw std::logic_error("changed byte outside the record");
+  bufferRecord(record)[changedAt] = changedTo;
+  recordBuffered();
+}
+
+// Copies the record to the end of the write buffer; returns where it lies there.
+std::uint8_t* RecordFile::bufferRecord(std::span<const std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   dropReadBuffer();
-  // Room for a whole block from the first write on: growing by doubling would hold twice it.
-  if (writeBuffer_.capacity() == 0) writeBuffer_.reserve(kWriteBufferBytes + recordSize_);
-  writeBuffer_.insert(writeBuffer_.end(), record.begin(),
-                      record.begin() + std::ptrdiff_t(recordSize_));
+  // Room for a whole block from the first write on, sized once: growing by doubling would
+  // hold twice it, and each record is then one copy.
+  if (writeBuffer_.empty()) writeBuffer_.resize(kWriteBufferBytes + recordSize_);
+  std::uint8_t* at = writeBuffer_.data() + writeLength_;
+  std::memcpy(at, record.data(), recordSize_);
+  writeLength_ += recordSize_;
+  return at;
+}
+
+void RecordFile::recordBuffered() {
   position_ += recordSize_;
   writtenEnd_ = std::max(writtenEnd_, position_);
-  if (writeBuffer_.size() >= kWriteBufferBytes) flushWrites();
+  if (writeLength_ >= kWriteBufferBytes) flushWrites();
 }
 
 void RecordFile::flushWrites() {
-  if (writeBuffer_.empty()) return;
-  moveDiskTo(position_ - writeBuffer_.size());
+  if (writeLength_ == 0) return;
+  moveDiskTo(position_ - writeLength_);
   std::size_t written = 0;
-  int error = files_.write(handle_, writeBuffer_, written);
+  int error = files_.write(handle_, pendingWrites(), written);
   diskPosition_ += written;
   if (error != 0) fail(writeErrorNumber(error), "writing");
-  if (written < writeBuffer_.size()) fail(kShortWriteError, "writing");
-  writeBuffer_.clear();
+  if (written < writeLength_) fail(kShortWriteError, "writing");
+  writeLength_ = 0;
 }
 
 void RecordFile::dropReadBuffer() {
@@ -181,11 +201,11 @@ void RecordFile::setOwnership(const FileOwnership& ownership) {
 void RecordFile::closeQuietly() noexcept {
   if (!open_) return;
   open_ = false;
-  std::uint64_t start = position_ - writeBuffer_.size();
+  std::uint64_t start = position_ - writeLength_;
   bool placed = diskPosition_ == start || files_.seek(handle_, start) == 0;
-  if (!writeBuffer_.empty() && placed) {
+  if (writeLength_ != 0 && placed) {
     std::size_t written = 0;
-    files_.write(handle_, writeBuffer_, written);
+    files_.write(handle_, pendingWrites(), written);
   }
   files_.close(handle_);
 }

@@ -32,7 +32,7 @@ class RecordFile {
   // The same without a copy: the record's bytes where they lie in the read buffer, valid
   // until the next operation on the file.
   std::span<const std::uint8_t> readRecordInPlace() {
-    if (writeBuffer_.empty() && position_ >= readStart_ &&
+    if (writeLength_ == 0 && position_ >= readStart_ &&
         position_ + recordSize_ <= readStart_ + readLength_) {
       const std::uint8_t* at = readRoom_.data() + (position_ - readStart_);
       position_ += recordSize_;
@@ -42,6 +42,10 @@ class RecordFile {
   }
   // Writes one record at the position and moves on by one. A short write: error 101.
   void writeRecord(std::span<const std::uint8_t> record);
+  // The same with the record's byte at changedAt written as changedTo: a record goes back
+  // with a new level without a copy of its own.
+  void writeRecord(std::span<const std::uint8_t> record, std::size_t changedAt,
+                   std::uint8_t changedTo);
   // The whole records from the position to the end of what is read ahead (reading ahead
   // when nothing is), without a copy; the position moves past them. Valid until the next
   // operation on the file. Fewer bytes than a record: error 100.
@@ -71,6 +75,11 @@ class RecordFile {
   std::span<const std::uint8_t> readRecordAfterFill();
   bool atEndMeasured();
   void flushWrites();
+  std::span<const std::uint8_t> pendingWrites() const {
+    return {writeBuffer_.data(), writeLength_};
+  }
+  std::uint8_t* bufferRecord(std::span<const std::uint8_t> record);
+  void recordBuffered();
   void dropReadBuffer();
   void fillReadBuffer();
   void makeReadRoom();
@@ -89,7 +98,8 @@ class RecordFile {
   std::span<std::uint8_t> readRoom_;      // room for the bytes read ahead
   std::size_t readLength_ = 0;            // how many of them there are, from readStart_
   std::uint64_t readStart_ = 0;
-  std::vector<std::uint8_t> writeBuffer_;  // bytes not yet written, ending at position_
+  std::vector<std::uint8_t> writeBuffer_;  // room for a block of writes, sized once
+  std::size_t writeLength_ = 0;            // bytes not yet written, ending at position_
   std::uint64_t diskPosition_ = 0;         // where the file's own position stands
   bool sizeMeasured_ = false;
   std::uint64_t measuredSize_ = 0;  // the size on disk when measured

@@ -312,6 +312,71 @@ TEST(VirtualScreenWrite, RepeatingAWriteAtItsPlaceLeavesTheScreenThatWritingAgai
   }
 }
 
+// A line written again where it was written, onto the screen it left, is skipped: every
+// change in between, and a line that scrolled or wrapped, must still make it count. The
+// reference puts byte by byte, which is never skipped.
+TEST(ConsoleWriteLine, RepeatingALineAtItsPlaceLeavesTheScreenThatWritingItAgainLeaves) {
+  struct Between {
+    const char* name;
+    std::function<void(Console&)> onConsole;
+    std::function<void(VirtualScreen&)> onScreen;
+  };
+  const Between steps[] = {
+      {"nothing", [](Console&) {}, [](VirtualScreen&) {}},
+      {"a cell of the line", [](Console& c) { c.gotoXY(12, 3), c.write("X"); },
+       [](VirtualScreen& s) { s.moveCursor(12, 3), s.write("X"); }},
+      {"the colour", [](Console& c) { c.textColor(2); },
+       [](VirtualScreen& s) {
+         Attribute attribute = s.attribute();
+         attribute.foreground = 2;
+         attribute.blink = false;
+         s.setAttribute(attribute);
+       }},
+      {"the window", [](Console& c) { c.window(5, 2, 60, 20); },
+       [](VirtualScreen& s) {
+         s.setWindow(TextWindow{5, 2, 60, 20});
+       }},
+      {"a clear", [](Console& c) { c.clearScreen(); }, [](VirtualScreen& s) { s.clearWindow(); }},
+      {"a scroll", [](Console& c) { c.gotoXY(1, 25), c.writeLine(); },
+       [](VirtualScreen& s) { s.moveCursor(1, 25), s.newLine(); }},
+  };
+  struct Line {
+    int column, row;
+    std::string text;
+  };
+  const Line lines[] = {{10, 3, "WRITING RECORD......"},
+                        {1, 25, "ON THE LAST ROW"},  // scrolls each time
+                        {71, 3, "TEN GLYPHS"},       // reaches the last column and wraps
+                        {10, 3, "BELL\a"}};
+  for (const Line& line : lines) {
+    for (const Between& step : steps) {
+      RecordingConsoleDevice device;
+      Console console(device);
+      VirtualScreen reference(console.normalAttribute());
+      for (int turn = 0; turn < 4; ++turn) {
+        if (turn == 2) {
+          step.onConsole(console);
+          step.onScreen(reference);
+          continue;
+        }
+        console.gotoXY(line.column, line.row);
+        console.writeLine(line.text);
+        reference.moveCursor(line.column, line.row);
+        for (char c : line.text) reference.put(static_cast<std::uint8_t>(c));
+        reference.newLine();
+      }
+      const std::string where = line.text + " after " + step.name;
+      for (int row = 1; row <= kScreenRows; ++row)
+        for (int col = 1; col <= kScreenColumns; ++col)
+          ASSERT_EQ(console.screen().cell(col, row), reference.cell(col, row))
+              << where << " cell " << col << "," << row;
+      EXPECT_EQ(console.screen().cursorColumn(), reference.cursorColumn()) << where;
+      EXPECT_EQ(console.screen().cursorRow(), reference.cursorRow()) << where;
+      EXPECT_EQ(console.screen().attribute(), reference.attribute()) << where;
+    }
+  }
+}
+
 // A write that leaves the screen as it was, the same text at the same place, is shown but
 // not logged again; everything else is logged as it always was.
 struct RewriteCase {
