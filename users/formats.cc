@@ -35,11 +35,11 @@ void putJsonString(Output& out, std::string_view text) {
 
 namespace {
 
-// bytes in code page 437 with each of the special ASCII characters preceded by escape.
-void putEscaped(Output& out, std::string_view bytes, std::string_view special, char escape) {
+// bytes in code page 437 with each of the reserved ASCII characters preceded by escape.
+void putEscaped(Output& out, std::string_view bytes, std::string_view reserved, char escape) {
   while (!bytes.empty()) {
-    std::size_t at = bytes.find_first_of(special);
-    putCp437(out, bytes.substr(0, at));
+    std::size_t at = bytes.find_first_of(reserved);
+    out.putCp437(bytes.substr(0, at));
     if (at == std::string_view::npos) break;
     out << escape << bytes[at];
     bytes.remove_prefix(at + 1);
@@ -50,7 +50,7 @@ void putEscaped(Output& out, std::string_view bytes, std::string_view special, c
 
 void putCsvCp437(Output& out, std::string_view bytes) {
   if (bytes.find_first_of(",\"") == std::string_view::npos) {
-    putCp437(out, bytes);
+    out.putCp437(bytes);
     return;
   }
   out << '"';

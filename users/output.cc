@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/console/cp437.h"
+
 namespace talvo {
 
 Output& Output::operator<<(std::int64_t number) {
@@ -17,6 +19,12 @@ Output& Output::operator<<(std::uint64_t number) {
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   return *this << std::string_view(digits, std::size_t(end - digits));
+}
+
+Output& Output::putCp437(std::string_view bytes) {
+  appendCp437Text(buffer_, bytes);
+  if (buffer_.size() >= kFlushAt) flush();
+  return *this;
 }
 
 void Output::flush() {

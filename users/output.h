@@ -36,6 +36,8 @@ class Output {
     if (buffer_.size() >= kFlushAt) flush();
     return *this;
   }
+  // Code page 437 bytes, appended as UTF-8.
+  Output& putCp437(std::string_view bytes);
   Output& operator<<(char c) {
     buffer_.push_back(c);
     return *this;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "enforcer/user_record.h"
-#include "users/output.h"
 
 namespace talvo {
 
@@ -14,9 +13,6 @@ namespace talvo {
 std::string_view nameBytes(const UserRecord& record);
 // A character field without the padding GT leaves behind it (spaces, NUL bytes).
 std::string_view unpadded(std::string_view field);
-
-// Code page 437 bytes as UTF-8, straight into the output (a listing's inner loop).
-void putCp437(Output& out, std::string_view bytes);
 
 // The name as UTF-8.
 std::string shownName(const UserRecord& record);

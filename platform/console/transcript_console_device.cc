@@ -9,25 +9,18 @@ namespace talvo {
 
 namespace {
 constexpr std::size_t kFlushSize = 64 * 1024;  // keeps a long run's memory flat
-
-bool isPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
 }  // namespace
 
-// Runs of plain ASCII, nearly all of every line, go through as they stand.
+// A line end becomes the log's line end; the bell, backspace and carriage return leave no
+// trace; every other byte is its glyph.
 void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) {
-  std::size_t i = 0;
-  while (i < cp437Bytes.size()) {
-    std::size_t plain = i;
-    while (plain < cp437Bytes.size() && isPlainAscii(cp437Bytes[plain])) ++plain;
-    transcript.append(cp437Bytes.data() + i, plain - i);
-    if (plain == cp437Bytes.size()) return;
-    const auto byte = static_cast<std::uint8_t>(cp437Bytes[plain]);
-    if (byte == 0x0A) {
-      transcript += kTranscriptLineEnd;
-    } else if (byte != 0x07 && byte != 0x08 && byte != 0x0D) {
-      appendCp437Glyph(transcript, byte);
-    }
-    i = plain + 1;
+  constexpr std::string_view kControls = "\a\b\n\r";
+  while (!cp437Bytes.empty()) {
+    std::size_t control = cp437Bytes.find_first_of(kControls);
+    appendCp437Text(transcript, cp437Bytes.substr(0, control));
+    if (control == std::string_view::npos) return;
+    if (cp437Bytes[control] == '\n') transcript += kTranscriptLineEnd;
+    cp437Bytes.remove_prefix(control + 1);
   }
 }
 
