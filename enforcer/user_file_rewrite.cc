@@ -41,10 +41,12 @@ void renameOrFail(TalvoRun& run, const char* from, const char* to) {
 
 // The new file gets USER.CTL's owner, group and permission bits before the first caller's
 // record is written to it: the board can still write its user file after the swap, and the
-// records are never readable by more users than before.
+// records are never readable by more users than before. It will be as large as USER.CTL.
 int createWithUserFileOwnership(TalvoRun& run) {
   if (int error = run.newUserFile.createAnew(); error != 0) return error;
-  run.newUserFile.setOwnership(run.userFile.status().ownership);
+  const FileStatus userFile = run.userFile.status();
+  run.newUserFile.setOwnership(userFile.ownership);
+  run.newUserFile.reserve(userFile.identity.size);
   return 0;
 }
 

@@ -90,6 +90,14 @@ class DosFiles {
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
   // Flushes the file's data to the disk (fsync).
   virtual int sync(FileHandle handle) = 0;
+  // Sets aside room on disk for bytes from a byte offset on, the file's size unchanged, so
+  // that writing them later costs less. Only a hint: a layer or file system without it does
+  // nothing, and a failure shows, if at all, when the bytes are written.
+  virtual int reserve(FileHandle /*handle*/, std::uint64_t /*offset*/, std::uint64_t /*bytes*/) {
+    return 0;
+  }
+  // Gives back what reserve() set aside beyond the file's end.
+  virtual int releaseReserved(FileHandle /*handle*/) { return 0; }
   // Closes the file; the handle is invalid afterwards, also when the close failed.
   virtual int close(FileHandle handle) = 0;
   // Renames a file; EEXIST when the target exists (in any case), never replacing it.

@@ -19,6 +19,8 @@ class PosixDosFiles : public DosFiles {
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
+  int reserve(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override;
+  int releaseReserved(FileHandle handle) override;
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;

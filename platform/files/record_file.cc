@@ -42,6 +42,10 @@ int RecordFile::createAnew() {
 
 bool RecordFile::isOpen() const { return open_; }
 
+void RecordFile::reserve(std::uint64_t bytes) {
+  if (open_) files_.reserve(handle_, 0, bytes);
+}
+
 void RecordFile::readRecord(std::span<std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");
   std::span<const std::uint8_t> bytes = readRecordInPlace();

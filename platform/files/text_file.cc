@@ -1,5 +1,6 @@
 #include "platform/files/text_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -11,6 +12,10 @@ namespace talvo {
 namespace {
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr std::size_t kEntrySlack = 4096;
+// Room on disk is set aside once a file has outgrown its first block, as much again as it
+// has (at least this much, at most the second), and given back at the close.
+constexpr std::uint64_t kLeastReserve = 4 * 1024 * 1024;
+constexpr std::uint64_t kMostReserve = 64 * 1024 * 1024;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -25,6 +30,7 @@ TextFileWriter::~TextFileWriter() {
   if (!open_) return;
   std::size_t written = 0;
   if (!buffer_.empty()) files_.write(handle_, bytesOf(buffer_), written);
+  releaseReserved();
   files_.close(handle_);
 }
 
@@ -32,6 +38,7 @@ int TextFileWriter::createAnew() {
   int result = files_.open(name_, OpenMode::kCreateAnew, handle_);
   if (result == 0) {
     open_ = true;
+    written_ = reserved_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
   }
@@ -53,17 +60,38 @@ void TextFileWriter::writeLine(std::string_view bytes) {
 void TextFileWriter::close() {
   if (!open_) return;
   flushBuffer();
+  releaseReserved();
   open_ = false;
   if (int error = files_.close(handle_); error != 0) failWithIoError(error, "closing " + name_);
 }
 
 void TextFileWriter::flushBuffer() {
   if (buffer_.empty()) return;
+  reserveAhead(buffer_.size());
   std::size_t written = 0;
   int error = files_.write(handle_, bytesOf(buffer_), written);
+  written_ += written;
   buffer_.erase(0, written);  // what is left is what the destructor may still try
   if (error != 0) failWithIoError(writeErrorNumber(error), "writing " + name_);
   if (!buffer_.empty()) failWithIoError(kShortWriteError, "writing " + name_);
+}
+
+// A report of a million callers is written in a fraction of the time when its blocks are
+// allocated ahead; a small one never is.
+void TextFileWriter::reserveAhead(std::size_t bytes) {
+  if (written_ == 0 || written_ + bytes <= reserved_) return;
+  const std::uint64_t from = std::max(reserved_, written_);
+  const std::uint64_t ahead = std::clamp(written_, kLeastReserve, kMostReserve);
+  files_.reserve(handle_, from, written_ + bytes + ahead - from);
+  reserved_ = written_ + bytes + ahead;
+}
+
+// The room set aside beyond the last byte goes back to the file system; like setting it
+// aside, a hint whose failure loses no byte of the file.
+void TextFileWriter::releaseReserved() {
+  if (reserved_ <= written_) return;
+  reserved_ = written_;
+  files_.releaseReserved(handle_);
 }
 
 TextFileReader::TextFileReader(DosFiles& files, std::string name)

@@ -3,6 +3,7 @@
 // bulletins (CR LF line ends, no end-of-file byte) and a reader of lines for GT's drop file.
 // Writes and closes end the program with the standard I/O error when they fail.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,16 @@ class TextFileWriter {
 
  private:
   void flushBuffer();
+  void reserveAhead(std::size_t bytes);
+  void releaseReserved();
 
   DosFiles& files_;
   std::string name_;
   FileHandle handle_ = -1;
   bool open_ = false;
   std::string buffer_;
+  std::uint64_t written_ = 0;   // bytes written to the file so far
+  std::uint64_t reserved_ = 0;  // the end of the room set aside on disk
 };
 
 class TextFileReader {

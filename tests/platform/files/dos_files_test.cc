@@ -167,6 +167,27 @@ TYPED_TEST(DosFilesContract, ReadWriteSeekAndSizeWorkOnOneHandle) {
   EXPECT_EQ(this->files.syncDirectory(), 0);
 }
 
+// Room set aside changes neither the size nor what is read; given back, it is gone.
+TYPED_TEST(DosFilesContract, RoomSetAsideKeepsTheSizeAndIsGivenBack) {
+  FileHandle handle = -1;
+  ASSERT_EQ(this->files.open("TALVO.RPT", OpenMode::kCreateAnew, handle), 0);
+  EXPECT_EQ(this->files.reserve(handle, 0, 1 << 20), 0);
+  const std::vector<std::uint8_t> bytes(3000, 'r');
+  std::size_t written = 0;
+  ASSERT_EQ(this->files.write(handle, bytes, written), 0);
+  EXPECT_EQ(this->files.reserve(handle, 3000, 1 << 20), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(this->files.size(handle, size), 0);
+  EXPECT_EQ(size, 3000u);
+  EXPECT_EQ(this->files.releaseReserved(handle), 0);
+  ASSERT_EQ(this->files.close(handle), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat((this->directory.path() + "/TALVO.RPT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 3000);
+  EXPECT_LE(info.st_blocks * 512, 4096);
+  EXPECT_TRUE(this->contentOf("TALVO.RPT") == std::string(3000, 'r'));
+}
+
 TYPED_TEST(DosFilesContract, RenameMovesToANewNameInTheSpellingGiven) {
   this->directory.writeFile("$$user!.ctl", "new users");
   ASSERT_EQ(this->files.rename("$$USER!.CTL", "USER.CTL"), 0);

@@ -1,6 +1,7 @@
 #include "platform/files/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
@@ -127,6 +128,26 @@ TEST_F(TextFileTest, ALargeReportIsWrittenInFewCalls) {
   writer.close();
   EXPECT_EQ(directory.readFile("TALVO.RPT"), expected);
   EXPECT_LT(files.count(FileOperation::kWrite, "TALVO.RPT"), 20);
+}
+
+// A report of many callers has room set aside on disk ahead of its writes; what it did not
+// fill goes back at the close, and also when the program ends without one.
+TEST_F(TextFileTest, ALargeReportKeepsNoRoomBeyondItsEnd) {
+  const std::string line(98, 'x');
+  constexpr int kLines = 60000;  // 6 MB: past the first block and into the room set aside
+  for (bool closed : {true, false}) {
+    {
+      TextFileWriter writer(disk, "TALVO.RPT");
+      ASSERT_EQ(writer.createAnew(), 0);
+      for (int n = 0; n < kLines; ++n) writer.writeLine(line);
+      if (closed) writer.close();
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((directory.path() + "/TALVO.RPT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kLines * 100);
+    EXPECT_LE(info.st_blocks * 512, info.st_size + 4096) << "closed: " << closed;
+  }
+  EXPECT_EQ(directory.readFile("TALVO.RPT").substr(0, 100), line + "\r\n");
 }
 
 TEST_F(TextFileTest, AWriterLeftOpenIsWrittenOutAsFarAsWritten) {

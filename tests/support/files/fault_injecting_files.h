@@ -72,6 +72,12 @@ class FaultInjectingFiles : public DosFiles {
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
+  // Hints, passed straight through: neither logged nor made to fail, since their failure
+  // changes nothing a program does.
+  int reserve(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override {
+    return inner_.reserve(handle, offset, bytes);
+  }
+  int releaseReserved(FileHandle handle) override { return inner_.releaseReserved(handle); }
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;
