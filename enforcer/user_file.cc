@@ -21,10 +21,13 @@ void openUserFile(TalvoRun& run) {
   throw ProgramEnd(1);
 }
 
+// Decoded from the read buffer, not from the copy just made: loads from bytes still being
+// stored would wait for the stores.
 void readUserRecord(TalvoRun& run) {
-  std::span<const std::uint8_t> bytes = run.userFile.readRecordInPlace();
+  const std::span<const std::uint8_t, kUserRecordSize> bytes(
+      run.userFile.readRecordInPlace().data(), kUserRecordSize);
+  decodeUserRecordInto(bytes, run.workingCopy);
   std::memcpy(run.recordRead.data(), bytes.data(), kUserRecordSize);  // a size known here
-  run.workingCopy = decodeUserRecord(run.recordRead);
 }
 
 bool userFileAtEnd(TalvoRun& run) { return run.userFile.atEnd(); }

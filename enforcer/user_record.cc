@@ -61,10 +61,15 @@ static_assert(accessLevelIsAtItsOffset(), "accessLevel must be byte 134 of the r
 }  // namespace
 
 UserRecord decodeUserRecord(const UserRecordBytes& bytes) {
-  ByteReader reader(bytes);
   UserRecord record;
-  walk(reader, record);
+  decodeUserRecordInto(bytes, record);
   return record;
+}
+
+void decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize> bytes,
+                          UserRecord& record) {
+  ByteReader reader(bytes);
+  walk(reader, record);
 }
 
 UserRecordBytes encodeUserRecord(const UserRecord& record) {

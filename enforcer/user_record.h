@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace talvo {
@@ -51,6 +52,9 @@ struct UserRecord {
 };
 
 UserRecord decodeUserRecord(const UserRecordBytes& bytes);
+// The same into a record of the caller's, from the record's bytes wherever they lie: a sweep
+// decodes a million, each where it was read.
+void decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize> bytes, UserRecord& record);
 // The record image: every byte from the working copy, kbDownloaded by its low 16 bits.
 UserRecordBytes encodeUserRecord(const UserRecord& record);
 

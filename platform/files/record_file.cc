@@ -122,18 +122,37 @@ std::uint8_t* RecordFile::bufferRecord(std::span<const std::uint8_t> record) {
 void RecordFile::recordBuffered() {
   position_ += recordSize_;
   writtenEnd_ = std::max(writtenEnd_, position_);
-  if (writeLength_ >= kWriteBufferBytes) flushWrites();
+  if (writeLength_ >= kWriteBufferBytes) writeFullBlock();
+}
+
+// A full buffer is written up to the last page boundary it reaches in the file; the rest,
+// less than a page, starts the next block. File systems take whole pages into their cache
+// at full speed, and a block that starts or ends within a page costs them a third more.
+void RecordFile::writeFullBlock() {
+  const std::uint64_t start = position_ - writeLength_;
+  const std::uint64_t end = position_ / kPageBytes * kPageBytes;
+  if (end <= start) return flushWrites();
+  const auto length = std::size_t(end - start);
+  writePending(length);
+  std::memmove(writeBuffer_.data(), writeBuffer_.data() + length, writeLength_ - length);
+  writeLength_ -= length;
 }
 
 void RecordFile::flushWrites() {
   if (writeLength_ == 0) return;
+  writePending(writeLength_);
+  writeLength_ = 0;
+}
+
+// Writes the first length bytes buffered; they stay buffered (for the destructor to try
+// again) when the write fails.
+void RecordFile::writePending(std::size_t length) {
   moveDiskTo(position_ - writeLength_);
   std::size_t written = 0;
-  int error = files_.write(handle_, pendingWrites(), written);
+  int error = files_.write(handle_, pendingWrites().first(length), written);
   diskPosition_ += written;
   if (error != 0) fail(writeErrorNumber(error), "writing");
-  if (written < writeLength_) fail(kShortWriteError, "writing");
-  writeLength_ = 0;
+  if (written < length) fail(kShortWriteError, "writing");
 }
 
 void RecordFile::dropReadBuffer() {

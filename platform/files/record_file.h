@@ -78,6 +78,8 @@ class RecordFile {
   std::span<const std::uint8_t> readRecordAfterFill();
   bool atEndMeasured();
   void flushWrites();
+  void writeFullBlock();
+  void writePending(std::size_t length);
   std::span<const std::uint8_t> pendingWrites() const {
     return {writeBuffer_.data(), writeLength_};
   }

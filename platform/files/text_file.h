@@ -32,7 +32,7 @@ class TextFileWriter {
   template <typename Build>
   void writeBuilt(Build build) {
     build(buffer_);
-    if (buffer_.size() >= kBufferBytes) flushBuffer();
+    if (buffer_.size() >= kBufferBytes) writeFullBlock();
   }
   void close();
 
@@ -40,6 +40,8 @@ class TextFileWriter {
 
  private:
   void flushBuffer();
+  void writeFullBlock();
+  void writeBuffered(std::size_t length);
   void reserveAhead(std::size_t bytes);
   void releaseReserved();
 

@@ -11,6 +11,7 @@
 #include "platform/program_end.h"
 #include "tests/support/files/fault_injecting_files.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/files/write_placement_files.h"
 #include "tests/support/program_end_of.h"
 
 namespace talvo::testing {
@@ -203,6 +204,19 @@ TEST_F(RecordFileTest, WritingALargeFileMakesFewCalls) {
   EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(10000));
   EXPECT_LT(files.count(FileOperation::kWrite, "$$USER!.CTL"), 100);
   EXPECT_EQ(files.count(FileOperation::kSeek, "$$USER!.CTL"), 0);
+}
+
+// Whole records, 176 bytes each, go out in blocks that end on the file's pages, the part
+// of a record beyond a block's end going with the next; what is read back is every record.
+TEST_F(RecordFileTest, BlocksOfALargeFileEndOnItsPages) {
+  WritePlacementFiles placed(directory.path());
+  RecordFile file(placed, "$$USER!.CTL", kRecord);
+  ASSERT_EQ(file.createAnew(), 0);
+  for (std::size_t n = 0; n < 10000; ++n) file.writeRecord(recordNumber(n));
+  file.close();
+  EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(10000));
+  ASSERT_GT(placed.writes.size(), 2u);
+  EXPECT_TRUE(blocksEndOnPages(placed.writes, 4096));
 }
 
 // A fault on one operation of one file, the steps that meet it, and the end they bring.

@@ -12,6 +12,7 @@
 #include "platform/program_end.h"
 #include "tests/support/files/fault_injecting_files.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/files/write_placement_files.h"
 #include "tests/support/program_end_of.h"
 
 namespace talvo::testing {
@@ -148,6 +149,24 @@ TEST_F(TextFileTest, ALargeReportKeepsNoRoomBeyondItsEnd) {
     EXPECT_LE(info.st_blocks * 512, info.st_size + 4096) << "closed: " << closed;
   }
   EXPECT_EQ(directory.readFile("TALVO.RPT").substr(0, 100), line + "\r\n");
+}
+
+// Lines of any length go out in blocks that end on the file's pages.
+TEST_F(TextFileTest, BlocksOfALargeReportEndOnItsPages) {
+  WritePlacementFiles placed(directory.path());
+  TextFileWriter writer(placed, "TALVO.RPT");
+  ASSERT_EQ(writer.createAnew(), 0);
+  std::string expected;
+  for (int n = 0; n < 40000; ++n) {
+    const std::string line = "caller " + std::to_string(n) + std::string(std::size_t(n % 97), '.');
+    writer.writeBuilt([&](std::string& out) { out += line; });
+    writer.writeLine();
+    expected += line + "\r\n";
+  }
+  writer.close();
+  EXPECT_TRUE(directory.readFile("TALVO.RPT") == expected);
+  ASSERT_GT(placed.writes.size(), 2u);
+  EXPECT_TRUE(blocksEndOnPages(placed.writes, 4096));
 }
 
 TEST_F(TextFileTest, AWriterLeftOpenIsWrittenOutAsFarAsWritten) {
