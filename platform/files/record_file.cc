@@ -24,7 +24,7 @@ RecordFile::~RecordFile() { closeQuietly(); }
 int RecordFile::opened(int result, bool empty) {
   if (result != 0) return result;
   open_ = true;
-  position_ = diskPosition_ = readStart_ = writtenEnd_ = 0;
+  position_ = diskPosition_ = readStart_ = writtenEnd_ = reserved_ = 0;
   readLength_ = 0;
   writeLength_ = 0;
   sizeMeasured_ = empty;  // a file just created is known to be empty
@@ -43,7 +43,16 @@ int RecordFile::createAnew() {
 bool RecordFile::isOpen() const { return open_; }
 
 void RecordFile::reserve(std::uint64_t bytes) {
-  if (open_) files_.reserve(handle_, 0, bytes);
+  if (!open_) return;
+  files_.reserve(handle_, 0, bytes);
+  reserved_ = std::max(reserved_, bytes);
+}
+
+// What a file left short of its reserved size does not fill goes back to the file system: a
+// run that ended on a full disk leaves it no fuller than the bytes it wrote.
+void RecordFile::releaseReservedBeyondEnd() noexcept {
+  if (reserved_ > writtenEnd_) files_.releaseReserved(handle_);
+  reserved_ = 0;
 }
 
 void RecordFile::readRecord(std::span<std::uint8_t> record) {
@@ -204,6 +213,7 @@ void RecordFile::close() {
   flushWrites();
   open_ = false;
   dropReadBuffer();
+  releaseReservedBeyondEnd();
   if (int error = files_.close(handle_); error != 0) fail(error, "closing");
 }
 
@@ -230,6 +240,7 @@ void RecordFile::closeQuietly() noexcept {
     std::size_t written = 0;
     files_.write(handle_, pendingWrites(), written);
   }
+  if (reserved_ != 0) files_.releaseReserved(handle_);  // whatever the writes reached
   files_.close(handle_);
 }
 

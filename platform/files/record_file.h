@@ -91,6 +91,7 @@ class RecordFile {
   void moveDiskTo(std::uint64_t bytePosition);
   std::uint64_t fileSize();
   void closeQuietly() noexcept;
+  void releaseReservedBeyondEnd() noexcept;
   [[noreturn]] void fail(int error, const char* what) const;
 
   DosFiles& files_;
@@ -109,6 +110,7 @@ class RecordFile {
   bool sizeMeasured_ = false;
   std::uint64_t measuredSize_ = 0;  // the size on disk when measured
   std::uint64_t writtenEnd_ = 0;    // the end of the furthest byte written through this file
+  std::uint64_t reserved_ = 0;      // the room set aside on disk, from the file's start
 };
 
 }  // namespace talvo

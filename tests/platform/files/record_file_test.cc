@@ -1,6 +1,7 @@
 #include "platform/files/record_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <span>
@@ -217,6 +218,25 @@ TEST_F(RecordFileTest, BlocksOfALargeFileEndOnItsPages) {
   EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(10000));
   ASSERT_GT(placed.writes.size(), 2u);
   EXPECT_TRUE(blocksEndOnPages(placed.writes, 4096));
+}
+
+// The new user file has room set aside for all of USER.CTL; a run that ends before it is
+// written (a full disk) leaves it holding no more than it wrote, closed or not.
+TEST_F(RecordFileTest, RoomSetAsideBeyondWhatWasWrittenIsGivenBack) {
+  for (bool closed : {true, false}) {
+    {
+      RecordFile file(disk, "$$USER!.CTL", kRecord);
+      ASSERT_EQ(file.createAnew(), 0);
+      file.reserve(4000 * kRecord);
+      for (std::size_t n = 0; n < 10; ++n) file.writeRecord(recordNumber(n));
+      if (closed) file.close();
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(directory.pathOf("$$USER!.CTL").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, off_t(10 * kRecord));
+    EXPECT_LE(info.st_blocks * 512, 4096) << "closed: " << closed;
+  }
+  EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(10));
 }
 
 // A fault on one operation of one file, the steps that meet it, and the end they bring.

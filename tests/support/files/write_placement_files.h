@@ -20,8 +20,7 @@ class WritePlacementFiles : public PosixDosFiles {
  public:
   using PosixDosFiles::PosixDosFiles;
 
-  int write(FileHandle handle, std::span<const std::uint8_t> bytes,
-            std::size_t& written) override {
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override {
     const off_t at = ::lseek(handle, 0, SEEK_CUR);  // a handle of this layer is a descriptor
     const int error = PosixDosFiles::write(handle, bytes, written);
     writes.push_back({std::uint64_t(at), written});
