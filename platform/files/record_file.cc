@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/files/full_block.h"
 #include "platform/files/write_error.h"
 #include "platform/program_end.h"
 
@@ -13,7 +14,7 @@ namespace talvo {
 namespace {
 constexpr std::size_t kBufferBytes = 128 * 1024;       // read ahead at a time, as cat reads
 constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
-constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -52,7 +53,6 @@ void RecordFile::reserve(std::uint64_t bytes) {
 // run that ended on a full disk leaves it no fuller than the bytes it wrote.
 void RecordFile::releaseReservedBeyondEnd() noexcept {
   if (reserved_ > writtenEnd_) files_.releaseReserved(handle_);
-  reserved_ = 0;
 }
 
 void RecordFile::readRecord(std::span<std::uint8_t> record) {
@@ -134,14 +134,10 @@ void RecordFile::recordBuffered() {
   if (writeLength_ >= kWriteBufferBytes) writeFullBlock();
 }
 
-// A full buffer is written up to the last page boundary it reaches in the file; the rest,
-// less than a page, starts the next block. File systems take whole pages into their cache
-// at full speed, and a block that starts or ends within a page costs them a third more.
+// Up to the last page boundary the buffer reaches (see full_block.h); the rest moves to the
+// buffer's start.
 void RecordFile::writeFullBlock() {
-  const std::uint64_t start = position_ - writeLength_;
-  const std::uint64_t end = position_ / kPageBytes * kPageBytes;
-  if (end <= start) return flushWrites();
-  const auto length = std::size_t(end - start);
+  const std::size_t length = fullBlockLength(position_ - writeLength_, writeLength_);
   writePending(length);
   std::memmove(writeBuffer_.data(), writeBuffer_.data() + length, writeLength_ - length);
   writeLength_ -= length;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/files/full_block.h"
 #include "platform/files/write_error.h"
 #include "platform/program_end.h"
 
@@ -12,7 +13,6 @@ namespace talvo {
 namespace {
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr std::size_t kEntrySlack = 4096;
-constexpr std::uint64_t kPageBytes = 4096;
 // Room on disk is set aside once a file has outgrown its first block, as much again as it
 // has (at least this much, at most the second), and given back at the close.
 constexpr std::uint64_t kLeastReserve = 4 * 1024 * 1024;
@@ -68,13 +68,8 @@ void TextFileWriter::close() {
 
 void TextFileWriter::flushBuffer() { writeBuffered(buffer_.size()); }
 
-// A full buffer is written up to the last page boundary it reaches in the file; the rest,
-// less than a page, starts the next block. File systems take whole pages into their cache
-// at full speed, and a block that starts or ends within a page costs them a third more.
-void TextFileWriter::writeFullBlock() {
-  const std::uint64_t end = (written_ + buffer_.size()) / kPageBytes * kPageBytes;
-  writeBuffered(end > written_ ? std::size_t(end - written_) : buffer_.size());
-}
+// Up to the last page boundary the buffer reaches (see full_block.h).
+void TextFileWriter::writeFullBlock() { writeBuffered(fullBlockLength(written_, buffer_.size())); }
 
 void TextFileWriter::writeBuffered(std::size_t length) {
   if (length == 0) return;
@@ -92,9 +87,9 @@ void TextFileWriter::writeBuffered(std::size_t length) {
 void TextFileWriter::reserveAhead(std::size_t bytes) {
   if (written_ == 0 || written_ + bytes <= reserved_) return;
   const std::uint64_t from = std::max(reserved_, written_);
-  const std::uint64_t ahead = std::clamp(written_, kLeastReserve, kMostReserve);
-  files_.reserve(handle_, from, written_ + bytes + ahead - from);
-  reserved_ = written_ + bytes + ahead;
+  const std::uint64_t to = written_ + bytes + std::clamp(written_, kLeastReserve, kMostReserve);
+  files_.reserve(handle_, from, to - from);
+  reserved_ = to;
 }
 
 // The room set aside beyond the last byte goes back to the file system; like setting it
