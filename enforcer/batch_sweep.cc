@@ -1,20 +1,15 @@
 #include "enforcer/batch_sweep.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/console_layout.h"
-#include "enforcer/bulletin.h"
-#include "enforcer/quick_mode.h"
-#include "enforcer/ratio_rules.h"
-#include "enforcer/read_config.h"
-#include "enforcer/reports.h"
-#include "enforcer/run_lock.h"
-#include "enforcer/talvo_run.h"
+#include "enforcer/run_outputs.h"
 #include "enforcer/title/title_screen.h"
-#include "enforcer/user_file.h"
 #include "enforcer/user_file_rewrite.h"
 #include "platform/program_end.h"
-#include "platform/program_run.h"
+#include "rules/ratio_rules.h"
 
 namespace talvo {
 
@@ -32,12 +27,17 @@ void refuseLinkedUserFile(TalvoRun& run) {
   throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF");
 }
 
-void startUp(TalvoRun& run) {
-  run.console.clearScreen();
-  takeRunLock(run);
-  readConfig(run);
-  openUserFile(run);
-  runQuickMode(run);
+// A parameter that is not a quick-mode switch is shown as it was given; after a pause the
+// batch run goes on.
+void rejectParameter(TalvoRun& run) {
+  run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
+  run.console.write(run.platform.parameters.front());
+  run.console.writeLine();
+  run.console.delay(kUnknownParameterMilliseconds);
+}
+
+void startBatch(TalvoRun& run, RunMode mode) {
+  if (mode == RunMode::kUnrecognised) rejectParameter(run);
   if (run.config.automaticMode()) refuseLinkedUserFile(run);
   if (run.config.createBulletin) openBulletin(run);
   if (run.config.automaticMode()) createNewUserFile(run);
@@ -49,14 +49,27 @@ void startUp(TalvoRun& run) {
       kWritingRecordColour);  // stays in force for the "WRITING RECORD......" lines
 }
 
+// The rules decide; a reinstated caller's entry shows the level read, and with autoUpgrade
+// the raised level is followed by its note.
+void decideRecord(TalvoRun& run) {
+  std::optional<std::uint8_t> raisedLevel =
+      applyRatioRules(run.config, run.workingCopy, run.results);
+  if (run.results.isReinstated) writeReinstatedEntry(run);
+  if (raisedLevel) {
+    run.workingCopy.accessLevel = *raisedLevel;
+    writeUpgradeNote(run);
+  }
+}
+
 void sweepOneRecord(TalvoRun& run) {
   run.results.clearFlags();
   readUserRecord(run);
-  if (sweepEvaluates(run.workingCopy)) applyRatioRules(run);
+  if (sweepEvaluates(run.workingCopy)) decideRecord(run);
   if (run.results.isOffender) writeOffenderEntry(run);
   if (run.config.createBulletin) writeBulletinRow(run);
   if (run.config.automaticMode()) {
-    run.workingCopy.accessLevel = levelAfterAutomaticRun(run.config, run.workingCopy, run.results);
+    run.workingCopy.accessLevel =
+        levelAfterAutomaticRun(run.config, run.workingCopy.accessLevel, run.results);
     appendUserRecord(run);
   }
 }
@@ -97,8 +110,8 @@ void endOfRun(TalvoRun& run) {
 
 }  // namespace
 
-void runBatchSweep(TalvoRun& run) {
-  startUp(run);
+void runBatchSweep(TalvoRun& run, RunMode mode) {
+  startBatch(run, mode);
   for (int sweep = 1;; ++sweep) {
     sweepUserFile(run);
     if (endOfSweep(run)) break;
@@ -109,13 +122,6 @@ void runBatchSweep(TalvoRun& run) {
     startSweepAgain(run);
   }
   endOfRun(run);
-}
-
-int runTalvo(Platform& platform) {
-  TalvoRun run(platform);
-  return runUntilEnd(
-      run.console, [&run] { runBatchSweep(run); },
-      [&run](const std::string& line) { run.console.writeLine(line); });
 }
 
 }  // namespace talvo

@@ -1,15 +1,14 @@
 #pragma once
-#include "platform/platform.h"
+// The batch run: every caller of USER.CTL checked in one sweep, in its fixed order.
+
+#include "enforcer/talvo_run.h"
 
 namespace talvo {
 
-struct TalvoRun;
-
-// The whole of a TALVO run: start-up, the command line's turn, the sweep over USER.CTL and
-// the end. Returns the exit code; every early end arrives here as a ProgramEnd.
-int runTalvo(Platform& platform);
-
-// The batch run itself, in its fixed order; ends early by throwing ProgramEnd.
-void runBatchSweep(TalvoRun& run);
+// After the shared start-up (startRun): the unrecognised parameter's line and pause, the
+// bulletin, the new user file in automatic mode, the reports and the title; the sweep over
+// every record; the end, with the swap in automatic mode and "TALVO NOW COMPLETE". Ends
+// early by throwing ProgramEnd.
+void runBatchSweep(TalvoRun& run, RunMode mode);
 
 }  // namespace talvo

@@ -7,22 +7,14 @@
 #include <string>
 
 #include "common/console_layout.h"
-#include "enforcer/caller_line.h"
-#include "enforcer/ratio_rules.h"
-#include "enforcer/user_file.h"
 #include "enforcer/user_file_rewrite.h"
 #include "platform/program_end.h"
+#include "rules/caller_line.h"
+#include "rules/ratio_rules.h"
 
 namespace talvo {
 
 namespace {
-
-void rejectParameter(TalvoRun& run, const std::string& parameter) {
-  run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
-  run.console.write(parameter);
-  run.console.writeLine();
-  run.console.delay(kUnknownParameterMilliseconds);
-}
 
 // The first line of GTUSER.BBS; not openable: the GTPATH line and exit code 1.
 std::string readCallerLine(TextFileReader& dropFile) {
@@ -34,18 +26,12 @@ std::string readCallerLine(TextFileReader& dropFile) {
   return dropFile.readLine(kCallerLineMax).value_or("");
 }
 
-[[noreturn]] void endQuickMode(TalvoRun& run) {
-  run.userFile.close();
-  throw ProgramEnd(0);
-}
-
-[[noreturn]] void warnOfSysopLevel(TalvoRun& run) {
+void warnOfSysopLevel(TalvoRun& run) {
   run.console.sound(kSysopToneHz);
   run.console.delay(kSysopToneMilliseconds);
   run.console.noSound();
   run.console.writeLine(" YOU HAVE SET THE SYSOP ACCESS LEVEL FOR RATION COMPARISON");
   run.console.writeLine(" PLEASE VERIFY THAT SET UP IS CORRECT");
-  throw ProgramEnd(0);
 }
 
 std::uint64_t eightBytes(const void* at) {
@@ -111,36 +97,29 @@ void raiseReinstated(TalvoRun& run) {
   rewriteCallerRecord(run, run.config.reinstateLevel);
 }
 
-[[noreturn]] void checkCaller(TalvoRun& run) {
+// Checks the caller on line and changes that caller's level if the rules say so.
+void checkCaller(TalvoRun& run) {
   run.console.writeLine("...............TALVO IN QUICK MODE....................");
-  run.quickMode = true;
   TextFileReader dropFile(run.files, dropFilePath(run.platform.variable("GTPATH")));
   const CallerWords words = splitCallerWords(readCallerLine(dropFile));
   const CallerName callerName = callerNameFrom(words);
-  if (callerLevelAboveOffender(words[0], run.config.offenderLevel)) endQuickMode(run);
-  if (words[1] == "SYSOP") warnOfSysopLevel(run);
+  if (callerLevelAboveOffender(words[0], run.config.offenderLevel)) return;
+  if (words[1] == "SYSOP") return warnOfSysopLevel(run);
   dropFile.close();
   run.results.clearFlags();
-  if (!findCaller(run, callerName)) endQuickMode(run);
+  if (!findCaller(run, callerName)) return;
   run.console.writeLine("CHECKING RATIO ON :" + std::string(textOf(callerName)));
-  applyRatioRules(run);
+  applyRatioRules(run.config, run.workingCopy, run.results);
   if (run.results.isOffender) lowerOffender(run, callerName);
   if (run.results.isReinstated) raiseReinstated(run);
-  endQuickMode(run);
 }
 
 }  // namespace
 
-bool isQuickModeSwitch(std::string_view parameter) {
-  return parameter == "Q" || parameter == "q" || parameter == "/Q" || parameter == "/q";
-}
-
-void runQuickMode(TalvoRun& run) {
-  run.quickMode = false;
-  if (run.platform.parameters.empty()) return;
-  const std::string& parameter = run.platform.parameters.front();
-  if (!isQuickModeSwitch(parameter)) return rejectParameter(run, parameter);
+int runQuickMode(TalvoRun& run) {
   checkCaller(run);
+  run.userFile.close();
+  return 0;
 }
 
 }  // namespace talvo

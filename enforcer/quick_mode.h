@@ -1,16 +1,10 @@
 #pragma once
-#include <string_view>
-
 #include "enforcer/talvo_run.h"
 
 namespace talvo {
 
-// The command line's turn: returns when there is no parameter 1 or it is not a quick-mode
-// switch (after its line and a 5000 ms pause); with Q, q, /Q or /q it checks the caller on
-// line and ends the program.
-void runQuickMode(TalvoRun& run);
-
-// True for exactly "Q", "q", "/Q" and "/q".
-bool isQuickModeSwitch(std::string_view parameter);
+// Quick mode, after the start-up: checks the caller on line (GTUSER.BBS in GTPATH's
+// directory) and lowers or raises that caller alone. Returns the exit code.
+int runQuickMode(TalvoRun& run);
 
 }  // namespace talvo

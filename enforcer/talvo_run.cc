@@ -1,6 +1,49 @@
 #include "enforcer/talvo_run.h"
 
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "common/config_file.h"
+#include "common/console_layout.h"
+#include "enforcer/batch_sweep.h"
+#include "enforcer/quick_mode.h"
+#include "platform/program_end.h"
+#include "platform/program_run.h"
+
 namespace talvo {
+
+namespace {
+
+constexpr int kQuickModeWaitMilliseconds = 10000;
+
+void takeRunLock(TalvoRun& run, RunMode mode) {
+  int wait = mode == RunMode::kQuick ? kQuickModeWaitMilliseconds : 0;
+  int error = run.directoryLock.take(wait);
+  if (error == EWOULDBLOCK) {
+    throw ProgramEnd(kDirectoryBusyExitCode,
+                     "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER");
+  }
+  if (error != 0) failWithIoError(error, "locking GT's main directory");
+}
+
+int runChosen(TalvoRun& run, RunMode mode) {
+  startRun(run, mode);
+  if (mode == RunMode::kQuick) return runQuickMode(run);
+  runBatchSweep(run, mode);
+  return 0;
+}
+
+}  // namespace
+
+bool isQuickModeSwitch(std::string_view parameter) {
+  return parameter == "Q" || parameter == "q" || parameter == "/Q" || parameter == "/q";
+}
+
+RunMode runModeOf(const std::vector<std::string>& parameters) {
+  if (parameters.empty()) return RunMode::kBatch;
+  return isQuickModeSwitch(parameters.front()) ? RunMode::kQuick : RunMode::kUnrecognised;
+}
 
 TalvoRun::TalvoRun(Platform& p)
     : platform(p),
@@ -13,5 +56,52 @@ TalvoRun::TalvoRun(Platform& p)
       reinstatementReport(p.files, kReinstatementReportName),
       plainBulletin(p.files, kPlainBulletinName),
       colourBulletin(p.files, kColourBulletinName) {}
+
+int runTalvo(Platform& platform) {
+  TalvoRun run(platform);
+  const RunMode mode = runModeOf(platform.parameters);
+  return runUntilEnd(
+      run.console, [&run, mode] { return runChosen(run, mode); },
+      [&run](const std::string& line) { run.console.writeLine(line); });
+}
+
+void startRun(TalvoRun& run, RunMode mode) {
+  run.console.clearScreen();
+  takeRunLock(run, mode);
+  readConfig(run);
+  openUserFile(run);
+}
+
+void readConfig(TalvoRun& run) {
+  ConfigFileRead read = readConfigFile(run.files, kConfigFileName, OpenMode::kReadWriteExisting);
+  if (read.openError != 0) {
+    if (isNotFoundOrNotOpenable(read.openError)) throw ProgramEnd(1, "Please run INSTALL first");
+    failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
+  }
+  run.config = configOrIoError(read, kConfigFileName);
+}
+
+void openUserFile(TalvoRun& run) {
+  int error = run.userFile.openExisting();
+  if (error == 0) return;
+  if (!isNotFoundOrNotOpenable(error))
+    failWithIoError(error, std::string("opening ") + kUserFileName);
+  run.console.textColor(kAlertColour);
+  run.console.writeLine("      Unable to locate USER.CTL file ");
+  run.console.textColor(kAfterAlertColour);
+  run.console.writeLine(" please make sure that you are in the GT main directory");
+  throw ProgramEnd(1);
+}
+
+// Decoded from the read buffer, not from the copy just made: loads from bytes still being
+// stored would wait for the stores.
+void readUserRecord(TalvoRun& run) {
+  const std::span<const std::uint8_t, kUserRecordSize> bytes(
+      run.userFile.readRecordInPlace().data(), kUserRecordSize);
+  decodeUserRecordInto(bytes, run.workingCopy);
+  std::memcpy(run.recordRead.data(), bytes.data(), kUserRecordSize);  // a size known here
+}
+
+bool userFileAtEnd(TalvoRun& run) { return run.userFile.atEnd(); }
 
 }  // namespace talvo

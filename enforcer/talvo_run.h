@@ -1,15 +1,20 @@
 #pragma once
-// The state of one run of TALVO, shared by its operations: the configuration, the working
-// copy, the results of the ratio rules, quickMode and the open files.
+// One run of TALVO: its state, shared by its steps (the configuration, the working copy, the
+// results of the ratio rules and the open files), how parameter 1 chooses the run, and the
+// start-up both runs share: the directory's lock, TALVO.CFG and USER.CTL.
 
-#include "common/ratio_config.h"
-#include "enforcer/bulletin_lines.h"
-#include "enforcer/ratio_results.h"
-#include "enforcer/user_record.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
 #include "platform/platform.h"
+#include "rules/bulletin_lines.h"
+#include "rules/ratio_config.h"
+#include "rules/ratio_results.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 
@@ -27,6 +32,17 @@ inline constexpr const char* kColourBulletinName = "TALVO.cbs";
 inline constexpr int kMostSweeps = 3;
 inline constexpr int kUserFileKeptChangingExitCode = 76;
 
+// What parameter 1 asks for; no further parameter is ever looked at.
+enum class RunMode {
+  kBatch,         // no parameter
+  kQuick,         // "Q", "q", "/Q" or "/q": the caller on line only
+  kUnrecognised,  // anything else: its line, a pause, then a batch run
+};
+
+// True for exactly "Q", "q", "/Q" and "/q".
+bool isQuickModeSwitch(std::string_view parameter);
+RunMode runModeOf(const std::vector<std::string>& parameters);
+
 struct TalvoRun {
   explicit TalvoRun(Platform& platform);
 
@@ -34,13 +50,12 @@ struct TalvoRun {
   DosFiles& files;
   Console& console;
 
-  RatioConfig config;      // loaded once by readConfig, then only read
+  RatioConfig config;      // loaded once at the start, then only read
   UserRecord workingCopy;  // the record read last
   // The bytes workingCopy was decoded from. A run changes no field but the level, so a
   // record goes back as these bytes with the working copy's level.
   UserRecordBytes recordRead{};
   RatioResults results;
-  bool quickMode = false;         // set by quick mode once it recognised its switch
   BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
 
   DirectoryLock directoryLock;  // held from the start of the run to its end
@@ -53,5 +68,31 @@ struct TalvoRun {
   TextFileWriter plainBulletin;        // TALVO.bbs
   TextFileWriter colourBulletin;       // TALVO.cbs
 };
+
+// The whole of a TALVO run: parameter 1 chooses quick mode or a batch run, which share the
+// start-up. Returns the exit code; every early end arrives here as a ProgramEnd.
+int runTalvo(Platform& platform);
+
+// The start-up of every run: clears the screen, takes the directory's lock, reads TALVO.CFG
+// and opens USER.CTL.
+//
+// The lock is held for the whole run before any file is touched. A batch run that finds it
+// taken ends at once; a quick run at logon waits up to ten seconds for a batch run to end
+// first. Either way a run that did not get it writes "TALVO IS ALREADY RUNNING IN THIS
+// DIRECTORY - TRY AGAIN LATER" and ends with kDirectoryBusyExitCode, all files as they were.
+//
+// TALVO.CFG not openable for reading and writing: "Please run INSTALL first", exit code 1.
+// USER.CTL not openable: the two "Unable to locate USER.CTL" lines in kAlertColour and
+// kAfterAlertColour, exit code 1. Any other failure: the standard I/O error.
+void startRun(TalvoRun& run, RunMode mode);
+
+// Reads TALVO.CFG into the run's configuration, as startRun does.
+void readConfig(TalvoRun& run);
+// Opens USER.CTL for reading and writing at its first record, as startRun does.
+void openUserFile(TalvoRun& run);
+// Reads the next record into the working copy. A short or failed read: the standard I/O error.
+void readUserRecord(TalvoRun& run);
+// True when the user file's position is at or beyond its size.
+bool userFileAtEnd(TalvoRun& run);
 
 }  // namespace talvo

@@ -7,10 +7,10 @@
 namespace talvo {
 
 namespace {
-int endOf(const std::function<void()>& body,
+int endOf(const std::function<int()>& body,
           const std::function<void(const std::string&)>& showLine) {
   try {
-    body();
+    return body();
   } catch (const ProgramEnd& end) {
     if (!end.consoleLine().empty()) showLine(end.consoleLine());
     return end.exitCode();
@@ -21,11 +21,10 @@ int endOf(const std::function<void()>& body,
     showLine(ioErrorLine(kUnexpectedError, "an unknown failure"));
     return kUnexpectedError;
   }
-  return 0;
 }
 }  // namespace
 
-int runUntilEnd(Console& console, const std::function<void()>& body,
+int runUntilEnd(Console& console, const std::function<int()>& body,
                 const std::function<void(const std::string&)>& showLine) {
   int exitCode = endOf(body, showLine);
   console.present();

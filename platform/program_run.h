@@ -12,12 +12,12 @@ namespace talvo {
 // exception other than ProgramEnd, such as memory running out).
 inline constexpr int kUnexpectedError = 217;
 
-// Runs body and gives the exit code: 0 when it returns; after a ProgramEnd its exit code,
+// Runs body and gives the exit code: body's own when it returns; after a ProgramEnd its exit code,
 // once showLine has written its console line (when it has one); after any other exception
 // kUnexpectedError, once showLine has written "Runtime error 217 at " and what went wrong.
 // The screen is shown at the end in every case; the terminal itself is given back by
 // whoever owns it (the system platform, as it is destroyed).
-int runUntilEnd(Console& console, const std::function<void()>& body,
+int runUntilEnd(Console& console, const std::function<int()>& body,
                 const std::function<void(const std::string&)>& showLine);
 
 }  // namespace talvo

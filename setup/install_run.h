@@ -3,8 +3,8 @@
 // runs on. The settings start at their defaults (those of RatioConfig) and are written to
 // the configuration file only by saveSettings.
 
-#include "common/ratio_config.h"
 #include "platform/platform.h"
+#include "rules/ratio_config.h"
 
 namespace talvo {
 

@@ -95,7 +95,7 @@ void switchBasis(RatioConfig& settings) {
 
 }  // namespace
 
-void carryOutKey(InstallRun& run, int key) {
+MenuOutcome carryOutKey(InstallRun& run, int key) {
   RatioConfig& s = run.settings;
   switch (key) {
     case '1':
@@ -128,12 +128,14 @@ void carryOutKey(InstallRun& run, int key) {
     case 'E':
     case 'e':
       saveSettings(run);
+      return MenuOutcome::kSaved;
     case 'A':
     case 'a':
-      abortSetup(run);
+      return MenuOutcome::kAborted;
     default:
       break;  // only the menu is drawn again
   }
+  return MenuOutcome::kGoOn;
 }
 
 }  // namespace talvo

@@ -81,7 +81,6 @@ void saveSettings(InstallRun& run) {
   lock.release();
   run.console.window(kWholeScreen.left, kWholeScreen.top, kWholeScreen.right, kWholeScreen.bottom);
   run.console.gotoXY(1, kSavedCursorRow);
-  throw ProgramEnd(0);
 }
 
 }  // namespace talvo

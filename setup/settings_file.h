@@ -14,9 +14,9 @@ void loadSettings(InstallRun& run);
 // Holding the directory's lock (waiting up to ten seconds for a run of talvo), writes the
 // one record to "$$TALVO!.CFG", flushed, and renames it over "TALVO.cfg" in whatever
 // spelling that has, keeping its owner and permission bits; then gives the whole screen
-// back with the cursor at column 1 of row 23 and ends the program with exit code 0. A
+// back with the cursor at column 1 of row 23, where the program's end leaves it. A
 // read-only TALVO.cfg, a failed step: the standard I/O error; the lock stayed taken:
 // kDirectoryBusyExitCode. Either way the old file is left as it was.
-[[noreturn]] void saveSettings(InstallRun& run);
+void saveSettings(InstallRun& run);
 
 }  // namespace talvo

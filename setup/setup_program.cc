@@ -32,12 +32,24 @@ void clearWholeScreen(Console& console) {
   console.clearScreen();
 }
 
-[[noreturn]] void runMenu(InstallRun& run) {
+// The menu until E or A, or the end of input (a script that forgot E); gives the exit code.
+int runMenu(InstallRun& run) {
   for (;;) {
     drawMenu(run);
     std::optional<int> key = run.console.readKey();
-    if (!key) endOfInput(run);
-    carryOutKey(run, *key);
+    if (!key) {
+      showAbortLines(run);
+      return 1;
+    }
+    switch (carryOutKey(run, *key)) {
+      case MenuOutcome::kSaved:
+        return 0;
+      case MenuOutcome::kAborted:
+        showAbortLines(run);
+        return 0;
+      case MenuOutcome::kGoOn:
+        break;
+    }
   }
 }
 
@@ -49,11 +61,6 @@ void showEndLine(Console& console, const std::string& line) {
 }
 
 }  // namespace
-
-void abortSetup(InstallRun& run) {
-  showAbortLines(run);
-  throw ProgramEnd(0);
-}
 
 void endOfInput(InstallRun& run) {
   showAbortLines(run);
@@ -67,7 +74,7 @@ int runInstall(Platform& platform) {
       [&run] {
         clearWholeScreen(run.console);
         loadSettings(run);
-        runMenu(run);
+        return runMenu(run);
       },
       [&run](const std::string& line) { showEndLine(run.console, line); });
 }

@@ -10,11 +10,8 @@ namespace talvo {
 // 1 when input ended before either, the error number after a file error.
 int runInstall(Platform& platform);
 
-// Shows the two abort lines at the bottom of the whole screen and ends with exit code 0;
-// the configuration file is not touched.
-[[noreturn]] void abortSetup(InstallRun& run);
-
-// The input ended before E or A (a script that forgot E): the abort lines, exit code 1.
+// The input ended in the middle of a question (a script that forgot E): the abort lines at
+// the bottom of the whole screen, exit code 1; the configuration file is not touched.
 [[noreturn]] void endOfInput(InstallRun& run);
 
 }  // namespace talvo

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ratio_config.h"
 #include "platform/files/dos_files.h"
+#include "rules/ratio_config.h"
 
 namespace talvo {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 #include "users/output.h"
 #include "users/preview.h"
 

@@ -1,20 +1,9 @@
 #include "users/preview.h"
 
-#include "enforcer/ratio_results.h"
-#include "enforcer/ratio_rules.h"
+#include "rules/ratio_results.h"
+#include "rules/ratio_rules.h"
 
 namespace talvo {
-
-namespace {
-
-// The preview writes no report: a reinstatement's lines are left out.
-class NoReport : public ReinstatementReport {
- public:
-  void writeReinstatedEntry() override {}
-  void writeUpgradeNote() override {}
-};
-
-}  // namespace
 
 Preview previewRecord(const RatioConfig& config, const UserRecord& record) {
   Preview preview;
@@ -23,12 +12,11 @@ Preview previewRecord(const RatioConfig& config, const UserRecord& record) {
   // even while upgrade is off; upgrade changes nothing else in the decision.
   RatioConfig withUpgrade = config;
   withUpgrade.autoUpgrade = 1;
-  UserRecord decided = record;
   RatioResults results;
-  NoReport noReport;
-  applyRatioRules(withUpgrade, decided, results, false, noReport);
+  const std::optional<std::uint8_t> raised = applyRatioRules(withUpgrade, record, results);
   if (!results.ratioText.empty()) preview.ratio = results.ratioValue;
-  preview.newLevel = levelAfterAutomaticRun(withUpgrade, decided, results);
+  preview.newLevel =
+      levelAfterAutomaticRun(withUpgrade, raised.value_or(record.accessLevel), results);
   if (results.isOffender) {
     preview.verdict = Verdict::kOffender;
     preview.changedByNextRun = config.automaticMode();

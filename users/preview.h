@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 

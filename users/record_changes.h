@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "enforcer/user_record.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "enforcer/user_record.h"
 #include "platform/files/dos_files.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ratio_config.h"
 #include "enforcer/batch_sweep.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 

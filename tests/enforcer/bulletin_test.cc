@@ -1,5 +1,3 @@
-#include "enforcer/bulletin.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "enforcer/bulletin_lines.h"
+#include "enforcer/run_outputs.h"
 #include "enforcer/talvo_run.h"
+#include "rules/bulletin_lines.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/program_end_of.h"
+#include "tests/support/rules_text.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ratio_config.h"
 #include "enforcer/batch_sweep.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_platform.h"
@@ -230,6 +230,13 @@ const RatioConfig kEverythingOn{.ratioBasis = 'F',
                                 .downgradeLevel = kOffenderLevel,
                                 .reinstateLevel = kReinstateLevel,
                                 .exemptLevel = 'B'};
+
+TEST(QuickModeSwitch, OnlyTheFourExactSpellingsStartQuickMode) {
+  for (const char* yes : {"Q", "q", "/Q", "/q"}) EXPECT_TRUE(isQuickModeSwitch(yes)) << yes;
+  for (const char* no : {"-Q", "QUICK", "/QUICK", "", " Q", "Q ", "\\Q", "//Q"}) {
+    EXPECT_FALSE(isQuickModeSwitch(no)) << no;
+  }
+}
 
 TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
   p.directory.writeFile("TALVO.CFG", configFileOf(kEverythingOn));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 #include "tests/support/gt_files.h"
 
 namespace talvo::testing {

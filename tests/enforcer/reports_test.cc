@@ -1,7 +1,5 @@
 // The report files of in-process batch runs: what a run leaves in them, the order in which
 // they are created and closed, and the ends when they cannot be created or written.
-#include "enforcer/reports.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "enforcer/batch_sweep.h"
+#include "enforcer/run_outputs.h"
 #include "tests/enforcer/report_callers.h"
 #include "tests/support/test_platform.h"
 

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "enforcer/user_record.h"
+#include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "enforcer/caller_line.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/files/text_file.h"
+#include "rules/caller_line.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/files/scratch_directory.h"
 

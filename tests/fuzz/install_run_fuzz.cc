@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/ratio_config.h"
+#include "rules/ratio_config.h"
 #include "setup/setup_program.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/test_platform.h"

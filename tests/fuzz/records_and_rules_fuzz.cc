@@ -4,27 +4,21 @@
 // layout of a report or send a control byte to a caller's terminal.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/ratio_config.h"
-#include "enforcer/bulletin_lines.h"
-#include "enforcer/ratio_rules.h"
-#include "enforcer/report_entries.h"
-#include "enforcer/user_record.h"
+#include "rules/bulletin_lines.h"
+#include "rules/ratio_config.h"
+#include "rules/ratio_rules.h"
+#include "rules/report_entries.h"
+#include "rules/user_record.h"
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/support/rules_text.h"
 
 namespace talvo::fuzz {
 
 namespace {
-
-class CountingReport : public ReinstatementReport {
- public:
-  void writeReinstatedEntry() override { ++entries; }
-  void writeUpgradeNote() override { ++notes; }
-  int entries = 0;
-  int notes = 0;
-};
 
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -54,11 +48,9 @@ Expected expectedDecision(const RatioConfig& config, const UserRecord& r) {
   return e;
 }
 
-void checkRules(const RatioConfig& config, const UserRecord& record, bool quickMode) {
-  UserRecord workingCopy = record;
+void checkRules(const RatioConfig& config, const UserRecord& record) {
   RatioResults results;
-  CountingReport report;
-  applyRatioRules(config, workingCopy, results, quickMode, report);
+  const std::optional<std::uint8_t> raisedTo = applyRatioRules(config, record, results);
   const Expected expected = expectedDecision(config, record);
   require(results.isOffender == expected.offender, "offender as the rules say");
   require(results.isReinstated == expected.reinstated, "reinstated as the rules say");
@@ -71,13 +63,9 @@ void checkRules(const RatioConfig& config, const UserRecord& record, bool quickM
     }
   }
 
-  const bool raised = results.isReinstated && config.autoUpgrade != 0 && !quickMode;
-  UserRecord expectedCopy = record;
-  if (raised) expectedCopy.accessLevel = config.reinstateLevel;
-  require(workingCopy == expectedCopy, "the rules change only a raised caller's level");
-  require(report.entries == (results.isReinstated && !quickMode ? 1 : 0),
-          "one reinstated entry per reinstatement, none in quick mode");
-  require(report.notes == (raised ? 1 : 0), "one upgrade note per raised caller");
+  const bool raised = results.isReinstated && config.autoUpgrade != 0;
+  require(raisedTo.has_value() == raised, "a level to raise to only for a raised caller");
+  require(!raisedTo || *raisedTo == config.reinstateLevel, "raised to the reinstate level");
 }
 
 // Text and its CR LF line ends, once the caller's own bytes (which are written as they are
@@ -193,8 +181,7 @@ void fuzzRecordsAndRules(Input input) {
     records = records.subspan(std::min(records.size(), bytes.size()));
     const UserRecord record = decodeUserRecord(bytes);
     require(encodeUserRecord(record) == bytes, "the user record encodes to its bytes");
-    checkRules(config, record, false);
-    checkRules(config, record, true);
+    checkRules(config, record);
     checkReportLines(config, record);
     checkBulletinLines(config, record);
   } while (!records.empty());

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/ratio_config.h"
 #include "enforcer/batch_sweep.h"
-#include "enforcer/bulletin_lines.h"
-#include "enforcer/caller_line.h"
-#include "enforcer/ratio_rules.h"
-#include "enforcer/report_entries.h"
-#include "enforcer/user_record.h"
+#include "rules/bulletin_lines.h"
+#include "rules/caller_line.h"
+#include "rules/ratio_config.h"
+#include "rules/ratio_rules.h"
+#include "rules/report_entries.h"
+#include "rules/user_record.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/test_platform.h"
 
@@ -88,22 +88,16 @@ std::optional<std::string> fileIn(const testing::TestPlatform& p, const char* na
   return p.directory.readFile(name);
 }
 
-struct NoReport : ReinstatementReport {
-  void writeReinstatedEntry() override {}
-  void writeUpgradeNote() override {}
-};
-
 // USER.CTL after an automatic sweep: each record as the rules leave it, offenders lowered.
 std::string sweptUserFile(const RatioConfig& config, const std::string& users) {
   std::string swept;
-  NoReport report;
   for (std::size_t at = 0; at + kUserRecordSize <= users.size(); at += kUserRecordSize) {
     UserRecordBytes bytes;
     std::copy_n(users.begin() + at, kUserRecordSize, bytes.begin());
     UserRecord record = decodeUserRecord(bytes);
     RatioResults results;
     if (record.statusByte == 0 && record.accessLevel != 0) {
-      applyRatioRules(config, record, results, false, report);
+      if (auto raised = applyRatioRules(config, record, results)) record.accessLevel = *raised;
     }
     if (results.isOffender) record.accessLevel = config.offenderLevel;
     bytes = encodeUserRecord(record);

@@ -17,7 +17,7 @@ namespace {
 
 struct EndCase {
   const char* name;
-  std::function<void()> body;
+  std::function<int()> body;
   int exitCode;
   std::string transcript;
 };
@@ -41,20 +41,20 @@ TEST_P(ProgramRun, GivesTheExitCodeShowsTheLineAndTheLastScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ProgramRun,
-    ::testing::Values(EndCase{"Returns", [] {}, 0, ""},
-                      EndCase{"EndsWithALine",
-                              [] { throw ProgramEnd(1, "Please run INSTALL first"); }, 1,
-                              "Please run INSTALL first\n"},
-                      EndCase{"EndsWithoutALine", [] { throw ProgramEnd(0); }, 0, ""},
-                      EndCase{"StandardIoError", [] { failWithIoError(101, "writing TALVO.RPT"); },
-                              101, "Runtime error 101 at writing TALVO.RPT.\n"},
-                      EndCase{"UnforeseenError",
-                              [] { throw std::runtime_error("a broken promise"); },
-                              kUnexpectedError, "Runtime error 217 at a broken promise.\n"},
-                      EndCase{"MemoryRunsOut", [] { throw std::bad_alloc(); }, kUnexpectedError,
-                              "Runtime error 217 at std::bad_alloc.\n"},
-                      EndCase{"NotAnException", [] { throw 42; }, kUnexpectedError,
-                              "Runtime error 217 at an unknown failure.\n"}),
+    ::testing::Values(
+        EndCase{"Returns", [] { return 0; }, 0, ""},
+        EndCase{"ReturnsItsExitCode", [] { return 1; }, 1, ""},
+        EndCase{"EndsWithALine", []() -> int { throw ProgramEnd(1, "Please run INSTALL first"); },
+                1, "Please run INSTALL first\n"},
+        EndCase{"EndsWithoutALine", []() -> int { throw ProgramEnd(0); }, 0, ""},
+        EndCase{"StandardIoError", []() -> int { failWithIoError(101, "writing TALVO.RPT"); }, 101,
+                "Runtime error 101 at writing TALVO.RPT.\n"},
+        EndCase{"UnforeseenError", []() -> int { throw std::runtime_error("a broken promise"); },
+                kUnexpectedError, "Runtime error 217 at a broken promise.\n"},
+        EndCase{"MemoryRunsOut", []() -> int { throw std::bad_alloc(); }, kUnexpectedError,
+                "Runtime error 217 at std::bad_alloc.\n"},
+        EndCase{"NotAnException", []() -> int { throw 42; }, kUnexpectedError,
+                "Runtime error 217 at an unknown failure.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ProgramEnd, WhatGivesTheConsoleLine) {

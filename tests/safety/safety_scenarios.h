@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ratio_config.h"
 #include "platform/platform.h"
+#include "rules/ratio_config.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/console/recording_console_device.h"
 #include "tests/support/files/scratch_directory.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ratio_config.h"
 #include "platform/program_end.h"
+#include "rules/ratio_config.h"
 #include "setup/install_run.h"
 #include "setup/key_actions.h"
 #include "setup/setup_program.h"

@@ -1,9 +1,8 @@
 // A configuration saved by talvo-install is the one talvo loads, every field unchanged.
 #include <gtest/gtest.h>
 
-#include "common/ratio_config.h"
-#include "enforcer/read_config.h"
 #include "enforcer/talvo_run.h"
+#include "rules/ratio_config.h"
 #include "setup/setup_program.h"
 #include "tests/support/test_platform.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 
 namespace talvo::testing {
 

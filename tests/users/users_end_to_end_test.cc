@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "enforcer/user_record.h"
+#include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal/tmux_session.h"

@@ -1,4 +1,4 @@
-#include "enforcer/caller_line.h"
+#include "rules/caller_line.h"
 
 #include <algorithm>
 

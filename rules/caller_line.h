@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "enforcer/user_record.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 

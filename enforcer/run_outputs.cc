@@ -1,9 +1,10 @@
-#include "enforcer/reports.h"
+#include "enforcer/run_outputs.h"
 
 #include <string>
 
-#include "enforcer/report_entries.h"
 #include "platform/program_end.h"
+#include "rules/bulletin_lines.h"
+#include "rules/report_entries.h"
 
 namespace talvo {
 
@@ -17,6 +18,11 @@ void createReport(TalvoRun& run, TextFileWriter& report, const std::string& erro
   if (!isNotCreatable(error)) failWithIoError(error, "creating " + report.name());
   run.console.writeLine(errorLine);
   throw ProgramEnd(1);
+}
+
+void createWithHeader(TextFileWriter& file, const BulletinHeader& header) {
+  if (int error = file.createAnew(); error != 0) failWithIoError(error, "creating " + file.name());
+  for (const std::string& line : header) file.writeLine(line);
 }
 
 }  // namespace
@@ -46,6 +52,33 @@ void writeUpgradeNote(TalvoRun& run) {
 void closeReports(TalvoRun& run) {
   run.offenderReport.close();
   run.reinstatementReport.close();
+}
+
+void openBulletin(TalvoRun& run) {
+  createWithHeader(run.plainBulletin, plainBulletinHeader());
+  createWithHeader(run.colourBulletin, colourBulletinHeader());
+}
+
+void writeBulletinRow(TalvoRun& run) {
+  // Levels are compared as the bytes they are: "a" is not "A".
+  if (run.workingCopy.accessLevel != run.config.offenderLevel) return;
+  BulletinRowFields& fields = run.bulletinRow;
+  fillBulletinRowFields(fields, run.workingCopy, run.config);
+  run.plainBulletin.writeBuilt([&](std::string& out) {
+    appendPlainBulletinRow(out, fields);
+    out += "\r\n";
+  });
+  run.colourBulletin.writeBuilt([&](std::string& out) {
+    appendColourBulletinRow(out, fields);
+    out += "\r\n";
+  });
+}
+
+void closeBulletin(TalvoRun& run) {
+  run.plainBulletin.writeLine(plainBulletinFooter());
+  run.plainBulletin.close();
+  run.colourBulletin.writeLine(colourBulletinFooter());
+  run.colourBulletin.close();
 }
 
 }  // namespace talvo

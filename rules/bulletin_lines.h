@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 
@@ -21,25 +21,20 @@ BulletinHeader colourBulletinHeader();
 std::string plainBulletinFooter();
 std::string colourBulletinFooter();
 
-// A space, then the first 26 bytes of the name, each control byte (0x00-0x1F, 0x7F) shown as
-// a space so that no caller's name can send control sequences to other callers' terminals.
-std::string bulletinNameField(const FixedText<31>& userName);
-// The count in decimal, right-justified in 5; a longer text keeps its first 5 characters.
-std::string bulletinCountField(std::int32_t count);
-
 // The fields of one listed caller: files for basis F or f, kilobytes for any other basis.
+// The name: a space, then the first 26 bytes of the name, each control byte (0x00-0x1F,
+// 0x7F) shown as a space so that no caller's name can send control sequences to other
+// callers' terminals. A count: in decimal, right-justified in 5; a longer text keeps its
+// first 5 characters.
 struct BulletinRowFields {
   std::string name;
   std::string uploads;
   std::string downloads;
 };
-BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig& config);
-// The same into fields that already exist, so that a sweep reuses their room.
+// Filled into fields that already exist, so that a sweep reuses their room.
 void fillBulletinRowFields(BulletinRowFields& fields, const UserRecord& record,
                            const RatioConfig& config);
 
-std::string plainBulletinRow(const BulletinRowFields& fields);
-std::string colourBulletinRow(const BulletinRowFields& fields);
 // The rows appended to out, without their CR LF.
 void appendPlainBulletinRow(std::string& out, const BulletinRowFields& fields);
 void appendColourBulletinRow(std::string& out, const BulletinRowFields& fields);

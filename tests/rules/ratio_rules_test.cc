@@ -1,4 +1,4 @@
-#include "enforcer/ratio_rules.h"
+#include "rules/ratio_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,6 @@
 
 namespace talvo {
 namespace {
-
-// The report lines a decision caused, with the level the record held when each was asked.
-class RecordingReport : public ReinstatementReport {
- public:
-  explicit RecordingReport(const UserRecord& record) : record_(record) {}
-  void writeReinstatedEntry() override {
-    calls.push_back(std::string("entry at ") + char(record_.accessLevel));
-  }
-  void writeUpgradeNote() override {
-    calls.push_back(std::string("note at ") + char(record_.accessLevel));
-  }
-  std::vector<std::string> calls;
-
- private:
-  const UserRecord& record_;
-};
 
 // Offenders go to X, reinstated callers back to M, levels B and above are exempt, and
 // automatic upgrade is on, unless a name says otherwise.
@@ -108,8 +92,7 @@ struct RuleCase {
   std::optional<std::int32_t> ratioValue = {};  // nullopt: not set by this decision
   std::optional<std::string> ratioText = {};
   char levelAfterwards;
-  std::vector<std::string> reportCalls = {};
-  bool quickMode = false;
+  bool raised = false;  // raised to the reinstate level by automatic upgrade
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.what; }
@@ -130,9 +113,6 @@ UserRecord recordFor(const RuleCase& c) {
   }
   return record;
 }
-
-const std::vector<std::string> kEntryAndNote = {"entry at X", "note at M"};
-const std::vector<std::string> kEntryOnly = {"entry at X"};
 
 const RuleCase kCases[] = {
     // Files basis, 10 free files, ratio 1:5, automatic upgrade.
@@ -185,7 +165,7 @@ const RuleCase kCases[] = {
      .ratioValue = 4,
      .ratioText = "4",
      .levelAfterwards = 'M',
-     .reportCalls = kEntryAndNote},
+     .raised = true},
     {.what = "offender level, still above",
      .config = kFiles,
      .level = 'X',
@@ -212,7 +192,7 @@ const RuleCase kCases[] = {
      .ratioValue = 0,
      .ratioText = "0",
      .levelAfterwards = 'M',
-     .reportCalls = kEntryAndNote},
+     .raised = true},
     {.what = "lower case level is not exempt",
      .config = kFiles,
      .level = 'a',
@@ -273,7 +253,7 @@ const RuleCase kCases[] = {
      .ratioValue = 20,
      .ratioText = "20",
      .levelAfterwards = 'M',
-     .reportCalls = kEntryAndNote},
+     .raised = true},
     // Files basis without free allowance, no automatic upgrade.
     {.what = "downloads equal to the factor",
      .config = kNoAllowance,
@@ -299,8 +279,7 @@ const RuleCase kCases[] = {
      .reinstated = true,
      .ratioValue = 5,
      .ratioText = "5",
-     .levelAfterwards = 'X',
-     .reportCalls = kEntryOnly},
+     .levelAfterwards = 'X'},
     // Further edges.
     {.what = "other basis: no offender",
      .config = kOtherBasis,
@@ -322,27 +301,6 @@ const RuleCase kCases[] = {
      .downloads = 500,
      .exempt = true,
      .levelAfterwards = 'A'},
-    {.what = "quick mode: reinstated, no line, level kept",
-     .config = kFiles,
-     .level = 'X',
-     .uploads = 3,
-     .downloads = 12,
-     .exempt = true,
-     .reinstated = true,
-     .ratioValue = 4,
-     .ratioText = "4",
-     .levelAfterwards = 'X',
-     .quickMode = true},
-    {.what = "quick mode: offender",
-     .config = kFiles,
-     .level = 'M',
-     .uploads = 2,
-     .downloads = 12,
-     .offender = true,
-     .ratioValue = 6,
-     .ratioText = "6",
-     .levelAfterwards = 'M',
-     .quickMode = true},
     {.what = "exempt and offender level: still tested",
      .config = kExemptLevelIsOffenderLevel,
      .level = 'X',
@@ -353,7 +311,7 @@ const RuleCase kCases[] = {
      .ratioValue = 4,
      .ratioText = "4",
      .levelAfterwards = 'M',
-     .reportCalls = kEntryAndNote},
+     .raised = true},
     {.what = "negative allowance exempts nobody",
      .config = kNegativeAllowance,
      .level = 'M',
@@ -416,25 +374,20 @@ class RatioRulesTable : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RatioRulesTable, DecidesAsTheTableSays) {
   const RuleCase& c = GetParam();
-  UserRecord record = recordFor(c);
-  const UserRecord before = record;
+  const UserRecord record = recordFor(c);
   RatioResults results;
   results.ratioValue = kUntouchedValue;
   results.ratioText = kUntouchedText;
-  RecordingReport report(record);
 
-  applyRatioRules(c.config, record, results, c.quickMode, report);
+  const std::optional<std::uint8_t> raisedTo = applyRatioRules(c.config, record, results);
 
   EXPECT_EQ(results.isExempt, c.exempt);
   EXPECT_EQ(results.isOffender, c.offender);
   EXPECT_EQ(results.isReinstated, c.reinstated);
   EXPECT_EQ(results.ratioValue, c.ratioValue.value_or(kUntouchedValue));
   EXPECT_EQ(results.ratioText, c.ratioText.value_or(kUntouchedText));
-  EXPECT_EQ(char(record.accessLevel), c.levelAfterwards);
-  EXPECT_EQ(report.calls, c.reportCalls);
-  UserRecord onlyLevelChanged = before;
-  onlyLevelChanged.accessLevel = record.accessLevel;
-  EXPECT_EQ(record, onlyLevelChanged) << "the rules change nothing but the level";
+  EXPECT_EQ(char(raisedTo.value_or(record.accessLevel)), c.levelAfterwards);
+  EXPECT_EQ(raisedTo.has_value(), c.raised);
 }
 
 std::string caseName(const ::testing::TestParamInfo<RuleCase>& info) {

@@ -1,8 +1,9 @@
-#include "enforcer/caller_line.h"
+#include "rules/caller_line.h"
 
 #include <gtest/gtest.h>
 
-#include "enforcer/quick_mode.h"
+#include <optional>
+#include <string>
 
 namespace talvo {
 namespace {
@@ -10,13 +11,6 @@ namespace {
 std::string nameText(const CallerName& name) { return std::string(name.data(), name.size()); }
 
 std::string padded(std::string text) { return text + std::string(31 - text.size(), '\0'); }
-
-TEST(QuickModeSwitch, OnlyTheFourExactSpellingsStartQuickMode) {
-  for (const char* yes : {"Q", "q", "/Q", "/q"}) EXPECT_TRUE(isQuickModeSwitch(yes)) << yes;
-  for (const char* no : {"-Q", "QUICK", "/QUICK", "", " Q", "Q ", "\\Q", "//Q"}) {
-    EXPECT_FALSE(isQuickModeSwitch(no)) << no;
-  }
-}
 
 TEST(DropFilePath, JoinsGtPathAndTheNameAsTheyStandWithSlashes) {
   struct Case {

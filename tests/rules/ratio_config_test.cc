@@ -1,4 +1,4 @@
-#include "common/ratio_config.h"
+#include "rules/ratio_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "enforcer/report_entries.h"
+#include "rules/report_entries.h"
 
 #include <string_view>
 
-#include "enforcer/text_builder.h"
+#include "rules/text_builder.h"
 
 namespace talvo {
 
@@ -36,13 +36,6 @@ template <typename... Pieces>
 void appendLine(std::string& out, const Pieces&... pieces) {
   ((out += pieces), ...);
   out += kLineEnd;
-}
-
-template <typename Append>
-std::string built(Append append) {
-  std::string bytes;
-  append(bytes);
-  return bytes;
 }
 
 }  // namespace
@@ -84,14 +77,6 @@ void appendReinstatedEntry(std::string& out, const UserRecord& record,
   b.put("FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A TALVO\r\n");
   putCallerLines(b, record);
   putRatioLine(b, results);
-}
-
-std::string offenderEntry(const UserRecord& record, const RatioResults& results) {
-  return built([&](std::string& out) { appendOffenderEntry(out, record, results); });
-}
-
-std::string reinstatedEntry(const UserRecord& record, const RatioResults& results) {
-  return built([&](std::string& out) { appendReinstatedEntry(out, record, results); });
 }
 
 std::string upgradeNote() {

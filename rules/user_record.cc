@@ -1,4 +1,4 @@
-#include "enforcer/user_record.h"
+#include "rules/user_record.h"
 
 #include <utility>
 

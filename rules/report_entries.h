@@ -4,19 +4,17 @@
 
 #include <string>
 
-#include "common/ratio_config.h"
-#include "enforcer/ratio_results.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/ratio_results.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 
 // TALVO.RPT's two heading lines for the basis F or B (folded); nothing for any other basis.
 std::string offenderHeading(const RatioConfig& config);
-// Seven lines: the caller, the ratio (or why there is none) and a line of underscores.
-std::string offenderEntry(const UserRecord& record, const RatioResults& results);
-// Seven lines for EXTALVO.RPT: the notice, the caller and the ratio.
-std::string reinstatedEntry(const UserRecord& record, const RatioResults& results);
-// The same entries appended to out, so that a sweep reuses one buffer for them all.
+// The entries appended to out, so that a sweep reuses one buffer for them all. An offender's:
+// seven lines, the caller, the ratio (or why there is none) and a line of underscores. A
+// reinstated caller's: seven lines for EXTALVO.RPT, the notice, the caller and the ratio.
 void appendOffenderEntry(std::string& out, const UserRecord& record, const RatioResults& results);
 void appendReinstatedEntry(std::string& out, const UserRecord& record, const RatioResults& results);
 // Three lines for EXTALVO.RPT, after the entry of a caller whose level was raised.

@@ -1,9 +1,9 @@
-#include "enforcer/bulletin_lines.h"
+#include "rules/bulletin_lines.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "enforcer/text_builder.h"
+#include "rules/text_builder.h"
 
 namespace talvo {
 
@@ -131,30 +131,12 @@ void fillCountField(std::string& field, std::int32_t count) {
   field.append(digits, length);
 }
 
-std::string bulletinNameField(const FixedText<31>& userName) {
-  std::string field;
-  fillNameField(field, userName);
-  return field;
-}
-
-std::string bulletinCountField(std::int32_t count) {
-  std::string field;
-  fillCountField(field, count);
-  return field;
-}
-
 void fillBulletinRowFields(BulletinRowFields& fields, const UserRecord& record,
                            const RatioConfig& config) {
   bool files = foldedBasis(config) == 'F';
   fillNameField(fields.name, record.userName);
   fillCountField(fields.uploads, files ? record.filesUploaded : record.kbUploaded);
   fillCountField(fields.downloads, files ? record.filesDownloaded : record.kbDownloaded);
-}
-
-BulletinRowFields bulletinRowFields(const UserRecord& record, const RatioConfig& config) {
-  BulletinRowFields fields;
-  fillBulletinRowFields(fields, record, config);
-  return fields;
 }
 
 // Room for a row: its fixed text (at most 100 bytes in colour) and its fields.
@@ -176,18 +158,6 @@ void appendColourBulletinRow(std::string& out, const BulletinRowFields& fields) 
   b.put(std::string_view(fields.name)).put("\x1b[33m").put(kColumnDivider).put("    ");
   b.put(std::string_view(fields.uploads)).put("  \x1b[33m   ").put(kColumnDivider).put("      ");
   b.put(std::string_view(fields.downloads)).put("   \x1b[41m").put(kDoubleVertical).put("\x1b[40m");
-}
-
-std::string plainBulletinRow(const BulletinRowFields& fields) {
-  std::string row;
-  appendPlainBulletinRow(row, fields);
-  return row;
-}
-
-std::string colourBulletinRow(const BulletinRowFields& fields) {
-  std::string row;
-  appendColourBulletinRow(row, fields);
-  return row;
 }
 
 }  // namespace talvo

@@ -1,10 +1,9 @@
-#include "enforcer/ratio_rules.h"
+#include "rules/ratio_rules.h"
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
-
-#include "enforcer/reports.h"
 
 namespace talvo {
 
@@ -13,15 +12,10 @@ namespace {
 // One decision: the configuration, the record and the results it works on.
 class RatioDecision {
  public:
-  RatioDecision(const RatioConfig& config, UserRecord& record, RatioResults& results,
-                bool quickMode, ReinstatementReport& report)
-      : config_(config),
-        record_(record),
-        results_(results),
-        quickMode_(quickMode),
-        report_(report) {}
+  RatioDecision(const RatioConfig& config, const UserRecord& record, RatioResults& results)
+      : config_(config), record_(record), results_(results) {}
 
-  void apply();
+  std::optional<std::uint8_t> apply();
 
  private:
   bool onFileBasis() const { return foldedBasis(config_) == 'F'; }
@@ -34,13 +28,10 @@ class RatioDecision {
   void testKilobyteRatio();
   void testOffender(std::int32_t downloads, std::int16_t uploads);
   void testReinstatement();
-  void upgradeReinstated();
 
   const RatioConfig& config_;
-  UserRecord& record_;
+  const UserRecord& record_;
   RatioResults& results_;
-  bool quickMode_;
-  ReinstatementReport& report_;
 };
 
 void RatioDecision::setQuotient(std::int32_t downloads, std::int32_t uploads) {
@@ -81,49 +72,34 @@ void RatioDecision::testReinstatement() {
     setQuotient(record_.kbDownloaded, record_.kbUploaded);
     results_.isReinstated = results_.ratioValue <= factor();
   }
-  if (results_.isReinstated && !quickMode_) report_.writeReinstatedEntry();
 }
 
-void RatioDecision::upgradeReinstated() {
-  if (!results_.isReinstated || quickMode_) return;
-  record_.accessLevel = config_.reinstateLevel;
-  report_.writeUpgradeNote();
-}
-
-void RatioDecision::apply() {
+// A caller at the offender level is only tested for reinstatement; with autoUpgrade a
+// reinstated one is raised.
+std::optional<std::uint8_t> RatioDecision::apply() {
   const std::uint8_t level = record_.accessLevel;
   if (levelIsExempt(config_, level)) results_.isExempt = true;
   if (level == config_.offenderLevel) {
     results_.isExempt = true;
     testReinstatement();
-    if (config_.autoUpgrade) upgradeReinstated();
+    if (results_.isReinstated && config_.autoUpgrade) return config_.reinstateLevel;
   }
-  if (results_.isExempt) return;
+  if (results_.isExempt) return std::nullopt;
   if (onFileBasis()) {
     if (std::int32_t(record_.filesDownloaded) < config_.freeAllowance) {
       results_.isExempt = true;
-      return;
+      return std::nullopt;
     }
     testFileRatio();
   } else if (onKilobyteBasis()) {
     if (record_.kbDownloaded < config_.freeAllowance) {
       results_.isExempt = true;
-      return;
+      return std::nullopt;
     }
     testKilobyteRatio();
   }
+  return std::nullopt;
 }
-
-// The run's reinstatement report, for the rules of a batch run.
-class RunReinstatementReport : public ReinstatementReport {
- public:
-  explicit RunReinstatementReport(TalvoRun& run) : run_(run) {}
-  void writeReinstatedEntry() override { talvo::writeReinstatedEntry(run_); }
-  void writeUpgradeNote() override { talvo::writeUpgradeNote(run_); }
-
- private:
-  TalvoRun& run_;
-};
 
 }  // namespace
 
@@ -135,19 +111,14 @@ bool levelIsExempt(const RatioConfig& config, std::uint8_t level) {
   return level <= config.exemptLevel;
 }
 
-std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, const UserRecord& decided,
+std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, std::uint8_t levelDecided,
                                     const RatioResults& results) {
-  return results.isOffender ? config.offenderLevel : decided.accessLevel;
+  return results.isOffender ? config.offenderLevel : levelDecided;
 }
 
-void applyRatioRules(const RatioConfig& config, UserRecord& workingCopy, RatioResults& results,
-                     bool quickMode, ReinstatementReport& report) {
-  RatioDecision(config, workingCopy, results, quickMode, report).apply();
-}
-
-void applyRatioRules(TalvoRun& run) {
-  RunReinstatementReport report(run);
-  applyRatioRules(run.config, run.workingCopy, run.results, run.quickMode, report);
+std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const UserRecord& record,
+                                            RatioResults& results) {
+  return RatioDecision(config, record, results).apply();
 }
 
 }  // namespace talvo

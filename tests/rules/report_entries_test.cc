@@ -1,11 +1,12 @@
 // The texts of TALVO.RPT and EXTALVO.RPT, byte for byte.
-#include "enforcer/report_entries.h"
+#include "rules/report_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/gt_files.h"
+#include "tests/support/rules_text.h"
 
 namespace talvo {
 namespace {
