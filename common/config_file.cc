@@ -11,7 +11,8 @@ ConfigFileRead readConfigFile(DosFiles& files, const std::string& name, OpenMode
   RatioConfigBytes bytes{};
   result.readError = files.read(handle, bytes, result.bytesRead);
   result.closeError = files.close(handle);
-  if (result.complete()) result.config = unpackRatioConfig(bytes);
+  if (result.readError == 0 && result.bytesRead == kRatioConfigSize)
+    result.config = unpackRatioConfig(bytes);
   return result;
 }
 

@@ -14,11 +14,7 @@ struct ConfigFileRead {
   int readError = 0;          // the read failed
   std::size_t bytesRead = 0;  // fewer than kRatioConfigSize: a file cut short
   int closeError = 0;
-  RatioConfig config;  // the settings, when nothing failed
-
-  bool complete() const {
-    return openError == 0 && readError == 0 && bytesRead == kRatioConfigSize && closeError == 0;
-  }
+  RatioConfig config;  // the settings, when all 14 bytes were read
 };
 
 ConfigFileRead readConfigFile(DosFiles& files, const std::string& name, OpenMode mode);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/config_file.h"
 #include "common/console_layout.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
@@ -63,15 +64,13 @@ void writeSettingsFile(InstallRun& run) {
 // leaves the defaults; any other failure ends the program, so that a save never puts the
 // defaults over settings that could not be read.
 void loadSettings(InstallRun& run) {
-  RecordFile file(run.files, kSetupConfigFileName, kRatioConfigSize);
-  if (int error = file.openExisting(); error != 0) {
-    if (isNotFoundOrNotOpenable(error)) return;
-    failAt(error, "opening");
+  ConfigFileRead read =
+      readConfigFile(run.files, kSetupConfigFileName, OpenMode::kReadWriteExisting);
+  if (read.openError != 0) {
+    if (isNotFoundOrNotOpenable(read.openError)) return;
+    failAt(read.openError, "opening");
   }
-  RatioConfigBytes bytes;
-  file.readRecord(bytes);
-  run.settings = unpackRatioConfig(bytes);
-  file.close();
+  run.settings = configOrIoError(read, kSetupConfigFileName);
 }
 
 void saveSettings(InstallRun& run) {

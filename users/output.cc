@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "platform/console/cp437.h"
+#include "platform/write_all.h"
 
 namespace talvo {
 
@@ -35,14 +36,10 @@ void Output::flush() {
 }
 
 int DescriptorSink::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    if (count == 0) return EIO;
-    bytes.remove_prefix(std::size_t(count));
-  }
-  return 0;
+  std::size_t written = 0;
+  if (int error = writeAll(descriptor_, bytes.data(), bytes.size(), written); error != 0)
+    return error;
+  return written < bytes.size() ? EIO : 0;
 }
 
 }  // namespace talvo

@@ -5,15 +5,13 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/write_all.h"
+
 namespace talvo {
 
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+void writeOrGiveUp(int fd, std::string_view text) {
+  std::size_t written = 0;
+  writeAll(fd, text.data(), text.size(), written);
 }
 
 void sleepMilliseconds(int milliseconds) {

@@ -213,7 +213,7 @@ void TerminalOwner::release() {
 
 void TerminalOwner::send(Layer layer, std::string_view bytes, std::string_view restoreText) {
   SignalsHeld held;
-  writeAll(outputFd_, bytes);
+  writeOrGiveUp(outputFd_, bytes);
   std::size_t i = indexOf(layer);
   signalRestore.length[i] = std::min(restoreText.size(), signalRestore.text[i].size());
   // copy_n, not memcpy: an empty restore text may have no data at all.

@@ -56,7 +56,7 @@ std::optional<int> TranscriptConsoleDevice::readKey() {
 }
 
 void TranscriptConsoleDevice::flush() {
-  writeAll(outputFd_, pending_);
+  writeOrGiveUp(outputFd_, pending_);
   pending_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/write_all.h"
 
 namespace talvo {
 
@@ -221,15 +222,7 @@ int PosixDosFiles::read(FileHandle handle, std::span<std::uint8_t> into, std::si
 
 int PosixDosFiles::write(FileHandle handle, std::span<const std::uint8_t> bytes,
                          std::size_t& written) {
-  written = 0;
-  while (written < bytes.size()) {
-    ssize_t count = ::write(handle, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    if (count == 0) break;
-    written += std::size_t(count);
-  }
-  return 0;
+  return writeAll(handle, bytes.data(), bytes.size(), written);
 }
 
 int PosixDosFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
