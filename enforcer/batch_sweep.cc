@@ -15,18 +15,6 @@ namespace talvo {
 
 namespace {
 
-// Automatic mode replaces USER.CTL by name; through a symbolic link that would put a file
-// where the link stood and leave the file it points to stale. Such a run is refused before
-// anything is written.
-void refuseLinkedUserFile(TalvoRun& run) {
-  FileStatus status;
-  if (int error = run.files.status(kUserFileName, status); error != 0) {
-    failWithIoError(error, std::string("examining ") + kUserFileName);
-  }
-  if (!status.symbolicLink) return;
-  throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF");
-}
-
 // A parameter that is not a quick-mode switch is shown as it was given; after a pause the
 // batch run goes on.
 void rejectParameter(TalvoRun& run) {
@@ -38,7 +26,7 @@ void rejectParameter(TalvoRun& run) {
 
 void startBatch(TalvoRun& run, RunMode mode) {
   if (mode == RunMode::kUnrecognised) rejectParameter(run);
-  if (run.config.automaticMode()) refuseLinkedUserFile(run);
+  eraseLeftTemporaries(run);
   if (run.config.createBulletin) openBulletin(run);
   if (run.config.automaticMode()) createNewUserFile(run);
   openReports(run);
@@ -67,42 +55,32 @@ void sweepOneRecord(TalvoRun& run) {
   if (sweepEvaluates(run.workingCopy)) decideRecord(run);
   if (run.results.isOffender) writeOffenderEntry(run);
   if (run.config.createBulletin) writeBulletinRow(run);
-  if (run.config.automaticMode()) {
-    run.workingCopy.accessLevel =
-        levelAfterAutomaticRun(run.config, run.workingCopy.accessLevel, run.results);
-    appendUserRecord(run);
-  }
+  if (run.config.automaticMode()) keepRecordRead(run);
 }
 
-// In automatic mode USER.CTL is taken as it stands before the first record is read, so
-// that the swap can tell whether the board changed it while the sweep ran.
 void sweepUserFile(TalvoRun& run) {
-  if (run.config.automaticMode()) run.sweptUserFile = run.userFile.status(true).identity;
   do {
     sweepOneRecord(run);
   } while (!userFileAtEnd(run));
 }
 
-// False when the board changed USER.CTL during the sweep: nothing was swapped.
-bool endOfSweep(TalvoRun& run) {
-  if (run.config.createBulletin) closeBulletin(run);
+// USER.CTL gets its new levels only once the user file as read is safe as USER.OLX, and the
+// reports and bulletins take their names only once USER.CTL has them. Returns how many
+// callers the board moved before their level could be written.
+std::uint64_t endOfSweep(TalvoRun& run) {
+  if (run.config.createBulletin) finishBulletin(run);
+  std::uint64_t left = 0;
+  if (run.config.automaticMode()) {
+    keepBackup(run);
+    left = writeNewLevels(run);
+    run.newUserFile.close();
+  }
   run.userFile.close();
-  return !run.config.automaticMode() || swapUserFiles(run);
-}
-
-// Every output of the sweep is made anew from the user file as the board left it, as the
-// first sweep made them.
-void startSweepAgain(TalvoRun& run) {
-  run.console.writeLine("USER.CTL WAS CHANGED DURING THE RUN - CHECKING EVERY CALLER AGAIN");
-  openUserFile(run);
-  if (run.config.createBulletin) openBulletin(run);
-  createNewUserFileAgain(run);
-  closeReports(run);
-  openReports(run);
+  publishOutputs(run);
+  return left;
 }
 
 void endOfRun(TalvoRun& run) {
-  closeReports(run);
   run.console.normVideo();
   run.console.clearScreen();
   run.console.writeLine("TALVO NOW COMPLETE");
@@ -112,14 +90,11 @@ void endOfRun(TalvoRun& run) {
 
 void runBatchSweep(TalvoRun& run, RunMode mode) {
   startBatch(run, mode);
-  for (int sweep = 1;; ++sweep) {
-    sweepUserFile(run);
-    if (endOfSweep(run)) break;
-    if (sweep == kMostSweeps) {
-      throw ProgramEnd(kUserFileKeptChangingExitCode,
-                       "USER.CTL KEPT CHANGING DURING THE RUN - LEFT AS THE BOARD LEFT IT");
-    }
-    startSweepAgain(run);
+  sweepUserFile(run);
+  if (std::uint64_t left = endOfSweep(run); left != 0) {
+    throw ProgramEnd(kUserFileKeptChangingExitCode,
+                     "USER.CTL WAS PACKED DURING THE RUN - " + std::to_string(left) +
+                         " CALLERS KEEP THEIR LEVEL UNTIL THE NEXT RUN");
   }
   endOfRun(run);
 }

@@ -6,9 +6,10 @@
 namespace talvo {
 
 // After the shared start-up (startRun): the unrecognised parameter's line and pause, the
-// bulletin, the new user file in automatic mode, the reports and the title; the sweep over
-// every record; the end, with the swap in automatic mode and "TALVO NOW COMPLETE". Ends
-// early by throwing ProgramEnd.
+// bulletin, the backup-to-be in automatic mode, the reports and the title; the sweep over
+// every record; the end: in automatic mode the backup kept as USER.OLX and the new levels
+// written into USER.CTL, then the reports and bulletins put in place, and "TALVO NOW
+// COMPLETE". Ends early by throwing ProgramEnd.
 void runBatchSweep(TalvoRun& run, RunMode mode);
 
 }  // namespace talvo

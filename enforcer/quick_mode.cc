@@ -70,23 +70,17 @@ bool findCaller(TalvoRun& run, const CallerName& callerName) {
   return false;
 }
 
-// Writes the working copy with level over the matched record, the one read last; the writer
-// flushes it to the disk before USER.CTL is closed. Returns the record's number counting
-// from 1, which may exceed 16 bits.
-std::uint64_t rewriteCallerRecord(TalvoRun& run, std::uint8_t level) {
-  const std::uint64_t recordNumber = run.userFile.positionInRecords();
-  run.userFile.close();
-  if (int error = run.userFile.openExisting(); error != 0) {
-    failWithIoError(error, std::string("opening ") + kUserFileName);
-  }
-  run.userFile.seekRecord(recordNumber - 1);
-  run.workingCopy.accessLevel = level;
-  writeUserRecordInPlace(run);
-  return recordNumber;
+// The caller's record is read again and only its level byte written, through the handle
+// that found it: the board may have changed the record or packed its file since.
+void changeCallerLevel(TalvoRun& run, std::uint64_t recordNumber, std::uint8_t level) {
+  if (writeCallerLevel(run, recordNumber - 1, level)) return;
+  throw ProgramEnd(kUserFileKeptChangingExitCode,
+                   "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL");
 }
 
 void lowerOffender(TalvoRun& run, const CallerName& callerName) {
-  const std::uint64_t recordNumber = rewriteCallerRecord(run, run.config.offenderLevel);
+  const std::uint64_t recordNumber = run.userFile.positionInRecords();
+  changeCallerLevel(run, recordNumber, run.config.offenderLevel);
   run.console.writeLine(std::string(textOf(run.workingCopy.userName)) + "    " +
                         std::string(textOf(callerName)) + " record # " +
                         std::to_string(recordNumber));
@@ -94,7 +88,7 @@ void lowerOffender(TalvoRun& run, const CallerName& callerName) {
 
 void raiseReinstated(TalvoRun& run) {
   run.console.writeLine(" upgrading ");
-  rewriteCallerRecord(run, run.config.reinstateLevel);
+  changeCallerLevel(run, run.userFile.positionInRecords(), run.config.reinstateLevel);
 }
 
 // Checks the caller on line and changes that caller's level if the rules say so.

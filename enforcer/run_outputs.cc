@@ -1,5 +1,6 @@
 #include "enforcer/run_outputs.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/program_end.h"
@@ -49,9 +50,22 @@ void writeUpgradeNote(TalvoRun& run) {
   run.reinstatementReport.write(note);
 }
 
-void closeReports(TalvoRun& run) {
-  run.offenderReport.close();
-  run.reinstatementReport.close();
+void publishOutputs(TalvoRun& run) {
+  for (TextFileWriter* file :
+       {&run.plainBulletin, &run.colourBulletin, &run.offenderReport, &run.reinstatementReport})
+    file->publish();
+  if (int error = run.files.syncDirectory(); error != 0) {
+    failWithIoError(error, "flushing the directory to disk");
+  }
+}
+
+void eraseLeftTemporaries(TalvoRun& run) {
+  for (const char* name : {kNewUserFileName, kNewOffenderReportName, kNewReinstatementReportName,
+                           kNewPlainBulletinName, kNewColourBulletinName}) {
+    const int error = run.files.erase(name);
+    if (error != 0 && error != ENOENT && error != EACCES)
+      failWithIoError(error, std::string("erasing ") + name);
+  }
 }
 
 void openBulletin(TalvoRun& run) {
@@ -74,11 +88,9 @@ void writeBulletinRow(TalvoRun& run) {
   });
 }
 
-void closeBulletin(TalvoRun& run) {
+void finishBulletin(TalvoRun& run) {
   run.plainBulletin.writeLine(plainBulletinFooter());
-  run.plainBulletin.close();
   run.colourBulletin.writeLine(colourBulletinFooter());
-  run.colourBulletin.close();
 }
 
 }  // namespace talvo

@@ -1,6 +1,8 @@
 #pragma once
 // What a batch run writes besides the user file: the two reports, TALVO.RPT and
-// EXTALVO.RPT, and the two bulletins, TALVO.bbs and TALVO.cbs.
+// EXTALVO.RPT, and the two bulletins, TALVO.bbs and TALVO.cbs. Each is written under a
+// temporary name and takes its own name whole at the end of a run that succeeded; a failed
+// run leaves the old ones as they were.
 
 #include "enforcer/talvo_run.h"
 
@@ -15,14 +17,19 @@ void writeOffenderEntry(TalvoRun& run);
 void writeReinstatedEntry(TalvoRun& run);
 // Appends the upgrade note to EXTALVO.RPT.
 void writeUpgradeNote(TalvoRun& run);
-// Closes TALVO.RPT, then EXTALVO.RPT.
-void closeReports(TalvoRun& run);
+// Renames the finished reports and bulletins over the old ones (each flushed to the disk
+// first), then flushes the directory.
+void publishOutputs(TalvoRun& run);
+// Erases what a killed run may have left under the temporary names of the reports,
+// bulletins and backup. A read-only one is kept, as DOS keeps it, for the create that needs
+// the name to refuse; any other failure: the standard I/O error.
+void eraseLeftTemporaries(TalvoRun& run);
 
 // Creates TALVO.bbs and writes its header, then the same for TALVO.cbs.
 void openBulletin(TalvoRun& run);
 // Lists the working copy in both files when its level is offenderLevel.
 void writeBulletinRow(TalvoRun& run);
-// Writes both footers and closes both files.
-void closeBulletin(TalvoRun& run);
+// Writes the bulletins' footers; they are put in place by publishOutputs.
+void finishBulletin(TalvoRun& run);
 
 }  // namespace talvo

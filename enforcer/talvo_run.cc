@@ -52,10 +52,14 @@ TalvoRun::TalvoRun(Platform& p)
       directoryLock(p.files),
       userFile(p.files, kUserFileName, kUserRecordSize),
       newUserFile(p.files, kNewUserFileName, kUserRecordSize),
-      offenderReport(p.files, kOffenderReportName),
-      reinstatementReport(p.files, kReinstatementReportName),
-      plainBulletin(p.files, kPlainBulletinName),
-      colourBulletin(p.files, kColourBulletinName) {}
+      offenderReport(p.files, kOffenderReportName, kNewOffenderReportName),
+      reinstatementReport(p.files, kReinstatementReportName, kNewReinstatementReportName),
+      plainBulletin(p.files, kPlainBulletinName, kNewPlainBulletinName),
+      colourBulletin(p.files, kColourBulletinName, kNewColourBulletinName) {}
+
+TalvoRun::~TalvoRun() {
+  if (newUserFileLeft) files.erase(kNewUserFileName);
+}
 
 int runTalvo(Platform& platform) {
   TalvoRun run(platform);
@@ -69,7 +73,7 @@ void startRun(TalvoRun& run, RunMode mode) {
   run.console.clearScreen();
   takeRunLock(run, mode);
   readConfig(run);
-  openUserFile(run);
+  openUserFile(run, mode);
 }
 
 void readConfig(TalvoRun& run) {
@@ -81,9 +85,15 @@ void readConfig(TalvoRun& run) {
   run.config = configOrIoError(read, kConfigFileName);
 }
 
-void openUserFile(TalvoRun& run) {
-  int error = run.userFile.openExisting();
+// Automatic mode writes the levels into the file USER.CTL names; through a symbolic link
+// that could be any file the directory's owner chose, so the link is refused by the open
+// itself, with no moment between a look and the open.
+void openUserFile(TalvoRun& run, RunMode mode) {
+  const bool automatic = mode != RunMode::kQuick && run.config.automaticMode();
+  int error = automatic ? run.userFile.openExistingUnlinked() : run.userFile.openExisting();
   if (error == 0) return;
+  if (error == ELOOP)
+    throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF");
   if (!isNotFoundOrNotOpenable(error))
     failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(kAlertColour);

@@ -26,10 +26,15 @@ inline constexpr const char* kOffenderReportName = "TALVO.RPT";
 inline constexpr const char* kReinstatementReportName = "EXTALVO.RPT";
 inline constexpr const char* kPlainBulletinName = "TALVO.bbs";
 inline constexpr const char* kColourBulletinName = "TALVO.cbs";
+// The reports and bulletins are written under these names and renamed over the old ones
+// once whole, so that the board and its callers never see one half written.
+inline constexpr const char* kNewOffenderReportName = "$$TALVO!.RPT";
+inline constexpr const char* kNewReinstatementReportName = "$$EXTALV.RPT";
+inline constexpr const char* kNewPlainBulletinName = "$$TALVO!.BBS";
+inline constexpr const char* kNewColourBulletinName = "$$TALVO!.CBS";
 
-// A run that found USER.CTL changed by the board when its sweep was over checks every caller
-// again, at most this many times in all, and then ends with kUserFileKeptChangingExitCode.
-inline constexpr int kMostSweeps = 3;
+// The board moved callers in USER.CTL (it packed the file) while the run was changing
+// levels: the callers it moved keep their levels until the next run.
 inline constexpr int kUserFileKeptChangingExitCode = 76;
 
 // What parameter 1 asks for; no further parameter is ever looked at.
@@ -45,6 +50,10 @@ RunMode runModeOf(const std::vector<std::string>& parameters);
 
 struct TalvoRun {
   explicit TalvoRun(Platform& platform);
+  // A run that ends before its backup was renamed USER.OLX leaves no $$USER!.CTL behind.
+  ~TalvoRun();
+  TalvoRun(const TalvoRun&) = delete;
+  TalvoRun& operator=(const TalvoRun&) = delete;
 
   Platform& platform;
   DosFiles& files;
@@ -59,10 +68,12 @@ struct TalvoRun {
   BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
 
   DirectoryLock directoryLock;  // held from the start of the run to its end
-  FileIdentity sweptUserFile;   // USER.CTL as the sweep found it, in automatic mode
 
-  RecordFile userFile;                 // USER.CTL
-  RecordFile newUserFile;              // $$USER!.CTL, in automatic mode
+  RecordFile userFile;  // USER.CTL
+  // $$USER!.CTL in automatic mode: every record as the sweep read it, which becomes USER.OLX
+  // before any level of USER.CTL changes.
+  RecordFile newUserFile;
+  bool newUserFileLeft = false;        // created by this run and not yet renamed USER.OLX
   TextFileWriter offenderReport;       // TALVO.RPT
   TextFileWriter reinstatementReport;  // EXTALVO.RPT
   TextFileWriter plainBulletin;        // TALVO.bbs
@@ -89,7 +100,7 @@ void startRun(TalvoRun& run, RunMode mode);
 // Reads TALVO.CFG into the run's configuration, as startRun does.
 void readConfig(TalvoRun& run);
 // Opens USER.CTL for reading and writing at its first record, as startRun does.
-void openUserFile(TalvoRun& run);
+void openUserFile(TalvoRun& run, RunMode mode);
 // Reads the next record into the working copy. A short or failed read: the standard I/O error.
 void readUserRecord(TalvoRun& run);
 // True when the user file's position is at or beyond its size.

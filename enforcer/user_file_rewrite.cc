@@ -1,9 +1,13 @@
 #include "enforcer/user_file_rewrite.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <span>
 #include <string>
 
 #include "common/console_layout.h"
 #include "platform/program_end.h"
+#include "rules/ratio_rules.h"
 
 namespace talvo {
 
@@ -11,87 +15,62 @@ namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
 
-// The record goes back as read with the working copy's level, without encoding it again:
-// a sweep writes a million of them.
-void writeRecordRead(TalvoRun& run, RecordFile& file) {
-  file.writeRecord(run.recordRead, kAccessLevelOffset, run.workingCopy.accessLevel);
-}
+using RecordBytes = std::span<const std::uint8_t>;
 
 void showWritingRecord(TalvoRun& run, int column) {
   run.console.gotoXY(column, kWritingRecordRow);
   run.console.writeLine(kWritingRecordLine);
 }
 
-// An existing backup is erased so that the rename of USER.CTL can take its name. The look
-// for it is an open for reading; when that fails, for whatever reason, nothing is erased.
-void eraseOldBackup(TalvoRun& run) {
-  TextFileReader backup(run.files, kBackupUserFileName);
-  if (backup.open() != 0) return;
-  backup.close();
-  if (int error = run.files.erase(kBackupUserFileName); error != 0) {
-    failWithIoError(error, std::string("erasing ") + kBackupUserFileName);
-  }
+bool sameName(RecordBytes a, RecordBytes b) {
+  return std::equal(a.begin() + kUserNameOffset, a.begin() + kUserNameOffset + kUserNameSize,
+                    b.begin() + kUserNameOffset);
 }
 
-void renameOrFail(TalvoRun& run, const char* from, const char* to) {
-  if (int error = run.files.rename(from, to); error != 0) {
-    failWithIoError(error, std::string("renaming ") + from + " to " + to);
-  }
+bool sameRecord(RecordBytes a, RecordBytes b) { return std::equal(a.begin(), a.end(), b.begin()); }
+
+UserRecord decoded(RecordBytes bytes) {
+  UserRecordBytes copy;
+  std::copy_n(bytes.begin(), kUserRecordSize, copy.begin());
+  return decodeUserRecord(copy);
 }
 
-// The new file gets USER.CTL's owner, group and permission bits before the first caller's
-// record is written to it: the board can still write its user file after the swap, and the
-// records are never readable by more users than before. It will be as large as USER.CTL.
+std::uint64_t levelPosition(std::uint64_t recordIndex) {
+  return recordIndex * kUserRecordSize + kAccessLevelOffset;
+}
+
+// The Part of the board's rules a quick run applies to the caller on line: an offender goes
+// to the offender level, a reinstated caller to the reinstate level.
+std::uint8_t quickModeLevel(const RatioConfig& config, const UserRecord& record) {
+  RatioResults results;
+  applyRatioRules(config, record, results);
+  if (results.isOffender) return config.offenderLevel;
+  if (results.isReinstated) return config.reinstateLevel;
+  return record.accessLevel;
+}
+
+// An existing backup must make way for the new one; one that is there but read-only is not
+// replaced, as erasing it would fail.
+void checkOldBackupErasable(TalvoRun& run) {
+  FileStatus old;
+  const int error = run.files.status(kBackupUserFileName, old);
+  if (error == ENOENT) return;
+  if (error != 0) failWithIoError(error, std::string("examining ") + kBackupUserFileName);
+  if ((old.ownership.permissions & 0200) == 0)
+    failWithIoError(EACCES, std::string("erasing ") + kBackupUserFileName);
+}
+
+// The new backup gets USER.CTL's owner, group and permission bits before the first record is
+// written to it: it holds the same callers' records, readable by no more users than before.
 int createWithUserFileOwnership(TalvoRun& run) {
   if (int error = run.newUserFile.createAnew(); error != 0) return error;
+  run.newUserFileLeft = true;
   const FileStatus userFile = run.userFile.status();
-  run.newUserFile.setOwnership(userFile.ownership);
+  FileOwnership kept = userFile.ownership;
+  kept.permissions &= 0777;
+  run.newUserFile.setOwnership(kept);
   run.newUserFile.reserve(userFile.identity.size);
   return 0;
-}
-
-bool userFileUnchanged(TalvoRun& run) {
-  FileStatus now;
-  if (int error = run.files.status(kUserFileName, now); error != 0) {
-    failWithIoError(error, std::string("examining ") + kUserFileName);
-  }
-  return now.identity == run.sweptUserFile;
-}
-
-// The board may still have written the old file in the moment between the last look and the
-// swap. Its size and modification time (the link changed its change time) tell; such a
-// change is not lost, it is in USER.OLX, but the run must not end as if all went well.
-void refuseChangeDuringTheSwap(TalvoRun& run) {
-  FileStatus old;
-  if (int error = run.files.status(kBackupUserFileName, old); error != 0) {
-    failWithIoError(error, std::string("examining ") + kBackupUserFileName);
-  }
-  const FileIdentity& swept = run.sweptUserFile;
-  if (old.identity.inode == swept.inode && old.identity.size == swept.size &&
-      old.identity.modifiedSeconds == swept.modifiedSeconds &&
-      old.identity.modifiedNanoseconds == swept.modifiedNanoseconds)
-    return;
-  throw ProgramEnd(kUserFileKeptChangingExitCode,
-                   "USER.CTL WAS CHANGED AS IT WAS REPLACED - THE BOARD'S CHANGE IS IN USER.OLX");
-}
-
-// USER.CTL is never missing: the old file first gets its second name USER.OLX, then the new
-// one takes the name USER.CTL in one step. A stray second spelling such as "user.ctl" cannot
-// stop that step.
-void swapByLinking(TalvoRun& run) {
-  if (int error = run.files.replace(kNewUserFileName, kUserFileName); error != 0) {
-    failWithIoError(error, std::string("renaming ") + kNewUserFileName + " to " + kUserFileName);
-  }
-}
-
-// A file system without hard links: two renames. When the second fails, USER.CTL is given
-// its old file back, so the board is not left without its user file.
-void swapByRenaming(TalvoRun& run) {
-  renameOrFail(run, kUserFileName, kBackupUserFileName);
-  if (int error = run.files.rename(kNewUserFileName, kUserFileName); error != 0) {
-    run.files.rename(kBackupUserFileName, kUserFileName);
-    failWithIoError(error, std::string("renaming ") + kNewUserFileName + " to " + kUserFileName);
-  }
 }
 
 }  // namespace
@@ -109,47 +88,67 @@ void createNewUserFile(TalvoRun& run) {
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
 }
 
-void createNewUserFileAgain(TalvoRun& run) {
-  if (int error = createWithUserFileOwnership(run); error != 0) {
-    failWithIoError(error, std::string("creating ") + kNewUserFileName);
-  }
-}
-
-void appendUserRecord(TalvoRun& run) {
+void keepRecordRead(TalvoRun& run) {
   showWritingRecord(run, kWritingNewFileColumn);
-  writeRecordRead(run, run.newUserFile);
+  run.newUserFile.writeRecord(run.recordRead);
 }
 
-// The record is flushed to the disk before the caller closes USER.CTL, so that a power loss
-// right after the run cannot take the changed level back or tear the record.
-void writeUserRecordInPlace(TalvoRun& run) {
-  showWritingRecord(run, kWritingInPlaceColumn);
-  writeRecordRead(run, run.userFile);
-  run.userFile.flushToDisk();
-}
-
-// $$USER!.CTL was written moments ago: its data is flushed to the disk before it is closed
-// and renamed, and the directory after the swap. Without that, file systems that delay
-// allocation can leave USER.CTL empty or torn after a power loss shortly after the run.
-// USER.CTL is compared with the file the sweep read as late as can be, right before the
-// swap: a change by the board since then would otherwise be lost with the old file.
-bool swapUserFiles(TalvoRun& run) {
+// Without the flushes, file systems that delay allocation can leave USER.OLX empty or torn
+// after a power loss while USER.CTL already has new levels.
+void keepBackup(TalvoRun& run) {
   run.newUserFile.flushToDisk();
-  run.newUserFile.close();
-  if (!userFileUnchanged(run)) return false;  // before the backup is erased, to keep it then
-  eraseOldBackup(run);
-  if (!userFileUnchanged(run)) return false;
-  int linked = run.files.link(kUserFileName, kBackupUserFileName);
-  if (linked == 0)
-    swapByLinking(run);
-  else if (linked == ENOTSUP)
-    swapByRenaming(run);
-  else
-    failWithIoError(linked, std::string("linking ") + kUserFileName + " as " + kBackupUserFileName);
+  checkOldBackupErasable(run);
+  if (int error = run.files.replace(kNewUserFileName, kBackupUserFileName); error != 0) {
+    failWithIoError(error,
+                    std::string("renaming ") + kNewUserFileName + " to " + kBackupUserFileName);
+  }
+  run.newUserFileLeft = false;
   if (int error = run.files.syncDirectory(); error != 0) {
     failWithIoError(error, "flushing the directory to disk");
   }
-  refuseChangeDuringTheSwap(run);
+}
+
+// The backup holds each record as the sweep decided on it. A record the board has not
+// touched since gets the sweep's decision; one it changed is decided again on what it holds
+// now; a place that names another caller is left alone. Callers the board appended since
+// the sweep are the next run's.
+std::uint64_t writeNewLevels(TalvoRun& run) {
+  const std::uint64_t records = run.newUserFile.positionInRecords();
+  run.newUserFile.seekRecord(0);
+  run.userFile.forgetReadAhead();
+  std::uint64_t left = 0;
+  for (std::uint64_t index = 0; index < records; ++index) {
+    const RecordBytes kept = run.newUserFile.readRecordInPlace();
+    const UserRecord decidedOn = decoded(kept);
+    const std::uint8_t level = levelAfterTheRun(run.config, decidedOn);
+    if (level == decidedOn.accessLevel) continue;
+    run.userFile.seekRecord(index);
+    if (run.userFile.atEnd()) {
+      ++left;
+      continue;
+    }
+    const RecordBytes now = run.userFile.readRecordInPlace();
+    if (!sameName(now, kept)) {
+      ++left;
+      continue;
+    }
+    const std::uint8_t wanted =
+        sameRecord(now, kept) ? level : levelAfterTheRun(run.config, decoded(now));
+    if (wanted != now[kAccessLevelOffset]) run.userFile.writeByteAt(levelPosition(index), wanted);
+  }
+  run.userFile.flushToDisk();
+  return left;
+}
+
+bool writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level) {
+  showWritingRecord(run, kWritingInPlaceColumn);
+  const RecordBytes now = run.userFile.rereadRecord(recordIndex);
+  if (!sameName(now, run.recordRead)) return false;
+  const std::uint8_t wanted =
+      sameRecord(now, run.recordRead) ? level : quickModeLevel(run.config, decoded(now));
+  if (wanted != now[kAccessLevelOffset])
+    run.userFile.writeByteAt(levelPosition(recordIndex), wanted);
+  run.userFile.flushToDisk();
   return true;
 }
 

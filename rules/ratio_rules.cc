@@ -121,4 +121,11 @@ std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const Use
   return RatioDecision(config, record, results).apply();
 }
 
+std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record) {
+  if (!sweepEvaluates(record)) return record.accessLevel;
+  RatioResults results;
+  const std::optional<std::uint8_t> raised = applyRatioRules(config, record, results);
+  return levelAfterAutomaticRun(config, raised.value_or(record.accessLevel), results);
+}
+
 }  // namespace talvo

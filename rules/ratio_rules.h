@@ -33,4 +33,8 @@ std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const Use
 std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, std::uint8_t levelDecided,
                                     const RatioResults& results);
 
+// The whole decision of an automatic run for one record: the level it leaves the caller at
+// (the level read when the sweep does not apply the rules to it).
+std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record);
+
 }  // namespace talvo

@@ -44,6 +44,8 @@ struct FileStatus {
   FileIdentity identity;
   FileOwnership ownership;
   bool symbolicLink = false;  // the name itself is a symbolic link (the rest is its target's)
+  bool regularFile = true;    // not a directory, FIFO, device or socket
+  std::uint64_t links = 1;    // the file's names (hard links)
 };
 
 // Errors that mean "the file cannot be found or opened" in the DOS sense: missing, read-only,
@@ -67,6 +69,8 @@ enum class OpenMode {
   kCreateAnew,         // cut an existing file to nothing or make a new one; EACCES when read-only
   kReadRegularFile,    // the same as kReadExisting, for programs that only look; every mode
                        // opens only regular files and never waits (see above)
+  kReadWriteUnlinked,  // kReadWriteExisting, but ELOOP when the name is a symbolic link: the
+                       // file itself, not whatever a link planted in its place points at
 };
 
 // kReadRegularFile's answer for anything but a regular file, which a reader could hang on

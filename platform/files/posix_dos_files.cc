@@ -57,6 +57,8 @@ FileStatus statusOf(const struct stat& info) {
                      info.st_mtim.tv_nsec,        info.st_ctim.tv_sec,
                      info.st_ctim.tv_nsec};
   status.ownership = {info.st_uid, info.st_gid, std::uint32_t(info.st_mode & 07777)};
+  status.regularFile = S_ISREG(info.st_mode);
+  status.links = std::uint64_t(info.st_nlink);
   return status;
 }
 
@@ -200,6 +202,8 @@ int PosixDosFiles::open(const std::string& name, OpenMode mode, FileHandle& hand
       return openExisting(where.path(), O_RDONLY, handle);
     case OpenMode::kReadWriteExisting:
       return openExisting(where.path(), O_RDWR, handle);
+    case OpenMode::kReadWriteUnlinked:
+      return openExisting(where.path(), O_RDWR | O_NOFOLLOW, handle);
     case OpenMode::kCreateAnew:
       return createAnew(where, handle);
     case OpenMode::kReadRegularFile:

@@ -1,9 +1,11 @@
 #include "platform/files/record_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/files/full_block.h"
 #include "platform/files/write_error.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr std::size_t kBufferBytes = 128 * 1024;       // read ahead at a time, as cat reads
 constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
+constexpr int kShortTailRereads = 5;
+constexpr auto kShortTailPause = std::chrono::milliseconds(20);
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -35,6 +39,14 @@ int RecordFile::opened(int result, bool empty) {
 
 int RecordFile::openExisting() {
   return opened(files_.open(name_, OpenMode::kReadWriteExisting, handle_), false);
+}
+
+int RecordFile::openExistingUnlinked() {
+  return opened(files_.open(name_, OpenMode::kReadWriteUnlinked, handle_), false);
+}
+
+int RecordFile::openForReading() {
+  return opened(files_.open(name_, OpenMode::kReadExisting, handle_), false);
 }
 
 int RecordFile::createAnew() {
@@ -66,10 +78,23 @@ std::span<const std::uint8_t> RecordFile::readRecordAfterFill() {
   flushWrites();
   bool buffered = position_ >= readStart_ && position_ + recordSize_ <= readStart_ + readLength_;
   if (!buffered) fillReadBuffer();
+  // A record cut short at the end is one GT is appending: Linux can show an append that
+  // crosses a page as a file ending at the page for a moment. It is read again a few times
+  // before the file counts as cut off.
+  for (int pause = 0; pause < kShortTailRereads && shortTail(); ++pause) {
+    std::this_thread::sleep_for(kShortTailPause);
+    fillReadBuffer();
+  }
   if (position_ + recordSize_ > readStart_ + readLength_) fail(kShortReadError, "reading");
   std::span<const std::uint8_t> bytes(readRoom_.data() + (position_ - readStart_), recordSize_);
   position_ += recordSize_;
   return bytes;
+}
+
+// Some bytes of a record read ahead at the position, but not the whole record.
+bool RecordFile::shortTail() const {
+  const std::uint64_t end = readStart_ + readLength_;
+  return position_ >= readStart_ && position_ < end && position_ + recordSize_ > end;
 }
 
 std::span<const std::uint8_t> RecordFile::readBufferedRecords() {
@@ -171,6 +196,26 @@ void RecordFile::moveDiskTo(std::uint64_t bytePosition) {
   diskPosition_ = bytePosition;
 }
 
+std::span<const std::uint8_t> RecordFile::rereadRecord(std::uint64_t recordIndex) {
+  seekRecord(recordIndex);
+  dropReadBuffer();
+  return readRecordAfterFill();
+}
+
+void RecordFile::writeByteAt(std::uint64_t bytePosition, std::uint8_t byte) {
+  flushWrites();
+  moveDiskTo(bytePosition);
+  std::size_t written = 0;
+  int error = files_.write(handle_, std::span(&byte, 1), written);
+  diskPosition_ += written;
+  if (error != 0) fail(writeErrorNumber(error), "writing");
+  if (written < 1) fail(kShortWriteError, "writing");
+  writtenEnd_ = std::max(writtenEnd_, bytePosition + 1);
+  // What was read ahead shows the file as it now is.
+  if (bytePosition >= readStart_ && bytePosition < readStart_ + readLength_)
+    readRoom_[bytePosition - readStart_] = byte;
+}
+
 std::uint64_t RecordFile::positionInRecords() const { return position_ / recordSize_; }
 
 void RecordFile::seekRecord(std::uint64_t recordIndex) {
@@ -230,12 +275,7 @@ void RecordFile::setOwnership(const FileOwnership& ownership) {
 void RecordFile::closeQuietly() noexcept {
   if (!open_) return;
   open_ = false;
-  std::uint64_t start = position_ - writeLength_;
-  bool placed = diskPosition_ == start || files_.seek(handle_, start) == 0;
-  if (writeLength_ != 0 && placed) {
-    std::size_t written = 0;
-    files_.write(handle_, pendingWrites(), written);
-  }
+  writeLength_ = 0;
   if (reserved_ != 0) files_.releaseReserved(handle_);  // whatever the writes reached
   files_.close(handle_);
 }

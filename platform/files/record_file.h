@@ -16,12 +16,18 @@ class RecordFile {
  public:
   // name is the DOS name used for opening and in error lines; nothing is opened yet.
   RecordFile(DosFiles& files, std::string name, std::size_t recordSize);
-  ~RecordFile();  // closes silently if still open (the program is ending anyway)
+  // Closes silently if still open: the program is ending on a failure, and what is still
+  // buffered for writing is thrown away, never written after the failure.
+  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens the existing file for reading and writing at its first record; 0 or an errno.
   int openExisting();
+  // The same, ELOOP when the name is a symbolic link.
+  int openExistingUnlinked();
+  // Opens the existing file for reading only at its first record; 0 or an errno.
+  int openForReading();
   // Creates the file anew, empty, open for writing at its start; 0 or an errno.
   int createAnew();
   bool isOpen() const;
@@ -30,7 +36,8 @@ class RecordFile {
   void reserve(std::uint64_t bytes);
 
   // Reads the record at the position into record (recordSize bytes) and moves on by one.
-  // Fewer bytes than a record: error 100.
+  // Fewer bytes than a record, still so after a few short waits (GT may be appending it):
+  // error 100.
   void readRecord(std::span<std::uint8_t> record);
   // The same without a copy: the record's bytes where they lie in the read buffer, valid
   // until the next operation on the file.
@@ -53,6 +60,15 @@ class RecordFile {
   // when nothing is), without a copy; the position moves past them. Valid until the next
   // operation on the file. Fewer bytes than a record: error 100.
   std::span<const std::uint8_t> readBufferedRecords();
+  // Forgets what was read ahead: the next read comes from the disk, with what other writers
+  // changed since.
+  void forgetReadAhead() { dropReadBuffer(); }
+  // Reads the record at recordIndex from the disk, never from what was read ahead, and
+  // leaves the position just past it: the bytes as they are now, whoever wrote them.
+  std::span<const std::uint8_t> rereadRecord(std::uint64_t recordIndex);
+  // Writes the one byte at bytePosition and nothing else; the position is unchanged. Every
+  // other byte of the file stays as its other writers leave it.
+  void writeByteAt(std::uint64_t bytePosition, std::uint8_t byte);
   // Position in whole records from the start (the number of the next record, from 0).
   std::uint64_t positionInRecords() const;
   void seekRecord(std::uint64_t recordIndex);
@@ -76,6 +92,7 @@ class RecordFile {
  private:
   int opened(int result, bool empty);
   std::span<const std::uint8_t> readRecordAfterFill();
+  bool shortTail() const;
   bool atEndMeasured();
   void flushWrites();
   void writeFullBlock();

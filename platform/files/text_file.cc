@@ -1,6 +1,7 @@
 #include "platform/files/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -26,24 +27,62 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 TextFileWriter::TextFileWriter(DosFiles& files, std::string name)
     : files_(files), name_(std::move(name)) {}
 
-// Leaves the file as far as written; failures no longer matter to a program that ends.
+TextFileWriter::TextFileWriter(DosFiles& files, std::string name, std::string temporaryName)
+    : files_(files), name_(std::move(name)), temporaryName_(std::move(temporaryName)) {}
+
+// Failures no longer matter to a program that ends.
 TextFileWriter::~TextFileWriter() {
-  if (!open_) return;
-  std::size_t written = 0;
-  if (!buffer_.empty()) files_.write(handle_, bytesOf(buffer_), written);
-  releaseReserved();
-  files_.close(handle_);
+  if (open_) {
+    releaseReserved();
+    files_.close(handle_);
+  }
+  if (temporaryLeft_) files_.erase(temporaryName_);
 }
 
 int TextFileWriter::createAnew() {
-  int result = files_.open(name_, OpenMode::kCreateAnew, handle_);
+  FileStatus replaced;
+  bool replacing = false;
+  if (!temporaryName_.empty()) {
+    const int error = files_.status(name_, replaced);
+    if (error != 0 && error != ENOENT) return error;
+    replacing = error == 0;
+  }
+  if (replacing && !replaced.regularFile) return kNotRegularFile;
+  if (replacing && (replaced.ownership.permissions & 0200) == 0) return EACCES;  // read-only
+  int result = files_.open(openedName(), OpenMode::kCreateAnew, handle_);
   if (result == 0) {
     open_ = true;
+    temporaryLeft_ = !temporaryName_.empty();
     written_ = reserved_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
+    // Only from the file itself: a name planted as a link must not lend the new file the
+    // owner or the permissions of whatever it points at.
+    if (replacing && !replaced.symbolicLink && replaced.links == 1)
+      takeOverOwnership(replaced.ownership);
   }
   return result;
+}
+
+// The board reads its bulletin as before, and the callers' names in a report are readable
+// by no more users than before. Never a set-id bit: the new file is only text.
+void TextFileWriter::takeOverOwnership(const FileOwnership& old) {
+  FileOwnership kept = old;
+  kept.permissions &= 0777;
+  if (int error = files_.setOwnership(handle_, kept); error != 0)
+    failWithIoError(error, "setting the owner of " + name_);
+}
+
+void TextFileWriter::publish() {
+  if (!open_) return;
+  flushBuffer();
+  if (int error = files_.sync(handle_); error != 0)
+    failWithIoError(error, "flushing " + name_ + " to disk");
+  close();
+  if (temporaryName_.empty()) return;
+  if (int error = files_.replace(temporaryName_, name_); error != 0)
+    failWithIoError(error, "renaming " + temporaryName_ + " to " + name_);
+  temporaryLeft_ = false;
 }
 
 bool TextFileWriter::isOpen() const { return open_; }

@@ -17,12 +17,23 @@ class TextFileWriter {
   static constexpr std::size_t kBufferBytes = 512 * 1024;  // written out at this size
 
   TextFileWriter(DosFiles& files, std::string name);
-  ~TextFileWriter();  // closes silently if still open, writing out what is buffered
+  // A file written under temporaryName and put in place under name only when publish()
+  // says it is whole, so that name holds the old file or the new one at every instant.
+  TextFileWriter(DosFiles& files, std::string name, std::string temporaryName);
+  // Closes silently if still open, throwing away what is buffered: the program is ending on
+  // a failure. A temporary file not yet published is erased.
+  ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-  // Creates the file anew, empty; 0 or an errno.
+  // Creates the file anew, empty; 0 or an errno. With a temporary name: EACCES when the
+  // file at name is read-only (it would not be replaced), before anything is created; the
+  // new file gets the owner, group and permission bits of the one it is to replace.
   int createAnew();
+  // Writes out what is buffered, flushes it to the disk, closes the temporary file and
+  // renames it over name (kept in its existing spelling). The directory is the caller's to
+  // flush. Any failure: the standard I/O error.
+  void publish();
   bool isOpen() const;
   void write(std::string_view bytes);
   // Writes bytes, then CR LF.
@@ -45,10 +56,15 @@ class TextFileWriter {
   void reserveAhead(std::size_t bytes);
   void releaseReserved();
 
+  const std::string& openedName() const { return temporaryName_.empty() ? name_ : temporaryName_; }
+  void takeOverOwnership(const FileOwnership& old);
+
   DosFiles& files_;
   std::string name_;
+  std::string temporaryName_;  // empty: written under name itself
   FileHandle handle_ = -1;
   bool open_ = false;
+  bool temporaryLeft_ = false;  // the temporary file exists and was not published
   std::string buffer_;
   std::uint64_t written_ = 0;   // bytes written to the file so far
   std::uint64_t reserved_ = 0;  // the end of the room set aside on disk
@@ -74,10 +90,15 @@ class TextFileReader {
  private:
   int nextByte();  // -1 at the end
 
+  const std::string& openedName() const { return temporaryName_.empty() ? name_ : temporaryName_; }
+  void takeOverOwnership(const FileOwnership& old);
+
   DosFiles& files_;
   std::string name_;
+  std::string temporaryName_;  // empty: written under name itself
   FileHandle handle_ = -1;
   bool open_ = false;
+  bool temporaryLeft_ = false;  // the temporary file exists and was not published
   std::string buffer_;
   std::size_t next_ = 0;
   bool ended_ = false;

@@ -169,21 +169,21 @@ TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
   EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");
 }
 
-// A run that ends in the sweep keeps the rows written so far, without footers, and leaves
-// USER.CTL as it was.
-TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothFilesWithoutFooters) {
+// A run that ends in the sweep leaves the bulletins callers see as they were, whole, and
+// USER.CTL as it was; nothing of its own stays behind.
+TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothBulletinsAsTheyWere) {
   std::string users = userFileOf(kCallers);
   users.resize(users.size() - 1);  // the last record cut short
   p.directory.writeFile("USER.CTL", users);
+  p.directory.writeFile("TALVO.bbs", "last night's plain bulletin\r\n");
+  p.directory.writeFile("TALVO.cbs", "last night's colour bulletin\r\n");
   ASSERT_EQ(runWith(kDowngradeOnly), 100);
-  std::string plain = p.directory.readFile("TALVO.bbs");
-  std::string colour = p.directory.readFile("TALVO.cbs");
-  EXPECT_EQ(lineCount(plain), 13u);  // header and the three listed callers read before
-  EXPECT_EQ(lineCount(colour), 13u);
-  EXPECT_EQ(plain.find('*', plain.rfind("\r\n", plain.size() - 3)), std::string::npos);
-  EXPECT_EQ(colour.find("\x1b[0m"), std::string::npos);  // the colour footer's reset
+  EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "last night's plain bulletin\r\n");
+  EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "last night's colour bulletin\r\n");
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
   EXPECT_FALSE(p.directory.exists("USER.OLX"));
+  for (const char* temporary : {"$$TALVO!.BBS", "$$TALVO!.CBS", "$$USER!.CTL", "$$TALVO!.RPT"})
+    EXPECT_FALSE(p.directory.exists(temporary)) << temporary;
 }
 
 }  // namespace

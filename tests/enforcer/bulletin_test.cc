@@ -130,7 +130,9 @@ void writeBulletins(TalvoRun& run, const BulletinCase& c) {
     run.workingCopy = recordOf(caller);
     writeBulletinRow(run);
   }
-  closeBulletin(run);
+  finishBulletin(run);
+  run.plainBulletin.publish();
+  run.colourBulletin.publish();
 }
 
 TEST(Bulletin, BothFilesAreByteExact) {
@@ -158,20 +160,21 @@ TEST(Bulletin, ExistingFilesAreOverwritten) {
 
 TEST(Bulletin, PlainFileIsCreatedAndHeadedBeforeTheColourFile) {
   TestPlatform test;
-  test.files.failOn(FileOperation::kOpen, "TALVO.cbs", EACCES);
+  test.directory.writeFile("TALVO.bbs", "last week's\r\n");
+  test.files.failOn(FileOperation::kOpen, "$$TALVO!.CBS", EACCES);
   {
     TalvoRun run(test.platform);
     EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
               std::make_pair(EACCES, ioErrorLine(EACCES, "creating TALVO.cbs")));
-  }  // the run ends here: TALVO.bbs stays as far as it was written
-  std::string expected = expectedFile("nobody_listed.bbs.txt");
-  EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
-            expected.substr(0, expected.rfind("          |")));
+    EXPECT_TRUE(test.directory.exists("$$TALVO!.BBS"));
+  }  // the run ends here: the old bulletin stays, the new one goes
+  EXPECT_EQ(test.directory.readFile("TALVO.bbs"), "last week's\r\n");
+  EXPECT_FALSE(test.directory.exists("$$TALVO!.BBS"));
 }
 
 TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
   TestPlatform test;
-  test.files.failOn(FileOperation::kOpen, "TALVO.bbs", ENOSPC);
+  test.files.failOn(FileOperation::kOpen, "$$TALVO!.BBS", ENOSPC);
   TalvoRun run(test.platform);
   EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
             std::make_pair(ENOSPC, ioErrorLine(ENOSPC, "creating TALVO.bbs")));

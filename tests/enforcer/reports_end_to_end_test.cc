@@ -82,7 +82,8 @@ TEST(ReportsOfARealRun, ReadOnlyOffenderReportEndsTheRunWithCode1) {
   EXPECT_FALSE(dir.exists("EXTALVO.RPT"));
 }
 
-TEST(ReportsOfARealRun, ReadOnlyReinstatementReportLeavesAnEmptyOffenderReport) {
+// Nothing is put in place by a run that did not finish: last week's reports stay whole.
+TEST(ReportsOfARealRun, ReadOnlyReinstatementReportLeavesBothReportsAsTheyWere) {
   ScratchDirectory dir;
   const std::string users = testing::reportUserFileOf(sweepUserFile());
   dir.writeFile("TALVO.CFG", testing::configFileOf(testing::kFilesWithoutUpgrade));
@@ -94,8 +95,9 @@ TEST(ReportsOfARealRun, ReadOnlyReinstatementReportLeavesAnEmptyOffenderReport) 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE\n");
   EXPECT_EQ(dir.readFile("USER.CTL"), users);
-  EXPECT_EQ(dir.readFile("TALVO.RPT"), "");
+  EXPECT_EQ(dir.readFile("TALVO.RPT"), "last week's report\r\n");
   EXPECT_EQ(dir.readFile("EXTALVO.RPT"), "last week's reinstated\r\n");
+  EXPECT_FALSE(dir.exists("$$TALVO!.RPT")) << "no temporary file is left";
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ class ReportFiles : public ::testing::Test {
         return "read";
       case FileOperation::kClose:
         return "close";
+      case FileOperation::kSync:
+        return "sync";
+      case FileOperation::kReplace:
+        return "replace";
       default:
         return "other";
     }
@@ -80,36 +84,44 @@ TEST_F(ReportFiles, AnotherBasisLeavesBothReportsEmpty) {
   EXPECT_EQ(p.directory.readFile("EXTALVO.RPT"), "");
 }
 
-TEST_F(ReportFiles, CreatedBeforeTheFirstReadAndClosedAfterTheUserFile) {
+// Written under temporary names, they take their own names whole once USER.CTL is done.
+TEST_F(ReportFiles, CreatedBeforeTheFirstReadAndPutInPlaceAfterTheUserFile) {
   EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 0);
-  EXPECT_EQ(eventsOn({"USER.CTL", "TALVO.RPT", "EXTALVO.RPT"},
-                     {FileOperation::kOpen, FileOperation::kClose}),
-            (std::vector<std::string>{"open USER.CTL", "open TALVO.RPT", "open EXTALVO.RPT",
-                                      "close USER.CTL", "close TALVO.RPT", "close EXTALVO.RPT"}));
+  EXPECT_EQ(eventsOn({"USER.CTL", "$$TALVO!.RPT", "$$EXTALV.RPT"},
+                     {FileOperation::kOpen, FileOperation::kSync, FileOperation::kClose,
+                      FileOperation::kReplace}),
+            (std::vector<std::string>{"open USER.CTL", "open $$TALVO!.RPT", "open $$EXTALV.RPT",
+                                      "close USER.CTL", "sync $$TALVO!.RPT", "close $$TALVO!.RPT",
+                                      "replace $$TALVO!.RPT", "sync $$EXTALV.RPT",
+                                      "close $$EXTALV.RPT", "replace $$EXTALV.RPT"}));
+  EXPECT_FALSE(p.directory.exists("$$TALVO!.RPT"));
+  EXPECT_FALSE(p.directory.exists("$$EXTALV.RPT"));
 }
 
 TEST_F(ReportFiles, OffenderReportThatCannotBeCreatedStopsBeforeAnyRead) {
-  p.files.failOn(FileOperation::kOpen, "TALVO.RPT", ENOSPC);
+  p.files.failOn(FileOperation::kOpen, "$$TALVO!.RPT", ENOSPC);
   EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 1);
   EXPECT_EQ(p.device.transcript(), "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE\n");
-  EXPECT_EQ(eventsOn({"USER.CTL", "EXTALVO.RPT"}, {FileOperation::kRead, FileOperation::kOpen}),
+  EXPECT_EQ(eventsOn({"USER.CTL", "$$EXTALV.RPT"}, {FileOperation::kRead, FileOperation::kOpen}),
             (std::vector<std::string>{"open USER.CTL"}));
   EXPECT_FALSE(p.directory.exists("TALVO.RPT"));
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
 }
 
-TEST_F(ReportFiles, ReinstatementReportThatCannotBeCreatedLeavesTheOtherEmpty) {
-  p.files.failOn(FileOperation::kOpen, "EXTALVO.RPT", EACCES);
+TEST_F(ReportFiles, ReinstatementReportThatCannotBeCreatedLeavesNeitherReport) {
+  p.files.failOn(FileOperation::kOpen, "$$EXTALV.RPT", EACCES);
   EXPECT_EQ(run(testing::kFilesWithoutUpgrade, kNobodyFails), 1);
   EXPECT_EQ(p.device.transcript(), "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE\n");
   EXPECT_EQ(eventsOn({"USER.CTL"}, {FileOperation::kRead}), std::vector<std::string>{});
-  EXPECT_EQ(p.directory.readFile("TALVO.RPT"), "");
+  EXPECT_FALSE(p.directory.exists("TALVO.RPT"));
+  EXPECT_FALSE(p.directory.exists("$$TALVO!.RPT"));
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
 }
 
 struct FullDisk {
   const char* label;
   const char* report;
+  const char* writtenAs;  // its temporary name
 };
 
 void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.report; }
@@ -118,7 +130,7 @@ class ReportOnAFullDisk : public ReportFiles, public ::testing::WithParamInterfa
 
 // Somebody is in each report, so each has something to write.
 TEST_P(ReportOnAFullDisk, EndsWithTheStandardIoError) {
-  p.files.failOn(FileOperation::kWrite, GetParam().report, ENOSPC);
+  p.files.failOn(FileOperation::kWrite, GetParam().writtenAs, ENOSPC);
   const std::vector<Caller> callers = {{"JOHN SMITH", 'M', 0, 0, 4100, 12},
                                        {"ALICE WHITE", 'X', 300, 3, 2900, 12}};
   EXPECT_EQ(run(testing::kFilesWithoutUpgrade, callers), 101);
@@ -127,11 +139,13 @@ TEST_P(ReportOnAFullDisk, EndsWithTheStandardIoError) {
   EXPECT_NE(transcript.find(GetParam().report), std::string::npos) << transcript;
   EXPECT_EQ(transcript.find("TALVO NOW COMPLETE"), std::string::npos);
   EXPECT_EQ(p.directory.readFile("USER.CTL"), users);
+  EXPECT_FALSE(p.directory.exists(GetParam().report));
+  EXPECT_FALSE(p.directory.exists(GetParam().writtenAs));
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherReport, ReportOnAFullDisk,
-                         ::testing::Values(FullDisk{"Offenders", "TALVO.RPT"},
-                                           FullDisk{"Reinstated", "EXTALVO.RPT"}),
+                         ::testing::Values(FullDisk{"Offenders", "TALVO.RPT", "$$TALVO!.RPT"},
+                                           FullDisk{"Reinstated", "EXTALVO.RPT", "$$EXTALV.RPT"}),
                          [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_F(AutomaticRun, ReplacesAnEarlierBackup) {
   prepare(threeCallersSecondOffends());
   disk().writeFile("user.olx", kEarlierBackup);  // names are not case sensitive
   EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
-  EXPECT_FALSE(disk().exists("user.olx"));
+  EXPECT_TRUE(sameBytes(contentOf("user.olx"), original)) << "in the spelling it had";
+  EXPECT_FALSE(disk().exists("USER.OLX"));
 }
 
 struct ModeCase {
@@ -205,75 +205,79 @@ TEST_P(SwapStepFailing, LeavesTheFilesAsTheStepBefore) {
 }
 
 using enum Holds;
+// Before USER.OLX is the new backup nothing has changed; after it, USER.CTL is changed only
+// once the new backup is on the disk. A failed run never leaves $$USER!.CTL behind.
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SwapStepFailing,
-    ::testing::Values(SwapFault{.name = "FlushingTheNewFile",
-                                .operation = FileOperation::kSync,
-                                .file = "$$USER!.CTL",
-                                .error = EIO,
-                                .exitCode = EIO,
-                                .errorLine = "",
-                                .userFile = kOldUserFile,
-                                .newUserFile = kNewUserFile,
-                                .backup = kOldBackup},
-                      SwapFault{.name = "ClosingTheNewFile",
-                                .operation = FileOperation::kClose,
-                                .file = "$$USER!.CTL",
-                                .error = EIO,
-                                .exitCode = EIO,
-                                .errorLine = "",
-                                .userFile = kOldUserFile,
-                                .newUserFile = kNewUserFile,
-                                .backup = kOldBackup},
-                      SwapFault{.name = "ErasingTheBackup",
-                                .operation = FileOperation::kErase,
-                                .file = "USER.OLX",
-                                .error = EACCES,
-                                .exitCode = EACCES,
-                                .errorLine = "Runtime error 13 at erasing USER.OLX.",
-                                .userFile = kOldUserFile,
-                                .newUserFile = kNewUserFile,
-                                .backup = kOldBackup},
-                      // The look for the backup fails silently; the link then meets the backup.
-                      SwapFault{.name = "LookingForTheBackup",
-                                .operation = FileOperation::kOpen,
-                                .file = "USER.OLX",
-                                .error = EACCES,
-                                .exitCode = EEXIST,
-                                .errorLine = "Runtime error 17 at linking USER.CTL as USER.OLX.",
-                                .userFile = kOldUserFile,
-                                .newUserFile = kNewUserFile,
-                                .backup = kOldBackup},
-                      SwapFault{.name = "LinkingTheUserFile",
-                                .operation = FileOperation::kLink,
-                                .file = "USER.CTL",
-                                .error = EACCES,
-                                .exitCode = EACCES,
-                                .errorLine = "Runtime error 13 at linking USER.CTL as USER.OLX.",
-                                .userFile = kOldUserFile,
-                                .newUserFile = kNewUserFile,
-                                .backup = kNothing},
-                      // USER.CTL is never missing: the old file already has its second name.
-                      SwapFault{
-                          .name = "RenamingTheNewFile",
-                          .operation = FileOperation::kReplace,
-                          .file = "$$USER!.CTL",
-                          .error = EACCES,
-                          .exitCode = EACCES,
-                          .errorLine = "Runtime error 13 at renaming $$USER!.CTL to USER.CTL.",
-                          .userFile = kOldUserFile,
-                          .newUserFile = kNewUserFile,
-                          .backup = kOldUserFile},
-                      SwapFault{.name = "FlushingTheDirectory",
-                                .operation = FileOperation::kSyncDirectory,
-                                .file = "",
-                                .error = EIO,
-                                .exitCode = EIO,
-                                .errorLine = "Runtime error 5 at flushing the directory to disk.",
-                                .userFile = kNewUserFile,
-                                .newUserFile = kNothing,
-                                .backup = kOldUserFile}),
+    ::testing::Values(
+        SwapFault{.name = "FlushingTheNewFile",
+                  .operation = FileOperation::kSync,
+                  .file = "$$USER!.CTL",
+                  .error = EIO,
+                  .exitCode = EIO,
+                  .errorLine = "Runtime error 5 at flushing $$USER!.CTL to disk.",
+                  .userFile = kOldUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldBackup},
+        SwapFault{.name = "RenamingTheNewFile",
+                  .operation = FileOperation::kReplace,
+                  .file = "$$USER!.CTL",
+                  .error = EACCES,
+                  .exitCode = EACCES,
+                  .errorLine = "Runtime error 13 at renaming $$USER!.CTL to USER.OLX.",
+                  .userFile = kOldUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldBackup},
+        SwapFault{.name = "FlushingTheDirectory",
+                  .operation = FileOperation::kSyncDirectory,
+                  .file = "",
+                  .error = EIO,
+                  .exitCode = EIO,
+                  .errorLine = "Runtime error 5 at flushing the directory to disk.",
+                  .userFile = kOldUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldUserFile},
+        SwapFault{.name = "WritingALevel",
+                  .operation = FileOperation::kWrite,
+                  .file = "USER.CTL",
+                  .error = ENOSPC,
+                  .exitCode = kShortWriteError,
+                  .errorLine = "Runtime error 101 at writing USER.CTL.",
+                  .userFile = kOldUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldUserFile},
+        SwapFault{.name = "FlushingTheUserFile",
+                  .operation = FileOperation::kSync,
+                  .file = "USER.CTL",
+                  .error = EIO,
+                  .exitCode = EIO,
+                  .errorLine = "Runtime error 5 at flushing USER.CTL to disk.",
+                  .userFile = kNewUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldUserFile},
+        SwapFault{.name = "RenamingAReport",
+                  .operation = FileOperation::kReplace,
+                  .file = "$$TALVO!.RPT",
+                  .error = EIO,
+                  .exitCode = EIO,
+                  .errorLine = "Runtime error 5 at renaming $$TALVO!.RPT to TALVO.RPT.",
+                  .userFile = kNewUserFile,
+                  .newUserFile = kNothing,
+                  .backup = kOldUserFile}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A backup that cannot be erased is not replaced, as the erase of it would fail; nothing
+// else changes.
+TEST_F(AutomaticRun, AReadOnlyBackupEndsTheRunBeforeAnyLevelChanges) {
+  prepare(threeCallersSecondOffends());
+  disk().writeFile("USER.OLX", kEarlierBackup);
+  disk().makeReadOnly("USER.OLX");
+  EXPECT_EQ(run(), EACCES);
+  EXPECT_NE(transcript().find("Runtime error 13 at erasing USER.OLX."), std::string::npos);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), kEarlierBackup));
+  EXPECT_FALSE(disk().exists("$$USER!.CTL"));
+}
 
 TEST_F(AutomaticRun, TheLookForABackupThatIsNotThereIsSilent) {
   prepare(threeCallersSecondOffends());
@@ -291,22 +295,13 @@ std::vector<PatternedCaller> manyCallersEveryThirdOffends() {
   return callers;
 }
 
-std::string lowerEveryThird(std::string file) {
-  for (std::size_t i = 1; i * kUserRecordSize < file.size(); i += 3) file = withLevel(file, i, 'X');
-  return file;
-}
-
 TEST_F(AutomaticRun, AFullDiskMidSweepLeavesTheUserFileAndWhatWasWritten) {
   prepare(manyCallersEveryThirdOffends());
   test.files.failOn(FileOperation::kWrite, "$$USER!.CTL", ENOSPC, 2);
   EXPECT_EQ(run(), kShortWriteError);
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
   EXPECT_FALSE(disk().exists("USER.OLX"));
-  const std::string written = contentOf("$$USER!.CTL");
-  const std::string complete = lowerEveryThird(original);
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), complete.size());
-  EXPECT_TRUE(sameBytes(written, complete.substr(0, written.size())));
+  EXPECT_FALSE(disk().exists("$$USER!.CTL")) << "a failed run gives back the room it took";
   EXPECT_NE(transcript().find("Runtime error 101 at "), std::string::npos);
 }
 
@@ -318,21 +313,33 @@ std::size_t lastIndexOf(const std::vector<FileEvent>& log, FileOperation operati
   return 0;
 }
 
-TEST_F(AutomaticRun, TheNewUserFileReachesTheDiskBeforeItIsRenamed) {
+std::size_t firstIndexOf(const std::vector<FileEvent>& log, FileOperation operation) {
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i].operation == operation) return i;
+  ADD_FAILURE() << "no such call";
+  return 0;
+}
+
+// The backup is safe on the disk before the first level changes, and USER.CTL's new levels
+// are on the disk before the reports say what the run did.
+TEST_F(AutomaticRun, EachStepReachesTheDiskBeforeTheNext) {
   prepare(threeCallersSecondOffends());
   ASSERT_EQ(run(), 0);
   const auto& log = test.files.log();
   std::size_t written = lastIndexOf(log, FileOperation::kWrite, "$$USER!.CTL");
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
-  std::size_t closed = lastIndexOf(log, FileOperation::kClose, "$$USER!.CTL");
-  std::size_t oldRenamed = lastIndexOf(log, FileOperation::kLink, "USER.CTL");
-  std::size_t newRenamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
-  std::size_t directorySynced = lastIndexOf(log, FileOperation::kSyncDirectory, "");
+  std::size_t renamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
+  std::size_t directorySynced = firstIndexOf(log, FileOperation::kSyncDirectory);
+  std::size_t levelWritten = lastIndexOf(log, FileOperation::kWrite, "USER.CTL");
+  std::size_t levelSynced = lastIndexOf(log, FileOperation::kSync, "USER.CTL");
+  std::size_t reportRenamed = lastIndexOf(log, FileOperation::kReplace, "$$TALVO!.RPT");
   EXPECT_LT(written, synced);
-  EXPECT_LT(synced, closed);
-  EXPECT_LT(closed, oldRenamed);
-  EXPECT_LT(oldRenamed, newRenamed);
-  EXPECT_LT(newRenamed, directorySynced);
+  EXPECT_LT(synced, renamed);
+  EXPECT_LT(renamed, directorySynced);
+  EXPECT_LT(directorySynced, levelWritten);
+  EXPECT_LT(levelWritten, levelSynced);
+  EXPECT_LT(levelSynced, reportRenamed);
+  EXPECT_LT(reportRenamed, lastIndexOf(log, FileOperation::kSyncDirectory, ""));
 }
 
 // The two writers called directly, as the sweep and quick mode call them.
@@ -366,8 +373,8 @@ TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
   ASSERT_EQ(run.newUserFile.createAnew(), 0);
   run.console.textColor(kWritingRecordColour);
   for (int i = 0; i < 3; ++i) {
-    useRecord(i, original[i * kUserRecordSize + kAccessLevelOffset]);
-    appendUserRecord(run);
+    useRecord(i, 'X');  // the backup keeps the record as read, whatever the rules decide
+    keepRecordRead(run);
     expectWritingRecordAt(10);
   }
   run.newUserFile.close();
@@ -376,10 +383,9 @@ TEST_F(RecordWriters, AppendingShowsTheLineInPlaceAndCopiesEveryByte) {
 
 TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheClose) {
   ASSERT_EQ(run.userFile.openExisting(), 0);
-  run.userFile.seekRecord(1);
   useRecord(1, 'X');
   run.console.textColor(kWritingRecordColour);
-  writeUserRecordInPlace(run);
+  EXPECT_TRUE(writeCallerLevel(run, 1, 'X'));
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();
   run.userFile.close();
@@ -396,9 +402,33 @@ TEST_F(RecordWriters, AFailedInPlaceWriteIsTheStandardIoError) {
   ASSERT_EQ(run.userFile.openExisting(), 0);
   test.files.failOn(FileOperation::kWrite, "USER.CTL", ENOSPC);
   useRecord(0, 'X');
-  const auto [exitCode, consoleLine] = programEndOf([&] { writeUserRecordInPlace(run); });
+  const auto [exitCode, consoleLine] = programEndOf([&] { writeCallerLevel(run, 0, 'X'); });
   EXPECT_EQ(exitCode, kShortWriteError) << "the write did not fail";
   EXPECT_EQ(consoleLine.rfind("Runtime error 101 at ", 0), 0u) << consoleLine;
+}
+
+// The board wrote the caller's record after it was found: its bytes stay, and the level is
+// decided again on what the record now holds.
+TEST_F(RecordWriters, InPlaceWriteKeepsWhatTheBoardWroteSinceAndDecidesOnIt) {
+  run.config = kAutomaticConfig;
+  ASSERT_EQ(run.userFile.openExisting(), 0);
+  useRecord(1, 'X');
+  std::string byBoard = original;
+  byBoard[1 * kUserRecordSize + 100] = '\x42';  // a byte the rules do not read
+  test.directory.writeFile("USER.CTL", byBoard);
+  EXPECT_TRUE(writeCallerLevel(run, 1, 'X'));
+  EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), withLevel(byBoard, 1, 'X')));
+}
+
+// The board packed its file: another caller stands where the caller was found.
+TEST_F(RecordWriters, InPlaceWriteLeavesARecordThatNamesAnotherCaller) {
+  ASSERT_EQ(run.userFile.openExisting(), 0);
+  useRecord(1, 'X');
+  const std::string packed =
+      original.substr(0, kUserRecordSize) + original.substr(2 * kUserRecordSize);
+  test.directory.writeFile("USER.CTL", packed);
+  EXPECT_FALSE(writeCallerLevel(run, 1, 'X'));
+  EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), packed));
 }
 
 }  // namespace

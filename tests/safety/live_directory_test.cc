@@ -26,8 +26,6 @@
 namespace talvo::testing {
 namespace {
 
-constexpr const char* kChangedLine =
-    "USER.CTL WAS CHANGED DURING THE RUN - CHECKING EVERY CALLER AGAIN";
 const std::string kEarlierBackup(2 * kUserRecordSize, 'B');
 
 RatioConfig automaticWithBulletin() {
@@ -73,21 +71,10 @@ class LiveDirectory : public ::testing::Test {
   std::string original;
 };
 
-// The outputs of a plain run over the given user file, for comparison.
-std::map<std::string, std::string> outputsOfARunOver(const std::string& users) {
-  TestPlatform reference;
-  reference.directory.writeFile("TALVO.CFG", configFileOf(automaticWithBulletin()));
-  reference.directory.writeFile("USER.CTL", users);
-  EXPECT_EQ(runTalvo(reference.platform), 0);
-  std::map<std::string, std::string> files;
-  for (const char* name : {"USER.CTL", "TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"})
-    files[name] = reference.directory.readFile(name);
-  return files;
-}
-
-TEST_F(LiveDirectory, ABoardChangeDuringTheSweepIsKeptByASecondSweep) {
+// The board writes through its own handle after the sweep read the record: the write lands
+// in the file the run changes, and the run writes nothing but the offender's level byte.
+TEST_F(LiveDirectory, ABoardChangeDuringTheSweepIsKept) {
   prepare();
-  // The first caller's kilobytes change once the sweep has read the record.
   bool changed = false;
   test.files.afterCall(FileOperation::kRead, "USER.CTL", [&] {
     if (changed) return;
@@ -97,73 +84,99 @@ TEST_F(LiveDirectory, ABoardChangeDuringTheSweepIsKeptByASecondSweep) {
   EXPECT_EQ(run(), 0) << transcript();
   std::string byBoard = original;
   byBoard[140] = '\x7f';
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
-  const auto expected = outputsOfARunOver(byBoard);
-  for (const auto& [name, bytes] : expected)
-    EXPECT_TRUE(sameBytes(contentOf(name), bytes)) << name << " is not as one sweep makes it";
-  EXPECT_EQ(occurrences(transcript(), kChangedLine), 1u);
-  EXPECT_EQ(occurrences(transcript(), "AUTODOWNGRADE MODE ACTIVATED"), 1u);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(byBoard, 1, 'X')));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original)) << "the backup is the file as read";
   EXPECT_NE(transcript().find("TALVO NOW COMPLETE"), std::string::npos);
 }
 
+// A caller GT appends once the backup is safe: kept, and left for the next run to check.
 TEST_F(LiveDirectory, ACallerAppendedAfterTheSweepIsKept) {
   prepare();
   const std::string newcomer = patternedUserFile({{'M', 0, 40}});  // an offender
-  bool appended = false;
-  test.files.afterCall(FileOperation::kClose, "USER.CTL", [&] {
+  test.files.afterCall(FileOperation::kSyncDirectory, "", [&, appended = false]() mutable {
     if (appended) return;
     appended = true;
     boardAppends(disk(), newcomer);
   });
   EXPECT_EQ(run(), 0) << transcript();
-  const std::string byBoard = original + newcomer;
-  std::string lowered = byBoard;
-  for (std::size_t record : {1, 3}) lowered[record * kUserRecordSize + kAccessLevelOffset] = 'X';
-  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), lowered));
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X') + newcomer));
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+  EXPECT_EQ(runTalvo(test.platform), 0) << "the next run";
+  EXPECT_TRUE(
+      sameBytes(contentOf("USER.CTL"), withLevel(withLevel(original, 1, 'X') + newcomer, 3, 'X')));
 }
 
-TEST_F(LiveDirectory, AFileThatKeepsChangingIsLeftAsTheBoardLeftIt) {
+// However often the board writes, every one of its bytes is in USER.CTL afterwards.
+TEST_F(LiveDirectory, ABoardThatKeepsWritingLosesNoByte) {
   prepare();
   char counter = 0;
   test.files.afterCall(FileOperation::kRead, "USER.CTL",
                        [&] { boardWritesByte(disk(), 140, ++counter); });
-  EXPECT_EQ(run(), kUserFileKeptChangingExitCode) << transcript();
+  EXPECT_EQ(run(), 0) << transcript();
   std::string byBoard = original;
   byBoard[140] = counter;
-  EXPECT_EQ(counter, kMostSweeps);
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(byBoard, 1, 'X')));
+}
+
+// The offender uploads between the sweep and the write of the new level: the rules decide
+// again on the record as it now is, and the caller keeps the level.
+TEST_F(LiveDirectory, ARecordChangedBeforeItsLevelIsWrittenIsDecidedAgain) {
+  prepare();
+  std::string byBoard = original;
+  byBoard[1 * kUserRecordSize + 144] = 100;  // files uploaded, low byte
+  test.files.afterCall(FileOperation::kSyncDirectory, "", [&, done = false]() mutable {
+    if (done) return;
+    done = true;
+    disk().writeFile("USER.CTL", byBoard);
+  });
+  EXPECT_EQ(run(), 0) << transcript();
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), byBoard));
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), kEarlierBackup));
-  EXPECT_NE(
-      transcript().find("USER.CTL KEPT CHANGING DURING THE RUN - LEFT AS THE BOARD LEFT IT\n"),
-      std::string::npos);
+  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
+}
+
+// GT packed its file between the sweep and the write: the offender's place now names the
+// next caller, whose level stays as it is; the run says so and ends with its own code.
+TEST_F(LiveDirectory, APackedFileLeavesTheMovedCallersAndSaysSo) {
+  prepare();
+  const std::string packed =
+      original.substr(0, kUserRecordSize) + original.substr(2 * kUserRecordSize);
+  test.files.afterCall(FileOperation::kSyncDirectory, "", [&, done = false]() mutable {
+    if (done) return;
+    done = true;
+    disk().writeFile("USER.CTL", packed);
+  });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode) << transcript();
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), packed));
+  EXPECT_NE(transcript().find("USER.CTL WAS PACKED DURING THE RUN - 1 CALLERS KEEP THEIR LEVEL "
+                              "UNTIL THE NEXT RUN\n"),
+            std::string::npos);
   EXPECT_EQ(occurrences(transcript(), "TALVO NOW COMPLETE"), 0u);
 }
 
-TEST_F(LiveDirectory, AChangeInTheMomentOfTheSwapIsKeptInTheBackupAndReported) {
+// USER.CTL is opened once and never renamed, erased or replaced: every handle the board
+// holds stays on the file the run changes.
+TEST_F(LiveDirectory, UserCtlKeepsItsFileAndOnlyItsLevelByteIsWritten) {
   prepare();
-  test.files.afterCall(FileOperation::kLink, "USER.CTL", [&] { boardWritesByte(disk(), 140, 9); });
-  EXPECT_EQ(run(), kUserFileKeptChangingExitCode);
-  std::string byBoard = original;
-  byBoard[140] = 9;
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), byBoard));
-  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
-  EXPECT_NE(transcript().find("USER.CTL WAS CHANGED AS IT WAS REPLACED - THE BOARD'S CHANGE IS "
-                              "IN USER.OLX\n"),
-            std::string::npos);
-}
-
-TEST_F(LiveDirectory, AnUnchangedFileIsSweptOnceAndCheckedRightBeforeTheSwap) {
-  prepare();
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat(disk().pathOf("USER.CTL").c_str(), &before), 0);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(occurrences(transcript(), kChangedLine), 0u);
+  ASSERT_EQ(::stat(disk().pathOf("USER.CTL").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(test.files.count(FileOperation::kOpen, "USER.CTL"), 1);
-  const std::vector<std::string> lines = test.files.logLines();
-  auto link = std::find(lines.begin(), lines.end(), "link USER.CTL USER.OLX");
-  ASSERT_NE(link, lines.end());
-  EXPECT_EQ(*(link - 1), "status USER.CTL");
-  EXPECT_EQ(*(link + 1), "replace $$USER!.CTL USER.CTL");
-  EXPECT_EQ(*(link + 2), "sync-directory");
+  for (const std::string& line : test.files.logLines()) {
+    EXPECT_EQ(line.find("rename USER.CTL"), std::string::npos) << line;
+    EXPECT_EQ(line.find("replace USER.CTL"), std::string::npos) << line;
+    EXPECT_NE(line, "erase USER.CTL");
+  }
+  const auto& log = test.files.log();
+  std::size_t writes = 0;
+  for (const FileEvent& event : log)
+    if (event.operation == FileOperation::kWrite && event.name == "USER.CTL") {
+      ++writes;
+      EXPECT_EQ(event.bytes, 1u) << "only a level byte";
+    }
+  EXPECT_EQ(writes, 1u);
 }
 
 TEST_F(LiveDirectory, ABatchRunFindingTheLockTakenTouchesNoFile) {
@@ -201,28 +214,7 @@ TEST_F(LiveDirectory, AQuickRunAndASaveGiveUpWhenTheLockStaysTaken) {
   EXPECT_EQ(setup.directory.readFile("TALVO.CFG"), settings);
 }
 
-TEST_F(LiveDirectory, WithoutHardLinksTheSwapRenamesAsBefore) {
-  prepare();
-  test.files.failOn(FileOperation::kLink, "USER.CTL", ENOTSUP);
-  EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
-  EXPECT_TRUE(sameBytes(contentOf("USER.OLX"), original));
-  EXPECT_EQ(test.files.count(FileOperation::kRename, "USER.CTL"), 1);
-  EXPECT_EQ(test.files.count(FileOperation::kRename, "$$USER!.CTL"), 1);
-}
-
-TEST_F(LiveDirectory, WithoutHardLinksAFailedSecondRenameGivesUserCtlItsOldFileBack) {
-  prepare();
-  test.files.failOn(FileOperation::kLink, "USER.CTL", ENOTSUP);
-  test.files.failOn(FileOperation::kRename, "$$USER!.CTL", EIO);
-  EXPECT_EQ(run(), EIO);
-  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
-  EXPECT_TRUE(sameBytes(contentOf("$$USER!.CTL"), withLevel(original, 1, 'X')));
-  EXPECT_NE(transcript().find("Runtime error 5 at renaming $$USER!.CTL to USER.CTL."),
-            std::string::npos);
-}
-
-TEST_F(LiveDirectory, AStraySecondSpellingCannotStopTheSwap) {
+TEST_F(LiveDirectory, AStraySecondSpellingIsLeftAlone) {
   prepare();
   disk().writeFile("user.ctl", "a stray copy");
   EXPECT_EQ(run(), 0) << transcript();
@@ -266,7 +258,7 @@ TEST(UnsearchableDirectory, ABatchRunEndsWithTheIoErrorAndMakesNoSecondSpelling)
   p.directory.writeFile("USER.CTL", patternedUserFile(threeCallersSecondOffends()));
   p.directory.writeFile("TALVO.BBS", "an earlier bulletin");  // talvo writes "TALVO.bbs"
   EXPECT_EQ(runTalvo(p.platform), EIO);
-  EXPECT_NE(p.device.transcript().find("Runtime error 5 at creating TALVO.bbs."),
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at erasing $$USER!.CTL."),
             std::string::npos);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.BBS", "TALVO.CFG", "USER.CTL"}));
 }
@@ -320,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "USER.OLX",
                         false,
                         {},
-                        EEXIST,
-                        "Runtime error 17 at linking USER.CTL as USER.OLX."},
+                        kNotRegularFile,
+                        "Runtime error 6 at renaming $$USER!.CTL to USER.OLX."},
         SpecialFileCase{"ReportFifo", "TALVO.RPT", false, {}, 1, "ERROR OPEN REPORT FILE"}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -418,9 +410,9 @@ TEST_F(LiveDirectory, AsRootTheBoardsOwnerAndPermissionsAreKept) {
   EXPECT_EQ(ownershipOf(setup.directory.pathOf("TALVO.CFG")), (Ownership{12345, 12346, 0640}));
 }
 
-// Run by another user of the board's group, talvo cannot give the new USER.CTL the board's
-// owner; the permission bits are still the board's, so the board can still write it.
-TEST_F(LiveDirectory, AsAnotherUserThePermissionBitsAreStillKept) {
+// Run by another user of the board's group, talvo changes USER.CTL in place: the file stays
+// the board's, owner, group and permission bits.
+TEST_F(LiveDirectory, AsAnotherUserTheBoardsFileStaysTheBoards) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   prepare();
   ASSERT_EQ(::chmod(disk().path().c_str(), 0777), 0);
@@ -438,10 +430,7 @@ TEST_F(LiveDirectory, AsAnotherUserThePermissionBitsAreStillKept) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), withLevel(original, 1, 'X')));
-  const Ownership now = ownershipOf(disk().pathOf("USER.CTL"));
-  EXPECT_EQ(now.owner, 12347u);
-  EXPECT_EQ(now.group, 12346u);
-  EXPECT_EQ(now.permissions, 0660u);
+  EXPECT_EQ(ownershipOf(disk().pathOf("USER.CTL")), (Ownership{12345, 12346, 0660}));
 }
 
 }  // namespace

@@ -324,10 +324,22 @@ TEST(TwoAtOnce, AQuickRunAndASaveGiveUpAfterTenSeconds) {
   ::close(lock);
 }
 
-// A run killed at any moment leaves USER.CTL whole, the old file or the new one, and the
-// next run completes it. Two series of kills with moments of their own, which ctest runs
-// side by side: some hundreds of kills in all, in twenty seconds.
+// A run killed at any moment leaves USER.CTL whole, each record old or new, and the next run
+// completes it and leaves no temporary file behind. Two series of kills with moments of their own,
+// which ctest runs side by side: some hundreds of kills in all, in twenty seconds.
 class KilledRuns : public ::testing::TestWithParam<int> {};
+
+// The same size as both, and every record as it was or as the run makes it.
+bool eachRecordOldOrNew(const std::string& file, const std::string& old, const std::string& now) {
+  if (file.size() != old.size() || file.size() != now.size()) return false;
+  for (std::size_t at = 0; at < file.size(); at += kUserRecordSize) {
+    const std::string_view record(file.data() + at, kUserRecordSize);
+    if (record != std::string_view(old.data() + at, kUserRecordSize) &&
+        record != std::string_view(now.data() + at, kUserRecordSize))
+      return false;
+  }
+  return true;
+}
 
 TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   const RatioConfig config = automaticConfig();
@@ -360,12 +372,15 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
       run.wait();
     }
     const std::string left = gt.read("USER.CTL");
-    ASSERT_TRUE(left == original || left == lowered)
+    ASSERT_TRUE(eachRecordOldOrNew(left, original, lowered))
         << "kill " << kills << ": USER.CTL is " << (left == "(absent)" ? "missing" : "torn");
     swapped += left == lowered;
     std::string output;
     ASSERT_EQ(runToEnd({gt.path}, &output), 0) << "after kill " << kills << ": " << output;
     ASSERT_TRUE(gt.read("USER.CTL") == lowered) << "after kill " << kills;
+    for (const auto& entry : std::filesystem::directory_iterator(gt.path))
+      ASSERT_NE(entry.path().filename().string().rfind("$$", 0), 0u)
+          << "after kill " << kills << ": " << entry.path();
   }
   RecordProperty("kills", kills);
   RecordProperty("swapped", swapped);

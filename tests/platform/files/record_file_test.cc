@@ -152,13 +152,16 @@ TEST_F(RecordFileTest, CreatingAnewCutsAnExistingFile) {
   EXPECT_EQ(directory.readFile("talvo.cfg"), std::string(14, 'c'));
 }
 
-TEST_F(RecordFileTest, AFileLeftOpenIsWrittenOutAsFarAsWritten) {
+// A file left open belongs to a run that is ending on a failure: nothing more is written
+// after the failure.
+TEST_F(RecordFileTest, AFileLeftOpenThrowsAwayWhatIsStillBuffered) {
   {
     RecordFile file(files, "$$USER!.CTL", kRecord);
     ASSERT_EQ(file.createAnew(), 0);
     for (std::size_t n = 0; n < 4; ++n) file.writeRecord(recordNumber(n));
   }
-  EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(4));
+  EXPECT_EQ(directory.readFile("$$USER!.CTL"), "");
+  EXPECT_EQ(files.count(FileOperation::kWrite, "$$USER!.CTL"), 0);
   EXPECT_EQ(files.count(FileOperation::kClose, "$$USER!.CTL"), 1);
 }
 
@@ -229,7 +232,10 @@ TEST_F(RecordFileTest, RoomSetAsideBeyondWhatWasWrittenIsGivenBack) {
       ASSERT_EQ(file.createAnew(), 0);
       file.reserve(4000 * kRecord);
       for (std::size_t n = 0; n < 10; ++n) file.writeRecord(recordNumber(n));
-      if (closed) file.close();
+      if (closed)
+        file.close();
+      else
+        file.flushToDisk();
     }
     struct stat info {};
     ASSERT_EQ(::stat(directory.pathOf("$$USER!.CTL").c_str(), &info), 0);
@@ -327,8 +333,8 @@ TEST_F(RecordFileTest, AFullDiskLeavesTheNewFileAsFarAsWrittenAndTheOldOneUntouc
   };
   EXPECT_EQ(programEndOf(run).first, 101);
   EXPECT_EQ(directory.readFile("USER.CTL"), fileOfRecords(3));
-  // The failed write did nothing; closing on the way out wrote what was buffered.
-  EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(3));
+  // The failed write did nothing, and nothing is written on the way out.
+  EXPECT_EQ(directory.readFile("$$USER!.CTL"), "");
   std::vector<std::string> lines = files.logLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "write $$USER!.CTL -> 28"), lines.end());
 }

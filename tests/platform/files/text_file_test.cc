@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -145,7 +146,9 @@ TEST_F(TextFileTest, ALargeReportKeepsNoRoomBeyondItsEnd) {
     }
     struct stat info {};
     ASSERT_EQ(::stat((directory.path() + "/TALVO.RPT").c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, kLines * 100);
+    if (closed) {
+      EXPECT_EQ(info.st_size, kLines * 100);
+    }
     EXPECT_LE(info.st_blocks * 512, info.st_size + 4096) << "closed: " << closed;
   }
   EXPECT_EQ(directory.readFile("TALVO.RPT").substr(0, 100), line + "\r\n");
@@ -169,13 +172,65 @@ TEST_F(TextFileTest, BlocksOfALargeReportEndOnItsPages) {
   EXPECT_TRUE(blocksEndOnPages(placed.writes, 4096));
 }
 
-TEST_F(TextFileTest, AWriterLeftOpenIsWrittenOutAsFarAsWritten) {
+// A writer left open belongs to a run that is ending on a failure: what it still buffers
+// is thrown away, never written after the failure.
+TEST_F(TextFileTest, AWriterLeftOpenThrowsAwayWhatIsBuffered) {
   {
     TextFileWriter writer(files, "TALVO.bbs");
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("|  line  |");
   }
-  EXPECT_EQ(directory.readFile("TALVO.bbs"), "|  line  |\r\n");
+  EXPECT_EQ(directory.readFile("TALVO.bbs"), "");
+}
+
+// Written under a temporary name, a file takes its own name whole or not at all.
+TEST_F(TextFileTest, ATemporaryFileTakesItsNameOnlyWhenPublished) {
+  directory.writeFile("talvo.rpt", "the old report\r\n");
+  {
+    TextFileWriter writer(files, "TALVO.RPT", "$$TALVO!.RPT");
+    ASSERT_EQ(writer.createAnew(), 0);
+    writer.writeLine("half of a new one");
+  }
+  EXPECT_EQ(directory.readFile("talvo.rpt"), "the old report\r\n") << "a failed run's";
+  EXPECT_FALSE(directory.exists("$$TALVO!.RPT")) << "the temporary file is erased";
+
+  TextFileWriter writer(files, "TALVO.RPT", "$$TALVO!.RPT");
+  ASSERT_EQ(writer.createAnew(), 0);
+  writer.writeLine("the new report");
+  writer.publish();
+  EXPECT_EQ(directory.readFile("talvo.rpt"), "the new report\r\n") << "in the old spelling";
+  EXPECT_FALSE(directory.exists("$$TALVO!.RPT"));
+  const std::vector<std::string> lines = files.logLines();
+  const auto synced = std::find(lines.begin(), lines.end(), "sync $$TALVO!.RPT");
+  const auto renamed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("replace $$TALVO!.RPT", 0) == 0;
+  });
+  ASSERT_NE(synced, lines.end());
+  EXPECT_LT(synced, renamed) << "flushed to the disk before it takes the name";
+}
+
+// A read-only file is not replaced: the create fails before anything is made, as it would
+// on DOS, whoever runs the program.
+TEST_F(TextFileTest, AReadOnlyFileIsNotReplaced) {
+  directory.writeFile("TALVO.RPT", "kept\r\n");
+  directory.makeReadOnly("TALVO.RPT");
+  TextFileWriter writer(files, "TALVO.RPT", "$$TALVO!.RPT");
+  EXPECT_EQ(writer.createAnew(), EACCES);
+  EXPECT_FALSE(directory.exists("$$TALVO!.RPT"));
+  EXPECT_EQ(directory.readFile("TALVO.RPT"), "kept\r\n");
+}
+
+// The new file has the old one's permission bits (the board reads its bulletin as before),
+// never a set-id bit.
+TEST_F(TextFileTest, ThePublishedFileKeepsThePermissionBitsButNoSetIdBit) {
+  directory.writeFile("TALVO.bbs", "old\r\n");
+  ASSERT_EQ(::chmod(directory.pathOf("TALVO.bbs").c_str(), 06640), 0);
+  TextFileWriter writer(files, "TALVO.bbs", "$$TALVO!.BBS");
+  ASSERT_EQ(writer.createAnew(), 0);
+  writer.publish();
+  struct stat info {};
+  ASSERT_EQ(::stat(directory.pathOf("TALVO.bbs").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {

@@ -22,6 +22,8 @@ std::string modeName(OpenMode mode) {
       return "create";
     case OpenMode::kReadRegularFile:
       return "read regular";
+    case OpenMode::kReadWriteUnlinked:
+      return "read+write unlinked";
   }
   return "?";
 }
@@ -136,10 +138,18 @@ int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> 
   std::string name = nameOf(handle);
   written = 0;
   if (auto error = faultFor(FileOperation::kWrite, name)) {
-    if (*error != 0) return logged({FileOperation::kWrite, name, *error});
+    if (*error != 0)
+      return logged({.operation = FileOperation::kWrite,
+                     .name = name,
+                     .result = *error,
+                     .bytes = bytes.size()});
     bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
   }
-  return logged({FileOperation::kWrite, name, inner_.write(handle, bytes, written)});
+  const std::size_t asked = bytes.size();
+  return logged({.operation = FileOperation::kWrite,
+                 .name = name,
+                 .result = inner_.write(handle, bytes, written),
+                 .bytes = asked});
 }
 
 int FaultInjectingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {

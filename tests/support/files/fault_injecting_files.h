@@ -37,6 +37,7 @@ struct FileEvent {
   int result;                               // 0 or the errno returned
   std::string target = {};                  // rename, link, replace: the new name
   OpenMode mode = OpenMode::kReadExisting;  // open: how
+  std::size_t bytes = 0;                    // write: how many bytes were asked for
 };
 
 class FaultInjectingFiles : public DosFiles {
