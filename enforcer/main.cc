@@ -1,6 +1,7 @@
 // TALVO: enforces the upload/download ratio on the callers in GT's user file.
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_info.h"
+#include "platform/graphics/system_graphics.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kTalvoInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);
+  talvo::SystemGraphics graphics(system);  // the title's, on the same terminal
   return talvo::runTalvo(system.platform());
 }

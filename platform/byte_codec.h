@@ -1,6 +1,6 @@
 #pragma once
 // ByteReader and ByteWriter: the little-endian numbers and fixed fields of the system's binary
-// formats (GT's user record, the configuration record, the font and driver images), read and
+// formats (GT's user record, the configuration record, the font image), read and
 // written explicitly, byte by byte, over a span.
 //
 // Neither goes past the end of its span. A read, write, skip or seek that would is refused: it

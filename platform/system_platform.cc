@@ -26,16 +26,11 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
       terminal_(STDOUT_FILENO, STDIN_FILENO),
       device_(makeSystemConsoleDevice(terminal_)),
       console_(*device_),
-      graphicsDevice_(terminal_, processEnvironment(),
-                      [this](std::string_view keys) { device_->keysTypedAhead(keys); }),
-      graphics_(graphicsDevice_),
-      platform_{files_, console_, &graphics_, std::vector<std::string>(argv + 1, argv + argc),
+      platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
                 processEnvironment()} {}
 
-// The last screen is shown before the terminal is given back, so it stays visible; the
-// normal screen comes back from graphics first.
+// The last screen is shown before the terminal is given back, so it stays visible.
 SystemPlatform::~SystemPlatform() {
-  graphicsDevice_.restore();
   console_.present();
   device_->restore();
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The real machine as a Platform: POSIX files rooted at the current directory (GT's main
-// directory), the terminal or transcript console, graphics on the terminal, the command
-// line and the environment.
+// directory), the terminal or transcript console, the command line and the environment.
+// Graphics are not part of it: the program that draws them adds a SystemGraphics
+// (platform/graphics/system_graphics.h) on the same terminal.
 
 #include <memory>
+#include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/console/terminal_owner.h"
 #include "platform/files/posix_dos_files.h"
-#include "platform/graphics/framebuffer_graphics.h"
-#include "platform/graphics/terminal_graphics_device.h"
 #include "platform/platform.h"
 
 namespace talvo {
@@ -23,13 +23,17 @@ class SystemPlatform {
   SystemPlatform& operator=(const SystemPlatform&) = delete;
   Platform& platform() { return platform_; }
 
+  // The one owner of the terminal, for a graphics layer drawing on it too.
+  TerminalOwner& terminal() { return terminal_; }
+  // Keys that reached the terminal's input while something else read it, for the console's
+  // key input, in order.
+  void keysTypedAhead(std::string_view keys) { device_->keysTypedAhead(keys); }
+
  private:
   PosixDosFiles files_;
   TerminalOwner terminal_;
   std::unique_ptr<ConsoleDevice> device_;
   Console console_;
-  TerminalGraphicsDevice graphicsDevice_;
-  FramebufferGraphics graphics_;
   Platform platform_;
 };
 

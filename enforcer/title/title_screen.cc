@@ -13,22 +13,12 @@ namespace {
 
 constexpr int kTitleSize = 6;
 
-void registerFonts(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
-  for (auto image : images.fonts) {
-    if (graphics.RegisterBGIfont(image) < 0) {
-      run.console.writeLine("like major malfunction dude" +
-                            graphics.GraphErrorMsg(graphics.GraphResult()));
-      throw ProgramEnd(1);
-    }
-  }
-}
-
-void registerDrivers(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
-  for (auto image : images.drivers) {
-    if (graphics.RegisterBGIdriver(image) < 0) {
-      run.console.writeLine("CANNOT FIND CORRECT DRIVER");
-      throw ProgramEnd(1);
-    }
+// The layer's drivers are built into it; the font is the one thing to make available.
+void registerFont(TalvoRun& run, Graphics& graphics, const TitleImages& images) {
+  if (graphics.RegisterBGIfont(images.font) < 0) {
+    run.console.writeLine("like major malfunction dude" +
+                          graphics.GraphErrorMsg(graphics.GraphResult()));
+    throw ProgramEnd(1);
   }
 }
 
@@ -52,18 +42,14 @@ void drawTitle(Graphics& graphics) {
 
 }  // namespace
 
-TitleImages builtInTitleImages() {
-  return {{gothicFontImage(), smallFontImage(), sansSerifFontImage(), triplexFontImage()},
-          {attDriverImage(), cgaDriverImage(), egaVgaDriverImage(), hercDriverImage()}};
-}
+TitleImages builtInTitleImages() { return {triplexFontImage()}; }
 
 void showTitleScreen(TalvoRun& run) { showTitleScreen(run, builtInTitleImages()); }
 
 void showTitleScreen(TalvoRun& run, const TitleImages& images) {
   Graphics* graphics = run.platform.graphics;  // a platform without graphics only waits
   if (graphics) {
-    registerFonts(run, *graphics, images);
-    registerDrivers(run, *graphics, images);
+    registerFont(run, *graphics, images);
     run.console.present();  // the text screen is complete on the terminal before graphics
     drawTitle(*graphics);
   }

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <span>
 
@@ -9,15 +8,14 @@ namespace talvo {
 
 // What the title makes available to the graphics layer before it draws.
 struct TitleImages {
-  std::array<std::span<const std::uint8_t>, 4> fonts;    // gothic, small, sans serif, triplex
-  std::array<std::span<const std::uint8_t>, 4> drivers;  // ATT, CGA, EGAVGA, HERC
+  std::span<const std::uint8_t> font;  // the triplex font
 };
 
 // The images built into TALVO.
 TitleImages builtInTitleImages();
 
-// Shows the graphics title for three seconds and gives the text screen back. A font or
-// driver that cannot be made available ends the run with exit code 1.
+// Shows the graphics title for three seconds and gives the text screen back. A font that
+// cannot be made available ends the run with exit code 1.
 void showTitleScreen(TalvoRun& run);
 // The same with the given images.
 void showTitleScreen(TalvoRun& run, const TitleImages& images);

@@ -5,7 +5,7 @@
 //
 // Image layout, numbers little-endian:
 //   0  4  magic "TSF1"
-//   4  1  font number (TriplexFont, SmallFont, SansSerifFont, GothicFont)
+//   4  1  font number (TriplexFont for the built-in font)
 //   5  1  code of the first glyph
 //   6  2  glyph count
 //   8  1  cap top (signed design units, y grows downwards)

@@ -1,5 +1,7 @@
 #include "platform/graphics/framebuffer_graphics.h"
 
+#include <algorithm>
+
 namespace talvo {
 
 namespace {
@@ -33,17 +35,6 @@ int FramebufferGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
   return number;
 }
 
-int FramebufferGraphics::RegisterBGIdriver(std::span<const std::uint8_t> image) {
-  auto driver = decodeDriverImage(image);
-  if (!driver) {
-    fail(graphInvalidDriver);
-    return graphInvalidDriver;
-  }
-  int number = driver->number;
-  drivers_.insert_or_assign(number, std::move(*driver));
-  return number;
-}
-
 int FramebufferGraphics::GraphResult() {
   int result = result_;
   result_ = graphOk;
@@ -56,10 +47,8 @@ std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
       return "No error";
     case graphNotDetected:
       return "No graphics adapter detected";
-    case graphDriverMissing:
-      return "Graphics driver not registered";
     case graphInvalidDriver:
-      return "Invalid graphics driver image";
+      return "Invalid graphics driver";
     case graphInvalidFont:
       return "Invalid font image";
     case graphFontMissing:
@@ -75,28 +64,31 @@ std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
 
 int FramebufferGraphics::detectDriver(int& mode) {
   int driver = driverFor(device_.detect());
-  mode = 0;  // the first mode of each driver is the one a terminal shows best
+  mode = 0;  // each driver has the one mode
   return driver;
+}
+
+const GraphicsMode* FramebufferGraphics::modeOf(int& driver, int mode) {
+  if (driver < 0) {
+    fail(driver);
+    return nullptr;
+  }
+  auto builtIn = std::ranges::find(kDriverModes, driver, &DriverMode::driver);
+  if (builtIn == kDriverModes.end()) {
+    fail(driver = graphInvalidDriver);  // no driver files are loaded from driverPath
+    return nullptr;
+  }
+  if (mode != 0) {
+    fail(driver = graphInvalidMode);
+    return nullptr;
+  }
+  return &builtIn->mode;
 }
 
 void FramebufferGraphics::InitGraph(int& driver, int& mode, const std::string&) {
   if (framebuffer_) CloseGraph();
   if (driver == Detect) driver = detectDriver(mode);
-  if (driver < 0) {
-    fail(driver);
-    return;
-  }
-  auto registered = drivers_.find(driver);
-  if (registered == drivers_.end()) {
-    fail(driver = graphDriverMissing);  // no driver files are loaded from driverPath
-    return;
-  }
-  const auto& modes = registered->second.modes;
-  if (mode < 0 || mode >= static_cast<int>(modes.size())) {
-    fail(driver = graphInvalidMode);
-    return;
-  }
-  enterMode(modes[mode]);
+  if (const GraphicsMode* chosen = modeOf(driver, mode)) enterMode(*chosen);
 }
 
 void FramebufferGraphics::enterMode(const GraphicsMode& mode) {

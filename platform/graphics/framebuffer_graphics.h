@@ -1,5 +1,5 @@
 #pragma once
-// The graphics layer itself: registered fonts and drivers, the mode chosen by InitGraph,
+// The graphics layer itself: registered fonts, the mode chosen by InitGraph,
 // a framebuffer at that mode's resolution that text is stroked into, and a device that
 // shows the framebuffer after every change.
 
@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "platform/graphics/driver_image.h"
 #include "platform/graphics/font_image.h"
 #include "platform/graphics/framebuffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_device.h"
+#include "platform/graphics/graphics_modes.h"
 #include "platform/graphics/stroked_text.h"
 
 namespace talvo {
@@ -21,7 +21,6 @@ class FramebufferGraphics : public Graphics {
   explicit FramebufferGraphics(GraphicsDevice& device);
 
   int RegisterBGIfont(std::span<const std::uint8_t> image) override;
-  int RegisterBGIdriver(std::span<const std::uint8_t> image) override;
   int GraphResult() override;
   std::string GraphErrorMsg(int errorCode) override;
   void InitGraph(int& driver, int& mode, const std::string& driverPath) override;
@@ -41,13 +40,14 @@ class FramebufferGraphics : public Graphics {
   void fail(int errorCode) { result_ = errorCode; }
   // The driver and mode for the adapter the device detects, or a negative GraphError.
   int detectDriver(int& mode);
+  // The mode of a driver, or nullptr after recording why there is none.
+  const GraphicsMode* modeOf(int& driver, int mode);
   void enterMode(const GraphicsMode& mode);
   void showFrame();
 
   GraphicsDevice& device_;
   int result_ = graphOk;
   std::map<int, StrokedFont> fonts_;
-  std::map<int, DriverDescriptor> drivers_;
   std::unique_ptr<Framebuffer> framebuffer_;
   FramePalette palette_;
   int colour_ = 0;

@@ -4,7 +4,7 @@
 //
 // Errors work as in the BGI: an operation that fails records a negative code, which
 // GraphResult hands out once (and then reports graphOk again) and GraphErrorMsg puts in
-// words. Register calls also return the code on failure.
+// words. RegisterBGIfont also returns the code on failure.
 
 #include <cstdint>
 #include <span>
@@ -19,24 +19,19 @@ inline constexpr int CenterText = 1;   // SetTextJustify, both directions
 inline constexpr int TriplexFont = 1;  // SetTextStyle
 inline constexpr int HorizDir = 0;     // SetTextStyle
 
-// Our other justification values and font and driver numbers.
+// Our other justification values, and the numbers of the layer's two drivers (see
+// graphics_modes.h).
 inline constexpr int LeftText = 0;
 inline constexpr int RightText = 2;
 inline constexpr int TopText = 2;
 inline constexpr int BottomText = 0;
-inline constexpr int SmallFont = 2;
-inline constexpr int SansSerifFont = 3;
-inline constexpr int GothicFont = 4;
-inline constexpr int kAttDriver = 1;
-inline constexpr int kCgaDriver = 2;
 inline constexpr int kEgaVgaDriver = 3;
 inline constexpr int kHercDriver = 4;
 
 enum GraphError : int {
   graphOk = 0,
   graphNotDetected = -2,      // no adapter: no terminal to draw on
-  graphDriverMissing = -3,    // the adapter's driver was not registered
-  graphInvalidDriver = -4,    // a driver image failed its checks
+  graphInvalidDriver = -4,    // InitGraph with a driver the layer does not have
   graphInvalidFont = -5,      // a font image failed its checks
   graphFontMissing = -6,      // SetTextStyle with a font that was not registered
   graphInvalidMode = -7,      // InitGraph with a mode the driver does not have
@@ -50,14 +45,13 @@ class Graphics {
   // Checks a stroked font image and makes its font available. The image must stay in
   // memory while the layer is used. Returns the font number, or a negative GraphError.
   virtual int RegisterBGIfont(std::span<const std::uint8_t> image) = 0;
-  // The same for a driver image; returns the driver number or a negative GraphError.
-  virtual int RegisterBGIdriver(std::span<const std::uint8_t> image) = 0;
   // The code of the last failure since the previous call, then graphOk again.
   virtual int GraphResult() = 0;
   virtual std::string GraphErrorMsg(int errorCode) = 0;
   // Enters graphics. With driver Detect the adapter is detected and driver and mode
-  // receive the choice; on failure driver receives the negative code. driverPath names
-  // where drivers not registered would be loaded from; this layer loads none.
+  // receive the choice; on failure driver receives the negative code. The drivers are
+  // built into the layer: driverPath names where others would be loaded from, and this
+  // layer loads none.
   virtual void InitGraph(int& driver, int& mode, const std::string& driverPath) = 0;
   // Largest row and column of the mode in use; 0 outside graphics.
   virtual std::uint16_t GetMaxY() = 0;

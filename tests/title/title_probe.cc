@@ -8,15 +8,15 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_images.h"
+#include "platform/graphics/system_graphics.h"
 #include "platform/system_platform.h"
 
 int main(int argc, char** argv) {
   talvo::SystemPlatform system(argc, argv);
+  talvo::SystemGraphics systemGraphics(system);
   talvo::Platform& platform = system.platform();
   talvo::Graphics& graphics = *platform.graphics;
   graphics.RegisterBGIfont(talvo::triplexFontImage());
-  for (auto image : {talvo::egaVgaDriverImage(), talvo::hercDriverImage()})
-    graphics.RegisterBGIdriver(image);
   int driver = talvo::Detect, mode = 0;
   graphics.InitGraph(driver, mode, "");
   graphics.SetTextStyle(talvo::TriplexFont, talvo::HorizDir, 6);

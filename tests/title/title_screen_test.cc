@@ -1,5 +1,5 @@
 // The title's calls of the graphics layer: the centre points, the order of the calls, and
-// the ends of the run when a font or driver image is refused.
+// the end of the run when the font image is refused.
 #include "enforcer/title/title_screen.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +51,7 @@ TEST(TitleScreen, CallsTheLayerInOrderAndWaitsThreeSeconds) {
   TestPlatform test;
   TalvoRun run(test.platform);
   showTitleScreen(run);
-  Calls expected;
-  for (auto image : builtInTitleImages().fonts)
-    expected.push_back("RegisterBGIfont(" + std::to_string(image.size()) + " bytes)");
-  for (auto image : builtInTitleImages().drivers)
-    expected.push_back("RegisterBGIdriver(" + std::to_string(image.size()) + " bytes)");
+  Calls expected{"RegisterBGIfont(" + std::to_string(builtInTitleImages().font.size()) + " bytes)"};
   Calls drawing{"InitGraph(0,0,\"\")", "GetMaxY()",     "GetMaxX()",  "SetTextJustify(1,1)",
                 "SetTextStyle(1,0,6)", "SetBkColor(1)", "SetColor(2)"};
   expected.insert(expected.end(), drawing.begin(), drawing.end());
@@ -128,13 +124,10 @@ std::vector<std::uint8_t> corrupted(std::span<const std::uint8_t> image, const s
 }
 
 struct RefusedImage {
-  std::size_t index;  // of the image that is refused, in order of registration
   const char* fault;
 };
 
-void PrintTo(const RefusedImage& image, std::ostream* out) {
-  *out << image.fault << " image " << image.index;
-}
+void PrintTo(const RefusedImage& image, std::ostream* out) { *out << image.fault << " image"; }
 
 int exitCodeOf(TalvoRun& run, const TitleImages& images) {
   return programEndOf([&] { showTitleScreen(run, images); }).first;
@@ -152,40 +145,19 @@ TEST_P(RefusedFont, EndsTheRunWithTheErrorTextAndTriesNoLaterFont) {
   DetectedMode mode(GraphicsAdapter::egaVga);
   TalvoRun run(mode.test.platform);
   TitleImages images = builtInTitleImages();
-  auto bad = corrupted(images.fonts[GetParam().index], GetParam().fault);
-  images.fonts[GetParam().index] = bad;
+  auto bad = corrupted(images.font, GetParam().fault);
+  images.font = bad;
   EXPECT_EQ(exitCodeOf(run, images), 1);
   EXPECT_EQ(mode.test.device.transcript(), "like major malfunction dudeInvalid font image\n");
-  EXPECT_EQ(countCalls(mode.recorder, "RegisterBGIfont"), static_cast<int>(GetParam().index) + 1);
-  EXPECT_EQ(countCalls(mode.recorder, "RegisterBGIdriver"), 0);
+  EXPECT_EQ(countCalls(mode.recorder, "RegisterBGIfont"), 1);
   EXPECT_EQ(countCalls(mode.recorder, "InitGraph"), 0);
   EXPECT_EQ(mode.device.entered, 0);
   EXPECT_TRUE(mode.test.device.delays().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RefusedFont,
-                         ::testing::Values(RefusedImage{0, "magic"}, RefusedImage{1, "cut off"},
-                                           RefusedImage{3, "empty"}));
-
-class RefusedDriver : public ::testing::TestWithParam<RefusedImage> {};
-
-TEST_P(RefusedDriver, EndsTheRunWithCannotFindCorrectDriver) {
-  DetectedMode mode(GraphicsAdapter::egaVga);
-  TalvoRun run(mode.test.platform);
-  TitleImages images = builtInTitleImages();
-  auto bad = corrupted(images.drivers[GetParam().index], GetParam().fault);
-  images.drivers[GetParam().index] = bad;
-  EXPECT_EQ(exitCodeOf(run, images), 1);
-  EXPECT_EQ(mode.test.device.transcript(), "CANNOT FIND CORRECT DRIVER\n");
-  EXPECT_EQ(countCalls(mode.recorder, "RegisterBGIfont"), 4);
-  EXPECT_EQ(countCalls(mode.recorder, "RegisterBGIdriver"), static_cast<int>(GetParam().index) + 1);
-  EXPECT_EQ(countCalls(mode.recorder, "InitGraph"), 0);
-  EXPECT_TRUE(mode.test.device.delays().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Images, RefusedDriver,
-                         ::testing::Values(RefusedImage{0, "magic"}, RefusedImage{2, "cut off"},
-                                           RefusedImage{3, "empty"}));
+                         ::testing::Values(RefusedImage{"magic"}, RefusedImage{"cut off"},
+                                           RefusedImage{"empty"}));
 
 }  // namespace
 }  // namespace talvo::testing

@@ -1,5 +1,6 @@
-// The font and driver images: the built-in ones decode to what the title needs, and the
-// checks refuse an image whose header, count or offsets do not fit.
+// The font image and the drivers' modes: the built-in font decodes to what the title needs,
+// the checks refuse an image whose header, count or offsets do not fit, and each driver
+// offers its adapter's mode.
 #include "platform/graphics/graphics_images.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 #include <sstream>
 
 #include "platform/byte_codec.h"
-#include "platform/graphics/driver_image.h"
 #include "platform/graphics/font_image.h"
 #include "platform/graphics/framebuffer_graphics.h"
+#include "platform/graphics/graphics_modes.h"
 #include "tests/support/graphics/capturing_graphics_device.h"
 #include "tools/fonts/jhf_font.h"
 
@@ -19,22 +20,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(BuiltInFonts, HoldTheCharactersFromSpaceToTildeUnderTheirNumbers) {
-  struct Expected {
-    std::span<const std::uint8_t> image;
-    int number;
-  };
-  for (auto [image, number] :
-       {Expected{gothicFontImage(), GothicFont}, Expected{smallFontImage(), SmallFont},
-        Expected{sansSerifFontImage(), SansSerifFont}, Expected{triplexFontImage(), TriplexFont}}) {
-    auto font = decodeFontImage(image);
-    ASSERT_TRUE(font) << "font " << number;
-    EXPECT_EQ(font->number, number);
-    EXPECT_EQ(font->firstCode, 32);
-    EXPECT_EQ(font->glyphs.size(), 96u);
-    EXPECT_LT(font->capTop, font->baseline);
-    ASSERT_NE(font->glyph('T'), nullptr);
-    EXPECT_FALSE(font->glyph('T')->strokes.empty());
-  }
+  auto font = decodeFontImage(triplexFontImage());
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->number, TriplexFont);
+  EXPECT_EQ(font->firstCode, 32);
+  EXPECT_EQ(font->glyphs.size(), 96u);
+  EXPECT_LT(font->capTop, font->baseline);
+  ASSERT_NE(font->glyph('T'), nullptr);
+  EXPECT_FALSE(font->glyph('T')->strokes.empty());
 }
 
 TEST(BuiltInFonts, TriplexCapitalsAre21UnitsHigh) {
@@ -62,24 +55,19 @@ TEST(JhfFont, RefusesALineShorterThanItsCount) {
   EXPECT_FALSE(readJhfFont(font, TriplexFont));
 }
 
-// Same bytes out as in: each built-in image decodes to what encodes back to it exactly.
+// Same bytes out as in: the built-in image decodes to what encodes back to it exactly.
 TEST(BuiltInImages, EncodeBackToTheSameBytes) {
-  for (auto image :
-       {gothicFontImage(), smallFontImage(), sansSerifFontImage(), triplexFontImage()}) {
-    auto font = decodeFontImage(image);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(encodeFontImage(*font), Bytes(image.begin(), image.end())) << font->number;
-  }
-  for (auto image : {attDriverImage(), cgaDriverImage(), egaVgaDriverImage(), hercDriverImage()}) {
-    auto driver = decodeDriverImage(image);
-    ASSERT_TRUE(driver);
-    EXPECT_EQ(encodeDriverImage(*driver), Bytes(image.begin(), image.end())) << driver->name;
-  }
+  auto image = triplexFontImage();
+  auto font = decodeFontImage(image);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(encodeFontImage(*font), Bytes(image.begin(), image.end())) << font->number;
 }
+
+constexpr int kTestFontNumber = 2;  // any number but the built-in font's
 
 StrokedFont smallTestFont() {
   StrokedFont font;
-  font.number = SmallFont;
+  font.number = kTestFontNumber;
   font.firstCode = 65;
   font.capTop = -12;
   font.baseline = 9;
@@ -93,7 +81,7 @@ TEST(FontImage, DecodesWhatWasEncoded) {
   StrokedFont font = smallTestFont();
   auto decoded = decodeFontImage(encodeFontImage(font));
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->number, SmallFont);
+  EXPECT_EQ(decoded->number, kTestFontNumber);
   EXPECT_EQ(decoded->firstCode, 65);
   EXPECT_EQ(decoded->descender, 16);
   ASSERT_EQ(decoded->glyphs.size(), 2u);
@@ -151,60 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
   struct Expected {
-    std::span<const std::uint8_t> image;
     int number;
-    const char* name;
-    std::vector<GraphicsMode> modes;
+    GraphicsMode mode;
   };
-  for (const auto& expected :
-       {Expected{attDriverImage(), kAttDriver, "ATT", {{640, 400, 2, 85, 70}}},
-        Expected{cgaDriverImage(), kCgaDriver, "CGA", {{640, 200, 2, 133, 93}}},
-        Expected{egaVgaDriverImage(),
-                 kEgaVgaDriver,
-                 "EGAVGA",
-                 {{640, 200, 16, 133, 93}, {640, 350, 16, 105, 76}, {640, 480, 16, 58, 58}}},
-        Expected{hercDriverImage(), kHercDriver, "HERC", {{720, 348, 2, 120, 76}}}}) {
-    auto driver = decodeDriverImage(expected.image);
-    ASSERT_TRUE(driver) << expected.name;
-    EXPECT_EQ(driver->number, expected.number);
-    EXPECT_EQ(driver->name, expected.name);
-    EXPECT_EQ(driver->modes, expected.modes);
+  std::vector<Expected> expected{{kEgaVgaDriver, {640, 200, 16, 133, 93}},
+                                 {kHercDriver, {720, 348, 2, 120, 76}}};
+  ASSERT_EQ(kDriverModes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(kDriverModes[i].driver, expected[i].number);
+    EXPECT_EQ(kDriverModes[i].mode, expected[i].mode);
   }
 }
-
-class DriverImageFaults : public ::testing::TestWithParam<ImageFault> {};
-
-TEST_P(DriverImageFaults, AreRefusedByTheLayerWithANegativeResult) {
-  auto builtIn = egaVgaDriverImage();
-  Bytes image(builtIn.begin(), builtIn.end());
-  GetParam().apply(image);
-  EXPECT_FALSE(decodeDriverImage(image));
-  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
-  FramebufferGraphics layer(device);
-  EXPECT_EQ(layer.RegisterBGIdriver(image), graphInvalidDriver);
-  EXPECT_EQ(layer.GraphResult(), graphInvalidDriver);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DriverImageFaults,
-    ::testing::Values(ImageFault{"ShorterThanTheHeader", [](Bytes& b) { b.resize(12); }},
-                      ImageFault{"WrongMagic", [](Bytes& b) { b[0] = 'X'; }},
-                      ImageFault{"NoModes", [](Bytes& b) { b[13] = 0; }},
-                      ImageFault{"CountBeyondTheImage", [](Bytes& b) { b[13] = 4; }},
-                      ImageFault{"CutOff", [](Bytes& b) { b.pop_back(); }},
-                      ImageFault{"ZeroWidth", [](Bytes& b) { b[16] = b[17] = 0; }},
-                      ImageFault{"OddColourCount", [](Bytes& b) { b[20] = 7; }},
-                      ImageFault{"NoTextScale", [](Bytes& b) { b[22] = 0; }}),
-    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
   CapturingGraphicsDevice device(GraphicsAdapter::hercules);
   FramebufferGraphics layer(device);
-  layer.RegisterBGIdriver(egaVgaDriverImage());
-  int driver = Detect, mode = 0;
+  int driver = 2, mode = 0;  // CGA: not a driver of the layer
   layer.InitGraph(driver, mode, "");
-  EXPECT_EQ(driver, graphDriverMissing);
-  EXPECT_EQ(layer.GraphResult(), graphDriverMissing);
+  EXPECT_EQ(driver, graphInvalidDriver);
+  EXPECT_EQ(layer.GraphResult(), graphInvalidDriver);
   EXPECT_EQ(layer.GetMaxX(), 0);
   layer.OutTextXY(10, 10, "TALVO");
   layer.CloseGraph();
@@ -214,12 +167,11 @@ TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
 TEST(GraphicsLayer, InitGraphWithAGivenDriverAndModeUsesThatResolution) {
   CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
   FramebufferGraphics layer(device);
-  layer.RegisterBGIdriver(egaVgaDriverImage());
-  int driver = kEgaVgaDriver, mode = 2;
+  int driver = kHercDriver, mode = 0;
   layer.InitGraph(driver, mode, "");
-  EXPECT_EQ(layer.GetMaxX(), 639);
-  EXPECT_EQ(layer.GetMaxY(), 479);
-  int badMode = 3;
+  EXPECT_EQ(layer.GetMaxX(), 719);
+  EXPECT_EQ(layer.GetMaxY(), 347);
+  int badMode = 1;
   layer.InitGraph(driver, badMode, "");
   EXPECT_EQ(layer.GraphResult(), graphInvalidMode);
   EXPECT_EQ(device.entered, 1);

@@ -26,11 +26,6 @@ int RecordingGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
   return inner_ ? inner_->RegisterBGIfont(image) : 0;
 }
 
-int RecordingGraphics::RegisterBGIdriver(std::span<const std::uint8_t> image) {
-  record("RegisterBGIdriver(" + std::to_string(image.size()) + " bytes)");
-  return inner_ ? inner_->RegisterBGIdriver(image) : 0;
-}
-
 int RecordingGraphics::GraphResult() {
   record("GraphResult()");
   return inner_ ? inner_->GraphResult() : graphOk;

@@ -21,7 +21,6 @@ class RecordingGraphics : public Graphics {
   std::vector<std::string> textCalls() const;
 
   int RegisterBGIfont(std::span<const std::uint8_t> image) override;
-  int RegisterBGIdriver(std::span<const std::uint8_t> image) override;
   int GraphResult() override;
   std::string GraphErrorMsg(int errorCode) override;
   void InitGraph(int& driver, int& mode, const std::string& driverPath) override;
