@@ -75,8 +75,8 @@ class BoardUnderDosbox : public ::testing::Test {
   std::string read(const std::string& name) const {
     return readFileOrEmpty(scratch.pathOf("gt/" + name));
   }
-  void writeGtFiles(const std::vector<Caller>& callers, const RatioConfig& config = kConfig) {
-    write("TALVO.CFG", configFileOf(config));
+  void writeGtFiles(const std::vector<Caller>& callers) const {
+    write("TALVO.CFG", configFileOf(kConfig));
     write("USER.CTL", userFileOf(callers));
   }
 
@@ -163,12 +163,17 @@ TEST_F(BoardUnderDosbox, DISABLED_ChangesThroughAHandleHeldOverTheRunAreKept) {
   EXPECT_EQ(userFile.substr(logonTime, 6), "20:15 ") << "the logon time, written before the run";
   EXPECT_EQ(levelOf(userFile, kOffenderRecord), 'X') << "the run's own change";
   const std::string newCaller = userFileOf({{.name = "NEW CALLER", .level = 'M'}});
-  EXPECT_EQ(userFile.size(), 5 * kUserRecordSize) << "the new caller appended";
+  // Where writes through the held handle went when they are not in USER.CTL.
+  const std::string backup = read("USER.OLX");
+  const std::string inBackup = "; USER.OLX holds " + std::to_string(backup.size()) +
+                               " bytes, the caller's download count " +
+                               std::to_string(filesDownOf(backup, kCallerRecord));
+  EXPECT_EQ(userFile.size(), 5 * kUserRecordSize) << "the new caller appended" << inBackup;
   EXPECT_TRUE(userFile.size() >= 5 * kUserRecordSize &&
               userFile.substr(4 * kUserRecordSize) == newCaller)
       << "the new caller's record";
   EXPECT_EQ(filesDownOf(userFile, kCallerRecord), kBoardsFilesDown)
-      << "the download count, written through the held handle after the run";
+      << "the download count, written through the held handle after the run" << inBackup;
   std::vector<Caller> expected = fourCallers();
   expected[kCallerRecord].time = "20:15";
   expected[kCallerRecord].filesDown = kBoardsFilesDown;
