@@ -8,6 +8,7 @@
 // takes no locks, and keeps the directory's listing, so that a file created since opens only
 // when its name on the disk is spelt in capitals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -64,7 +65,8 @@ std::int16_t filesDownOf(const std::string& userFile, std::size_t record) {
 class BoardUnderDosbox : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kDosbox.empty()) GTEST_SKIP() << "needs Debian's dosbox";
+    if (kDosbox.empty() || ::access(kDosbox.c_str(), X_OK) != 0)
+      GTEST_SKIP() << "needs Debian's dosbox";
     if (kDosPrograms.empty()) GTEST_SKIP() << "needs nasm to assemble the DOS programs";
     std::filesystem::create_directory(gt);
   }

@@ -91,8 +91,8 @@ int waitWithin(pid_t pid, std::chrono::milliseconds deadline) {
 }
 
 // DOSBox as the board runs it, minus what a test has no use for: no window (SDL's dummy
-// video driver), no sound, no devices beyond the disk. Names in the mounts are quoted, as a
-// scratch directory's path may hold anything.
+// video driver), no sound, no devices beyond the disk. The mounted paths are quoted, so that
+// a temporary directory with spaces in its path still mounts.
 std::string configuration(const std::string& gtDirectory, const std::string& program) {
   std::ostringstream text;
   text << "[sdl]\nfullscreen=false\noutput=surface\n"
@@ -136,6 +136,7 @@ DosboxBoard::DosboxBoard(const std::string& workDirectory, const std::string& gt
                 .environment = {
                     {"HOME", home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}});
   reaped_ = pid_ < 0;
+  if (pid_ < 0) startError_ = std::strerror(errno);
 }
 
 DosboxBoard::~DosboxBoard() {
@@ -176,6 +177,7 @@ bool DosboxBoard::waitUntilEnded(std::chrono::milliseconds deadline) {
 
 std::string DosboxBoard::diagnosis() const {
   std::ostringstream text;
+  if (!startError_.empty()) text << "DOSBox did not start: " << startError_ << "\n";
   text << "files in the GT directory:";
   for (const auto& entry : std::filesystem::directory_iterator(gtDirectory_))
     text << " " << entry.path().filename().string();

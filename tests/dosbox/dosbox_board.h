@@ -48,7 +48,7 @@ class DosboxBoard {
 
  private:
   bool ended();
-  std::string gtDirectory_, logPath_;
+  std::string gtDirectory_, logPath_, startError_;
   pid_t pid_ = -1;
   bool reaped_ = false;
 };
