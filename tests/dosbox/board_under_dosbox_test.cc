@@ -202,15 +202,24 @@ TEST_F(BoardUnderDosbox, DISABLED_ChangesOfNodesOpeningTheFileDuringTheRunAreKep
   const std::size_t writes = std::uint8_t(reported[0]) | std::uint8_t(reported[1]) << 8;
   RecordProperty("boardWrites", int(writes));
   EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
-  std::vector<Caller> lowered = callers;
-  for (Caller& caller : lowered)
+  const std::string userFile = read("USER.CTL");
+  ASSERT_EQ(userFile.size(), kRecords * kUserRecordSize);
+  std::size_t lost = 0, lowered = 0;
+  for (std::size_t k = 1; k <= writes; ++k)
+    lost += userFile.compare(k * kUserRecordSize + kFieldOffset, 2,
+                             std::string{char(k & 0xFF), char(k >> 8)}) != 0;
+  for (std::size_t i = 0; i < kRecords; ++i) lowered += levelOf(userFile, i) == 'X';
+  EXPECT_EQ(lost, 0u) << "writes of the board lost, of " << writes;
+  EXPECT_EQ(lowered, kRecords / 10) << "offenders lowered";
+  std::vector<Caller> afterTheRun = callers;
+  for (Caller& caller : afterTheRun)
     if (caller.filesDown == 40) caller.level = 'X';
-  std::string expected = userFileOf(lowered);
+  std::string expected = userFileOf(afterTheRun);
   for (std::size_t k = 1; k <= writes; ++k) {
     expected[k * kUserRecordSize + kFieldOffset] = char(k & 0xFF);
     expected[k * kUserRecordSize + kFieldOffset + 1] = char(k >> 8);
   }
-  EXPECT_TRUE(sameBytes(read("USER.CTL"), expected)) << writes << " writes by the board";
+  EXPECT_TRUE(sameBytes(userFile, expected)) << writes << " writes by the board";
 }
 
 }  // namespace
