@@ -153,9 +153,9 @@ TEST_F(FilesOfTheRun, DISABLED_BulletinsOpenForTheBoard) {
 // run: it stamped the caller's logon time (on the disk before the run), appended a new
 // caller (still in DOSBox's buffer during the run) and, after the run, writes the caller's
 // download count through the same handle. All three must be in USER.CTL, beside the run's
-// own change. Waits for talvo to write levels in place: while it replaces USER.CTL by a
-// rename, the held handle still writes to the old file, now USER.OLX, so the new caller and
-// the download count are lost from USER.CTL.
+// own change. Waits for talvo to write levels in place: while it renames a new file to
+// USER.CTL, the held handle still writes to the old file, now USER.OLX, so the new caller
+// and the download count are lost from USER.CTL.
 TEST_F(BoardUnderDosbox, DISABLED_ChangesThroughAHandleHeldOverTheRunAreKept) {
   writeGtFiles(fourCallers());
   ASSERT_NO_FATAL_FAILURE(runTalvoBeside("HOLDER.COM"));
