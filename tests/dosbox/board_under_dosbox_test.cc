@@ -1,0 +1,226 @@
+// GT under DOSBox, as sysops run it, while talvo runs on the same directory: small DOS
+// programs of ours play the board (see the .asm files beside this one), and every change
+// they make must be in USER.CTL afterwards, and every file a run writes must open for them.
+//
+// What DOSBox does that a board on Linux would not: it keeps a DOS program's file open on
+// the Linux side for as long as the program holds its handle, hands a DOS write on to the
+// file only at that handle's next seek, read or close, serves re-reads from its own buffer,
+// takes no locks, and keeps the directory's listing, so that a file created since opens only
+// when its name on the disk is spelt in capitals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ratio_config.h"
+#include "enforcer/user_record.h"
+#include "tests/dosbox/dosbox_board.h"
+#include "tests/support/files/scratch_directory.h"
+#include "tests/support/gt_files.h"
+
+namespace talvo::testing {
+namespace {
+
+// Files, ratio 1:5 after ten free files, skip level B, offenders lowered to X, bulletins on.
+constexpr RatioConfig kConfig{.ratioBasis = 'F',
+                              .freeAllowance = 10,
+                              .ratioFactor = 5,
+                              .autoDowngrade = 1,
+                              .createBulletin = 1,
+                              .offenderLevel = 'X',
+                              .autoUpgrade = 0,
+                              .downgradeLevel = 'X',
+                              .reinstateLevel = 'M',
+                              .exemptLevel = 'B'};
+
+// The record the HOLDER and CALLER programs work on (CALLER_RECORD in their .asm files),
+// counted from 0, and the board's writes to it.
+constexpr std::size_t kCallerRecord = 1;
+constexpr std::int16_t kBoardsFilesDown = 4321;  // filesDownloaded they write
+constexpr std::size_t kOffenderRecord = 2;
+
+// A sysop, the caller the board works on, who keeps to the ratio until the board counts
+// 4321 downloads, an offender, and a caller who has not downloaded yet.
+std::vector<Caller> fourCallers() {
+  return {{.name = "SYSOP", .level = 'A', .filesDown = 500},
+          {.name = "CALLER ON LINE", .level = 'M', .filesUp = 4, .filesDown = 12},
+          {.name = "HEAVY DOWNLOADER", .level = 'M', .filesUp = 1, .filesDown = 40},
+          {.name = "QUIET CALLER", .level = 'M'}};
+}
+
+std::uint8_t levelOf(const std::string& userFile, std::size_t record) {
+  const std::size_t at = record * kUserRecordSize + kAccessLevelOffset;
+  return at < userFile.size() ? std::uint8_t(userFile[at]) : 0;
+}
+
+std::int16_t filesDownOf(const std::string& userFile, std::size_t record) {
+  const std::size_t at = record * kUserRecordSize + 148;
+  if (at + 2 > userFile.size()) return -1;
+  return std::int16_t(std::uint8_t(userFile[at]) | std::uint8_t(userFile[at + 1]) << 8);
+}
+
+class BoardUnderDosbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kDosbox.empty() || ::access(kDosbox.c_str(), X_OK) != 0)
+      GTEST_SKIP() << "needs Debian's dosbox";
+    if (kDosPrograms.empty()) GTEST_SKIP() << "needs nasm to assemble the DOS programs";
+    std::filesystem::create_directory(gt);
+  }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    scratch.writeFile("gt/" + name, bytes);
+  }
+  std::string read(const std::string& name) const {
+    return readFileOrEmpty(scratch.pathOf("gt/" + name));
+  }
+  void writeGtFiles(const std::vector<Caller>& callers) const {
+    write("TALVO.CFG", configFileOf(kConfig));
+    write("USER.CTL", userFileOf(callers));
+  }
+
+  // The DOS program under DOSBox until it is ready, then talvo's run, then GO.FLG, then the
+  // end of the DOS program: its report (DONE.FLG) goes to reported.
+  void runTalvoBeside(const std::string& program) {
+    DosboxBoard board(scratch.path(), gt, program);
+    ASSERT_TRUE(board.waitFor("READY.FLG")) << program << " not ready: " << board.diagnosis();
+    talvo = runTalvoWithin(gt);
+    board.signal("GO.FLG");
+    ASSERT_TRUE(board.waitUntilEnded()) << program << " did not end: " << board.diagnosis();
+    ASSERT_TRUE(std::filesystem::exists(gt + "/DONE.FLG"))
+        << program << " did not finish: " << board.diagnosis();
+    reported = read("DONE.FLG");
+  }
+
+  ScratchDirectory scratch;
+  const std::string gt = scratch.pathOf("gt");
+  TalvoOutcome talvo;
+  std::string reported;
+};
+
+// The board wrote a caller's downloads and closed the file before the run: talvo judges the
+// caller by them, and the board, opening the file again afterwards, reads the lowered level.
+TEST_F(BoardUnderDosbox, SeesTheLevelTheRunGaveForItsOwnChangeBeforeTheRun) {
+  writeGtFiles(fourCallers());
+  ASSERT_NO_FATAL_FAILURE(runTalvoBeside("CALLER.COM"));
+  EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
+  std::vector<Caller> expected = fourCallers();
+  expected[kCallerRecord].filesDown = kBoardsFilesDown;
+  expected[kCallerRecord].level = 'X';
+  expected[kOffenderRecord].level = 'X';
+  EXPECT_TRUE(sameBytes(read("USER.CTL"), userFileOf(expected)));
+  EXPECT_EQ(reported, "X") << "the level the board read after the run";
+}
+
+// LISTER lists the directory before the run and opens the files the run wrote after it;
+// DONE.FLG holds Y or N for TALVO.BBS, TALVO.CBS, TALVO.RPT and EXTALVO.RPT, in that order.
+class FilesOfTheRun : public BoardUnderDosbox {
+ protected:
+  void SetUp() override {
+    BoardUnderDosbox::SetUp();
+    if (IsSkipped()) return;
+    writeGtFiles(fourCallers());
+    ASSERT_NO_FATAL_FAILURE(runTalvoBeside("LISTER.COM"));
+    ASSERT_EQ(talvo.exitCode, 0) << talvo.output;
+    ASSERT_EQ(reported.size(), 4u);
+  }
+  bool opened(const std::string& name) const {
+    const std::vector<std::string> names{"TALVO.BBS", "TALVO.CBS", "TALVO.RPT", "EXTALVO.RPT"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return reported[i] == 'Y';
+    ADD_FAILURE() << "LISTER does not try " << name;
+    return false;
+  }
+};
+
+TEST_F(FilesOfTheRun, ReportsOpenForTheBoard) {
+  EXPECT_TRUE(opened("TALVO.RPT")) << reported;
+  EXPECT_TRUE(opened("EXTALVO.RPT")) << reported;
+}
+
+// Waits for talvo to create the bulletin files under names in capitals: created as
+// "TALVO.bbs" and "TALVO.cbs", names DOSBox did not list, they do not open as TALVO.BBS and
+// TALVO.CBS, and the board cannot show the bulletin.
+TEST_F(FilesOfTheRun, DISABLED_BulletinsOpenForTheBoard) {
+  EXPECT_TRUE(opened("TALVO.BBS")) << reported;
+  EXPECT_TRUE(opened("TALVO.CBS")) << reported;
+}
+
+// HOLDER, GT with a caller on line, opened USER.CTL before the run and holds it over the
+// run: it stamped the caller's logon time (on the disk before the run), appended a new
+// caller (still in DOSBox's buffer during the run) and, after the run, writes the caller's
+// download count through the same handle. All three must be in USER.CTL, beside the run's
+// own change. Waits for talvo to write levels in place: while it renames a new file to
+// USER.CTL, the held handle still writes to the old file, now USER.OLX, so the new caller
+// and the download count are lost from USER.CTL.
+TEST_F(BoardUnderDosbox, DISABLED_ChangesThroughAHandleHeldOverTheRunAreKept) {
+  writeGtFiles(fourCallers());
+  ASSERT_NO_FATAL_FAILURE(runTalvoBeside("HOLDER.COM"));
+  EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
+  const std::string userFile = read("USER.CTL");
+  const std::size_t logonTime = kCallerRecord * kUserRecordSize + 56;  // lastLogonTime
+  EXPECT_EQ(userFile.substr(logonTime, 6), "20:15 ") << "the logon time, written before the run";
+  EXPECT_EQ(levelOf(userFile, kOffenderRecord), 'X') << "the run's own change";
+  const std::string newCaller = userFileOf({{.name = "NEW CALLER", .level = 'M'}});
+  // Where writes through the held handle went when they are not in USER.CTL.
+  const std::string backup = read("USER.OLX");
+  const std::string inBackup = "; USER.OLX holds " + std::to_string(backup.size()) +
+                               " bytes, the caller's download count " +
+                               std::to_string(filesDownOf(backup, kCallerRecord));
+  EXPECT_EQ(userFile.size(), 5 * kUserRecordSize) << "the new caller appended" << inBackup;
+  EXPECT_TRUE(userFile.size() >= 5 * kUserRecordSize &&
+              userFile.substr(4 * kUserRecordSize) == newCaller)
+      << "the new caller's record";
+  EXPECT_EQ(filesDownOf(userFile, kCallerRecord), kBoardsFilesDown)
+      << "the download count, written through the held handle after the run" << inBackup;
+  std::vector<Caller> expected = fourCallers();
+  expected[kCallerRecord].time = "20:15";
+  expected[kCallerRecord].filesDown = kBoardsFilesDown;
+  expected[kOffenderRecord].level = 'X';
+  EXPECT_TRUE(sameBytes(userFile, userFileOf(expected) + newCaller));
+}
+
+// OPENER, GT's other nodes, opens USER.CTL by name, writes and closes it again and again all
+// through the run: write k puts the count k into record k (OPENER.ASM's FIELD_OFFSET), and
+// DONE.FLG says how many writes there were. Every write must be in USER.CTL afterwards, and
+// the run must still lower the offenders and end well. Waits for talvo to write levels in
+// place: while it sweeps into a new file and swaps it in, a change during the sweep makes it
+// sweep again, and a board that keeps writing makes it give up with exit code 76 and lower
+// nobody.
+TEST_F(BoardUnderDosbox, DISABLED_ChangesOfNodesOpeningTheFileDuringTheRunAreKept) {
+  constexpr std::size_t kRecords = 20000;  // one more than OPENER writes
+  constexpr std::size_t kFieldOffset = 62;
+  std::vector<Caller> callers(kRecords, Caller{.name = "QUIET CALLER", .level = 'M'});
+  for (std::size_t i = 3; i < kRecords; i += 10)
+    callers[i] = {.name = "HEAVY DOWNLOADER", .level = 'M', .filesUp = 1, .filesDown = 40};
+  writeGtFiles(callers);
+  ASSERT_NO_FATAL_FAILURE(runTalvoBeside("OPENER.COM"));
+  ASSERT_EQ(reported.size(), 2u);
+  const std::size_t writes = std::uint8_t(reported[0]) | std::uint8_t(reported[1]) << 8;
+  RecordProperty("boardWrites", int(writes));
+  EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
+  const std::string userFile = read("USER.CTL");
+  ASSERT_EQ(userFile.size(), kRecords * kUserRecordSize);
+  std::size_t lost = 0, lowered = 0;
+  for (std::size_t k = 1; k <= writes; ++k)
+    lost += userFile.compare(k * kUserRecordSize + kFieldOffset, 2,
+                             std::string{char(k & 0xFF), char(k >> 8)}) != 0;
+  for (std::size_t i = 0; i < kRecords; ++i) lowered += levelOf(userFile, i) == 'X';
+  EXPECT_EQ(lost, 0u) << "writes of the board lost, of " << writes;
+  EXPECT_EQ(lowered, kRecords / 10) << "offenders lowered";
+  std::vector<Caller> afterTheRun = callers;
+  for (Caller& caller : afterTheRun)
+    if (caller.filesDown == 40) caller.level = 'X';
+  std::string expected = userFileOf(afterTheRun);
+  for (std::size_t k = 1; k <= writes; ++k) {
+    expected[k * kUserRecordSize + kFieldOffset] = char(k & 0xFF);
+    expected[k * kUserRecordSize + kFieldOffset + 1] = char(k >> 8);
+  }
+  EXPECT_TRUE(sameBytes(userFile, expected)) << writes << " writes by the board";
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -1,0 +1,208 @@
+#include "tests/dosbox/dosbox_board.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fake_clock.h"
+
+extern char** environ;
+
+namespace talvo::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPollPause = 5ms;  // between two looks at what the other side did
+
+struct Spawn {
+  std::vector<std::string> arguments;
+  std::string directory;
+  std::string outputPath;                               // standard output and error
+  std::map<std::string, std::string> environment = {};  // on top of the test's own
+};
+
+// The program in a process group of its own, so that a kill reaches all it started.
+pid_t spawn(const Spawn& start) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : start.environment) variables[name] = value;
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (std::string& text : texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = start.arguments;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, start.outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, start.directory.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = -1;
+  if (int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+      error != 0) {
+    errno = error;
+    pid = -1;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit code once the process ended within the deadline (-1 when a signal ended it);
+// otherwise its group is killed and the result is -2.
+int waitWithin(pid_t pid, std::chrono::milliseconds deadline) {
+  const auto giveUp = Clock::now() + deadline;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > giveUp) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// DOSBox as the board runs it, minus what a test has no use for: no window (SDL's dummy
+// video driver), no sound, no devices beyond the disk. The mounted paths are quoted, so that
+// a temporary directory with spaces in its path still mounts.
+std::string configuration(const std::string& gtDirectory, const std::string& program) {
+  std::ostringstream text;
+  text << "[sdl]\nfullscreen=false\noutput=surface\n"
+       << "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
+       << "[cpu]\ncore=normal\ncycles=max\n"
+       << "[mixer]\nnosound=true\n"
+       << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+       << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
+       << "[midi]\nmpu401=none\nmididevice=none\n"
+       << "[joystick]\njoysticktype=none\n"
+       << "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+       << "[dos]\nxms=false\nems=false\numb=false\n"
+       << "[autoexec]\n"
+       << "mount c \"" << gtDirectory << "\"\n"
+       << "mount d \"" << kDosPrograms << "\"\n"
+       << "c:\n"
+       << "d:\\" << program << "\n"
+       << "exit\n";
+  return text.str();
+}
+
+}  // namespace
+
+std::string readFileOrEmpty(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+DosboxBoard::DosboxBoard(const std::string& workDirectory, const std::string& gtDirectory,
+                         const std::string& program)
+    : gtDirectory_(gtDirectory), logPath_(workDirectory + "/dosbox.log") {
+  const std::string home = workDirectory + "/home";  // DOSBox may keep its own files there
+  std::filesystem::create_directories(home);
+  const std::string configPath = workDirectory + "/dosbox.conf";
+  std::ofstream(configPath) << configuration(gtDirectory, program);
+  pid_ = spawn({.arguments = {kDosbox, "-conf", configPath},
+                .directory = workDirectory,
+                .outputPath = logPath_,
+                .environment = {
+                    {"HOME", home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}});
+  reaped_ = pid_ < 0;
+  if (pid_ < 0) startError_ = std::strerror(errno);
+}
+
+DosboxBoard::~DosboxBoard() {
+  if (reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool DosboxBoard::ended() {
+  if (!reaped_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
+  return reaped_;
+}
+
+bool DosboxBoard::waitFor(const std::string& marker, std::chrono::milliseconds deadline) {
+  const auto giveUp = Clock::now() + deadline;
+  const std::string path = gtDirectory_ + "/" + marker;
+  while (Clock::now() < giveUp) {
+    const bool gone = ended();  // looked at first: what DOSBox did before it ended counts
+    if (std::filesystem::exists(path)) return true;
+    if (gone) return false;
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return false;
+}
+
+void DosboxBoard::signal(const std::string& marker) const {
+  std::ofstream(gtDirectory_ + "/" + marker);
+}
+
+bool DosboxBoard::waitUntilEnded(std::chrono::milliseconds deadline) {
+  const auto giveUp = Clock::now() + deadline;
+  while (!ended()) {
+    if (Clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return true;
+}
+
+std::string DosboxBoard::diagnosis() const {
+  std::ostringstream text;
+  if (!startError_.empty()) text << "DOSBox did not start: " << startError_ << "\n";
+  text << "files in the GT directory:";
+  for (const auto& entry : std::filesystem::directory_iterator(gtDirectory_))
+    text << " " << entry.path().filename().string();
+  const std::string failed = readFileOrEmpty(gtDirectory_ + "/FAILED.FLG");
+  if (failed.size() == 2)
+    text << "\nthe DOS program failed, code "
+         << std::uint8_t(failed[0]) + 256 * std::uint8_t(failed[1]);
+  if (std::filesystem::exists(gtDirectory_ + "/TIMEOUT.FLG"))
+    text << "\nthe DOS program gave up waiting";
+  text << "\nDOSBox's log:\n" << readFileOrEmpty(logPath_);
+  return text.str();
+}
+
+TalvoOutcome runTalvoWithin(const std::string& directory, std::chrono::milliseconds deadline) {
+  FakeClock clock("x1000");
+  const std::string outputPath = directory + "/../talvo-output";
+  const pid_t pid = spawn({.arguments = {TALVO_BINARY},
+                           .directory = directory,
+                           .outputPath = outputPath,
+                           .environment = clock.environment()});
+  if (pid < 0) return {-3, std::string("cannot start talvo: ") + std::strerror(errno)};
+  TalvoOutcome outcome;
+  outcome.exitCode = waitWithin(pid, deadline);
+  outcome.output = readFileOrEmpty(outputPath);
+  return outcome;
+}
+
+}  // namespace talvo::testing
