@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ratio_config.h"
-#include "enforcer/user_record.h"
+#include "rules/ratio_config.h"
+#include "rules/user_record.h"
 #include "tests/dosbox/dosbox_board.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
@@ -153,10 +153,9 @@ TEST_F(FilesOfTheRun, DISABLED_BulletinsOpenForTheBoard) {
 // run: it stamped the caller's logon time (on the disk before the run), appended a new
 // caller (still in DOSBox's buffer during the run) and, after the run, writes the caller's
 // download count through the same handle. All three must be in USER.CTL, beside the run's
-// own change. Waits for talvo to write levels in place: while it renames a new file to
-// USER.CTL, the held handle still writes to the old file, now USER.OLX, so the new caller
-// and the download count are lost from USER.CTL.
-TEST_F(BoardUnderDosbox, DISABLED_ChangesThroughAHandleHeldOverTheRunAreKept) {
+// own change: the run writes level bytes into the file the handle holds, never a new file
+// in its place.
+TEST_F(BoardUnderDosbox, ChangesThroughAHandleHeldOverTheRunAreKept) {
   writeGtFiles(fourCallers());
   ASSERT_NO_FATAL_FAILURE(runTalvoBeside("HOLDER.COM"));
   EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
@@ -186,11 +185,8 @@ TEST_F(BoardUnderDosbox, DISABLED_ChangesThroughAHandleHeldOverTheRunAreKept) {
 // OPENER, GT's other nodes, opens USER.CTL by name, writes and closes it again and again all
 // through the run: write k puts the count k into record k (OPENER.ASM's FIELD_OFFSET), and
 // DONE.FLG says how many writes there were. Every write must be in USER.CTL afterwards, and
-// the run must still lower the offenders and end well. Waits for talvo to write levels in
-// place: while it sweeps into a new file and swaps it in, a change during the sweep makes it
-// sweep again, and a board that keeps writing makes it give up with exit code 76 and lower
-// nobody.
-TEST_F(BoardUnderDosbox, DISABLED_ChangesOfNodesOpeningTheFileDuringTheRunAreKept) {
+// the run must still lower the offenders and end well.
+TEST_F(BoardUnderDosbox, ChangesOfNodesOpeningTheFileDuringTheRunAreKept) {
   constexpr std::size_t kRecords = 20000;  // one more than OPENER writes
   constexpr std::size_t kFieldOffset = 62;
   std::vector<Caller> callers(kRecords, Caller{.name = "QUIET CALLER", .level = 'M'});
