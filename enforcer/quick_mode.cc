@@ -11,6 +11,7 @@
 #include "platform/program_end.h"
 #include "rules/caller_line.h"
 #include "rules/ratio_rules.h"
+#include "rules/text_builder.h"
 
 namespace talvo {
 
@@ -81,8 +82,8 @@ void changeCallerLevel(TalvoRun& run, std::uint64_t recordNumber, std::uint8_t l
 void lowerOffender(TalvoRun& run, const CallerName& callerName) {
   const std::uint64_t recordNumber = run.userFile.positionInRecords();
   changeCallerLevel(run, recordNumber, run.config.offenderLevel);
-  run.console.writeLine(std::string(textOf(run.workingCopy.userName)) + "    " +
-                        std::string(textOf(callerName)) + " record # " +
+  run.console.writeLine(shownText(textOf(run.workingCopy.userName)) + "    " +
+                        shownText(textOf(callerName)) + " record # " +
                         std::to_string(recordNumber));
 }
 
@@ -102,7 +103,7 @@ void checkCaller(TalvoRun& run) {
   dropFile.close();
   run.results.clearFlags();
   if (!findCaller(run, callerName)) return;
-  run.console.writeLine("CHECKING RATIO ON :" + std::string(textOf(callerName)));
+  run.console.writeLine("CHECKING RATIO ON :" + shownText(textOf(callerName)));
   applyRatioRules(run.config, run.workingCopy, run.results);
   if (run.results.isOffender) lowerOffender(run, callerName);
   if (run.results.isReinstated) raiseReinstated(run);

@@ -15,10 +15,10 @@ static_assert(sizeof kEntryRule - 1 == 46);
 // Room for the longest entry: seven lines of at most 70 bytes and an 11-digit ratio.
 constexpr std::size_t kEntryRoom = 7 * 70 + 11;
 
-// The five lines that both entries show of the caller: name (all 31 bytes, padding and NUL
-// bytes included), last logon, level, uploads, downloads.
+// The five lines that both entries show of the caller: name (all 31 bytes, NUL padding
+// included, control bytes shown as spaces), last logon, level, uploads, downloads.
 void putCallerLines(TextBuilder& b, const UserRecord& r) {
-  b.put("   This record :").put(r.userName).put("\r\n");
+  b.put("   This record :").putShown(r.userName).put("\r\n");
   b.put("   Last logon  : ").put(r.lastLogonDate).put(" at ").put(r.lastLogonTime).put("\r\n");
   b.put("   Access level ").put(char(r.accessLevel)).put("\r\n");
   b.put("   Kilobytes uploaded ").number(r.kbUploaded).put(" in ").number(r.filesUploaded);

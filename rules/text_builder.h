@@ -12,6 +12,19 @@
 
 namespace talvo {
 
+// A byte of a caller's text as it is shown: control bytes but NUL become spaces.
+inline char shownByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte != 0 && byte < 0x20) || byte == 0x7F ? ' ' : c;
+}
+
+// A caller's text with shownByte applied to every byte.
+inline std::string shownText(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) c = shownByte(c);
+  return shown;
+}
+
 class TextBuilder {
  public:
   // Takes room for at most most more bytes; the string is cut to what was put when the
@@ -34,6 +47,13 @@ class TextBuilder {
   TextBuilder& put(const std::array<char, N>& field) {
     std::memcpy(at_, field.data(), N);
     at_ += N;
+    return *this;
+  }
+  // A caller's text as a terminal may safely show it: every control byte but NUL (GT's
+  // padding) becomes a space, so that no name can move a cursor or start an escape sequence.
+  template <std::size_t N>
+  TextBuilder& putShown(const std::array<char, N>& field) {
+    for (char c : field) *at_++ = shownByte(c);
     return *this;
   }
   TextBuilder& put(std::string_view text) {

@@ -254,6 +254,18 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
   EXPECT_EQ(p.device.elapsedMilliseconds(), 0);
 }
 
+// The caller's name is shown on the board's console: an escape sequence in it arrives as
+// spaces and text, never as a command to the terminal.
+TEST_F(QuickMode, ControlBytesOfTheNameAreShownAsSpaces) {
+  p.directory.writeFile("TALVO.CFG", configFileOf(kEverythingOn));
+  dropFile("F JOHN\x1b[2J SMITH\r\n");
+  users(joined({offender("JOHN\x1b[2J SMITH")}));
+  EXPECT_EQ(run(), 0);
+  const std::string& transcript = p.device.transcript();
+  EXPECT_EQ(transcript.find('\x1b'), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("CHECKING RATIO ON :JOHN [2J SMITH"), std::string::npos) << transcript;
+}
+
 TEST_F(QuickMode, RaisingShowsUpgradingBeforeTheWrite) {
   p.directory.writeFile("TALVO.CFG", configFileOf(kEverythingOn));
   dropFile("K JOHN SMITH\r\n");

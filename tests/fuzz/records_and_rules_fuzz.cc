@@ -12,6 +12,7 @@
 #include "rules/ratio_config.h"
 #include "rules/ratio_rules.h"
 #include "rules/report_entries.h"
+#include "rules/text_builder.h"
 #include "rules/user_record.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/rules_text.h"
@@ -84,10 +85,16 @@ void checkLines(std::string_view text, std::size_t lines, const char* what) {
   require(found == lines && text.ends_with("\r\n"), what);
 }
 
-// The first three lines of an entry: the caller's name, logon date and time, and level,
-// written as they are stored (they may hold any byte, line ends included).
+// The first three lines of an entry: the caller's name (its control bytes but NUL shown as
+// spaces), logon date and time, and level, written as they are stored (they may hold any
+// byte, line ends included).
 std::string callerTextLines(const UserRecord& r) {
-  return "   This record :" + std::string(textOf(r.userName)) +
+  const std::string name = shownText(textOf(r.userName));
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    require(byte == 0 || !isControl(byte), "no control byte of a name but NUL reaches a report");
+  }
+  return "   This record :" + name +
          "\r\n   Last logon  : " + std::string(textOf(r.lastLogonDate)) + " at " +
          std::string(textOf(r.lastLogonTime)) + "\r\n   Access level " + char(r.accessLevel) +
          "\r\n";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/gt_files.h"
@@ -53,6 +54,18 @@ TEST(OffenderEntry, SevenLinesWithTheRatio) {
                 "   Kilobytes downloaded 4800 in 12 files\r\n"
                 "   USER'S RATIO IS 1:6\r\n"
                 "______________________________________________\r\n");
+}
+
+// A name is the caller's own text: its control bytes reach the report, which sysops read in
+// a terminal, as spaces; GT's NUL padding stays as it is.
+TEST(OffenderEntry, ControlBytesOfTheNameAreShownAsSpaces) {
+  UserRecord r = caller();
+  const std::string name = "BOB\x1b[2J\x07\x7f\rX";
+  std::copy(name.begin(), name.end(), r.userName.begin());
+  const std::string entry = offenderEntry(r, ratio(6));
+  const std::string shownName = "BOB [2J   X" + std::string(31 - name.size(), '\0');
+  EXPECT_EQ(entry.substr(0, 16 + 31 + 2), "   This record :" + shownName + "\r\n");
+  EXPECT_NE(reinstatedEntry(r, ratio(6)).find(shownName), std::string::npos);
 }
 
 TEST(OffenderEntry, WithoutUploadsTheRatioCannotBeComputed) {
