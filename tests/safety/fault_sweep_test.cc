@@ -1,12 +1,15 @@
 // Every file operation of a batch run, a quick run and a save, made to fail in turn: once
 // (a passing fault) and from there on (a disk that has gone away). Each time the work ends
-// non-zero with its line, and the guarded file is the old one or the new one, never torn or
-// missing.
+// non-zero with its line; the guarded file, and every other file the work replaces, is the
+// old one or the new one, never torn or missing; and the work done again leaves no
+// temporary file behind.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/test_platform.h"
@@ -17,10 +20,22 @@ namespace {
 struct Outcome {
   int exitCode = 0;
   std::string transcript;
-  std::string guarded;  // the guarded file's bytes, "(absent)" when missing
+  std::string guarded;                        // the guarded file's bytes, "(absent)" when missing
+  std::map<std::string, std::string> others;  // the other files that must be whole
   std::size_t calls = 0;
   std::vector<std::string> log;
+  std::vector<std::string> temporariesAfterTheNextRun;
 };
+
+// The work done again, without a fault, on what the failed work left.
+std::vector<std::string> temporariesAfterTheNextRun(const Scenario& scenario,
+                                                    const ScratchDirectory& left) {
+  TestPlatform next(scenario.parameters);
+  for (const std::string& name : left.names()) next.directory.writeFile(name, left.readFile(name));
+  next.platform.environment = scenario.environment(next.directory);
+  scenario.run(next.platform, next.device);
+  return temporaryNames(next.directory);
+}
 
 Outcome runWithFault(const Scenario& scenario, std::optional<std::size_t> index, bool fromThereOn) {
   TestPlatform test(scenario.parameters);
@@ -33,8 +48,11 @@ Outcome runWithFault(const Scenario& scenario, std::optional<std::size_t> index,
   outcome.guarded = test.directory.exists(scenario.guardedFile)
                         ? test.directory.readFile(scenario.guardedFile)
                         : std::string("(absent)");
+  outcome.others = contentsOf(test.directory, scenario.alsoWhole);
   outcome.calls = test.files.callCount();
   outcome.log = test.files.logLines();
+  if (index)
+    outcome.temporariesAfterTheNextRun = temporariesAfterTheNextRun(scenario, test.directory);
   return outcome;
 }
 
@@ -56,6 +74,12 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {};
 TEST_P(FaultSweep, EveryFailingOperationEndsNonZeroAndLeavesTheFileOldOrNew) {
   const Scenario& scenario = GetParam();
   const Outcome clean = runWithFault(scenario, std::nullopt, false);
+  Outcome before;
+  {
+    TestPlatform untouched(scenario.parameters);
+    scenario.prepare(untouched.directory);
+    before.others = contentsOf(untouched.directory, scenario.alsoWhole);
+  }
   ASSERT_EQ(clean.exitCode, 0) << clean.transcript;
   ASSERT_EQ(clean.guarded, scenario.after);
   // The last call releases the directory's lock as the program ends; nothing depends on it.
@@ -70,6 +94,10 @@ TEST_P(FaultSweep, EveryFailingOperationEndsNonZeroAndLeavesTheFileOldOrNew) {
       EXPECT_TRUE(faulty.guarded == scenario.before || faulty.guarded == scenario.after)
           << where << ": " << scenario.guardedFile << " is neither the old nor the new file ("
           << faulty.guarded.size() << " bytes)";
+      for (const auto& [name, bytes] : faulty.others)
+        EXPECT_TRUE(bytes == before.others.at(name) || bytes == clean.others.at(name))
+            << where << ": " << name << " is neither the old nor the new file";
+      EXPECT_EQ(faulty.temporariesAfterTheNextRun, std::vector<std::string>{}) << where;
     }
   }
 }

@@ -2,13 +2,15 @@
 // that call (every call from there on fails), then everything not yet flushed to the disk
 // is thrown away - bytes written since a file's last flush, names made, renamed, linked or
 // erased since the directory's last flush - and the machine "reboots" into what is left.
-// The guarded file is there and is the old or the new one; and the work, done again on the
-// rebooted directory, completes.
+// The guarded file is there and is the old or the new one, as is every other file the work
+// replaces; and the work, done again on the rebooted directory, completes and leaves no
+// temporary file behind.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/files/durability_tracking_files.h"
@@ -35,13 +37,19 @@ Crash runUntilPowerLoss(const Scenario& scenario, std::optional<std::size_t> at)
 
 // The rebooted directory, holding what the crash left, and the work done on it again.
 int runAfterReboot(const Scenario& scenario, const std::map<std::string, std::string>& files,
-                   std::string& guarded) {
+                   std::string& guarded, std::vector<std::string>& temporaries) {
   TestPlatform test(scenario.parameters);
   for (const auto& [name, bytes] : files) test.directory.writeFile(name, bytes);
   test.platform.environment = scenario.environment(test.directory);
   int exitCode = scenario.run(test.platform, test.device);
   guarded = test.directory.readFile(scenario.guardedFile);
+  temporaries = temporaryNames(test.directory);
   return exitCode;
+}
+
+std::string fileIn(const std::map<std::string, std::string>& disk, const std::string& name) {
+  auto found = disk.find(name);
+  return found == disk.end() ? std::string(kAbsent) : found->second;
 }
 
 class PowerLoss : public ::testing::TestWithParam<Scenario> {};
@@ -51,6 +59,9 @@ TEST_P(PowerLoss, AtEveryStepLeavesTheFileOldOrNewAndTheWorkCanBeDoneAgain) {
   const Crash complete = runUntilPowerLoss(scenario, std::nullopt);
   ASSERT_EQ(complete.disk.at(scenario.guardedFile), scenario.after)
       << "a completed run is on the disk";
+  TestPlatform untouched(scenario.parameters);
+  scenario.prepare(untouched.directory);
+  const auto before = contentsOf(untouched.directory, scenario.alsoWhole);
   for (std::size_t at = 0; at < complete.calls; ++at) {
     const Crash crash = runUntilPowerLoss(scenario, at);
     const std::string where = "a power loss at call " + std::to_string(at);
@@ -59,8 +70,15 @@ TEST_P(PowerLoss, AtEveryStepLeavesTheFileOldOrNewAndTheWorkCanBeDoneAgain) {
     const std::string& guarded = found->second;
     EXPECT_TRUE(guarded == scenario.before || guarded == scenario.after)
         << where << ": " << scenario.guardedFile << " is torn (" << guarded.size() << " bytes)";
+    for (const std::string& name : scenario.alsoWhole) {
+      const std::string left = fileIn(crash.disk, name);
+      EXPECT_TRUE(left == before.at(name) || left == fileIn(complete.disk, name))
+          << where << ": " << name << " is neither the old nor the new file";
+    }
     std::string again;
-    EXPECT_EQ(runAfterReboot(scenario, crash.disk, again), 0) << where;
+    std::vector<std::string> temporaries;
+    EXPECT_EQ(runAfterReboot(scenario, crash.disk, again, temporaries), 0) << where;
+    EXPECT_EQ(temporaries, std::vector<std::string>{}) << where << ", then the work again";
     if (guarded == scenario.before) {
       EXPECT_EQ(again, scenario.after) << where;
     }

@@ -42,7 +42,8 @@ Scenario automaticBatchRun() {
           },
           {},
           [](const ScratchDirectory&) { return std::map<std::string, std::string>{}; },
-          [](Platform& platform, RecordingConsoleDevice&) { return runTalvo(platform); }};
+          [](Platform& platform, RecordingConsoleDevice&) { return runTalvo(platform); },
+          {"USER.OLX", "TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"}};
 }
 
 Scenario quickRun() {
@@ -84,6 +85,24 @@ Scenario installSave() {
 }
 
 }  // namespace
+
+std::string contentOrAbsent(const ScratchDirectory& disk, const std::string& name) {
+  return disk.exists(name) ? disk.readFile(name) : std::string(kAbsent);
+}
+
+std::map<std::string, std::string> contentsOf(const ScratchDirectory& disk,
+                                              const std::vector<std::string>& names) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : names) contents[name] = contentOrAbsent(disk, name);
+  return contents;
+}
+
+std::vector<std::string> temporaryNames(const ScratchDirectory& disk) {
+  std::vector<std::string> left;
+  for (const std::string& name : disk.names())
+    if (name.rfind("$$", 0) == 0) left.push_back(name);
+  return left;
+}
 
 const std::vector<Scenario>& safetyScenarios() {
   static const std::vector<Scenario> scenarios{automaticBatchRun(), quickRun(), installSave()};

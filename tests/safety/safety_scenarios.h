@@ -35,10 +35,24 @@ struct Scenario {
   std::vector<std::string> parameters;
   std::function<std::map<std::string, std::string>(const ScratchDirectory&)> environment;
   std::function<int(Platform&, RecordingConsoleDevice&)> run;
+  // Other files the work replaces, each of which must also be whole, old or new (absent
+  // before the work, absent or new).
+  std::vector<std::string> alsoWhole = {};
   friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
 
 const std::vector<Scenario>& safetyScenarios();
+
+inline constexpr const char* kAbsent = "(absent)";
+
+// The bytes of a file, kAbsent when there is none.
+std::string contentOrAbsent(const ScratchDirectory& disk, const std::string& name);
+// The bytes of each of names in a directory.
+std::map<std::string, std::string> contentsOf(const ScratchDirectory& disk,
+                                              const std::vector<std::string>& names);
+// The names left under the temporary names the programs write through ("$$..."), which
+// none of them may leave behind once a run has completed.
+std::vector<std::string> temporaryNames(const ScratchDirectory& disk);
 
 // The file's times an hour back, as a user file that the board last wrote a while ago: a
 // run need not wait for a change that just happened to settle, and a change now shows in
