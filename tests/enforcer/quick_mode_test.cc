@@ -390,15 +390,60 @@ TEST_F(QuickMode, EmptyUserFileIsTheStandardIoError) {
   EXPECT_EQ(usersAfter(), "");
 }
 
+// A failed write or move ends the run with its line, and nothing is written after it.
 TEST_F(QuickMode, FailedWriteIsTheStandardIoError) {
-  p.files.failOn(FileOperation::kWrite, "USER.CTL", ENOSPC);
+  for (FileOperation failing : {FileOperation::kWrite, FileOperation::kSeek}) {
+    TestPlatform test({"Q"});
+    test.platform.environment["GTPATH"] = test.directory.path();
+    test.directory.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
+    test.directory.writeFile("GTUSER.BBS", "F JOHN SMITH\r\n");
+    const std::string file = joined({withinRatio("ANN LEE"), offender("JOHN SMITH")});
+    test.directory.writeFile("USER.CTL", file);
+    test.files.failOn(failing, "USER.CTL", failing == FileOperation::kWrite ? ENOSPC : EIO, 1);
+    int exitCode = runTalvo(test.platform);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_NE(test.device.transcript().find("Runtime error " + std::to_string(exitCode) + " at "),
+              std::string::npos)
+        << test.device.transcript();
+    EXPECT_EQ(test.directory.readFile("USER.CTL"), file) << "nothing written after the failure";
+    EXPECT_EQ(test.files.count(FileOperation::kWrite, "USER.CTL"),
+              failing == FileOperation::kWrite ? 1 : 0);
+  }
+}
+
+// The board changes the caller's record between the find and the write: its change stays,
+// and the level is decided again on what the record holds now.
+TEST_F(QuickMode, ABoardChangeToTheCallersRecordIsKeptAndDecidedOn) {
+  p.directory.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
   dropFile("F JOHN SMITH\r\n");
-  users(offender("JOHN SMITH"));
-  int exitCode = run();
-  EXPECT_NE(exitCode, 0);
-  EXPECT_NE(p.device.transcript().find("Runtime error " + std::to_string(exitCode) + " at "),
-            std::string::npos)
-      << p.device.transcript();
+  users(joined({withinRatio("ANN LEE"), offender("JOHN SMITH")}));
+  const std::string uploaded = joined({withinRatio("ANN LEE"), withinRatio("JOHN SMITH")});
+  p.files.afterCall(FileOperation::kRead, "USER.CTL", [&, done = false]() mutable {
+    if (done) return;
+    done = true;
+    p.directory.writeFile("USER.CTL", uploaded);  // JOHN SMITH uploaded meanwhile
+  });
+  EXPECT_EQ(run(), 0) << p.device.transcript();
+  EXPECT_EQ(p.directory.readFile("USER.CTL"), uploaded);
+}
+
+// The board packs its file between the find and the write: the caller's place now holds
+// another caller, whose record is left as it is; the run says so.
+TEST_F(QuickMode, APackedFileIsLeftAsTheBoardLeftIt) {
+  p.directory.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
+  dropFile("F JOHN SMITH\r\n");
+  users(joined({withinRatio("ANN LEE"), offender("JOHN SMITH"), withinRatio("BOB BROWN")}));
+  const std::string packed = joined({withinRatio("ANN LEE"), withinRatio("BOB BROWN")});
+  p.files.afterCall(FileOperation::kRead, "USER.CTL", [&, done = false]() mutable {
+    if (done) return;
+    done = true;
+    p.directory.writeFile("USER.CTL", packed);
+  });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode) << p.device.transcript();
+  EXPECT_EQ(p.directory.readFile("USER.CTL"), packed);
+  EXPECT_NE(p.device.transcript().find(
+                "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL"),
+            std::string::npos);
 }
 
 struct RejectedParameter {
