@@ -37,6 +37,10 @@ int RecordFile::openExisting() {
   return opened(files_.open(name_, OpenMode::kReadWriteExisting, handle_), false);
 }
 
+int RecordFile::openFileItself() {
+  return opened(files_.open(name_, OpenMode::kReadWriteFileItself, handle_), false);
+}
+
 int RecordFile::createAnew() {
   return opened(files_.open(name_, OpenMode::kCreateAnew, handle_), true);
 }

@@ -91,8 +91,8 @@ class BulletinOrder : public ::testing::Test {
     return runTalvo(p.platform);
   }
   std::vector<std::string> listed() {
-    std::string plain = p.directory.readFile("TALVO.bbs");
-    EXPECT_EQ(lineCount(p.directory.readFile("TALVO.cbs")), lineCount(plain));
+    std::string plain = p.directory.readFile("TALVO.BBS");
+    EXPECT_EQ(lineCount(p.directory.readFile("TALVO.CBS")), lineCount(plain));
     return listedNames(plain);
   }
   bool touched(const std::string& name) const {
@@ -152,8 +152,8 @@ TEST_F(BulletinOrder, WithCreateBulletinClearedNoFilesAreMade) {
   RatioConfig config = kNoAutomatic;
   config.createBulletin = 0;
   ASSERT_EQ(runWith(config), 0);
-  EXPECT_FALSE(p.directory.exists("TALVO.bbs"));
-  EXPECT_FALSE(p.directory.exists("TALVO.cbs"));
+  EXPECT_FALSE(p.directory.exists("TALVO.BBS"));
+  EXPECT_FALSE(p.directory.exists("TALVO.CBS"));
 }
 
 TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
@@ -176,8 +176,8 @@ TEST_F(BulletinOrder, ARunEndedInTheSweepLeavesBothFilesWithoutFooters) {
   users.resize(users.size() - 1);  // the last record cut short
   p.directory.writeFile("USER.CTL", users);
   ASSERT_EQ(runWith(kDowngradeOnly), 100);
-  std::string plain = p.directory.readFile("TALVO.bbs");
-  std::string colour = p.directory.readFile("TALVO.cbs");
+  std::string plain = p.directory.readFile("TALVO.BBS");
+  std::string colour = p.directory.readFile("TALVO.CBS");
   EXPECT_EQ(lineCount(plain), 13u);  // header and the three listed callers read before
   EXPECT_EQ(lineCount(colour), 13u);
   EXPECT_EQ(plain.find('*', plain.rfind("\r\n", plain.size() - 3)), std::string::npos);

@@ -139,9 +139,9 @@ TEST(Bulletin, BothFilesAreByteExact) {
     TestPlatform test;
     TalvoRun run(test.platform);
     writeBulletins(run, c);
-    EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
+    EXPECT_EQ(test.directory.readFile("TALVO.BBS"),
               expectedFile(std::string(c.fixture) + ".bbs.txt"));
-    EXPECT_EQ(test.directory.readFile("TALVO.cbs"),
+    EXPECT_EQ(test.directory.readFile("TALVO.CBS"),
               expectedFile(std::string(c.fixture) + ".cbs.txt"));
   }
 }
@@ -165,7 +165,7 @@ TEST(Bulletin, PlainFileIsCreatedAndHeadedBeforeTheColourFile) {
               std::make_pair(EACCES, ioErrorLine(EACCES, "creating TALVO.cbs")));
   }  // the run ends here: TALVO.bbs stays as far as it was written
   std::string expected = expectedFile("nobody_listed.bbs.txt");
-  EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
+  EXPECT_EQ(test.directory.readFile("TALVO.BBS"),
             expected.substr(0, expected.rfind("          |")));
 }
 
@@ -175,7 +175,7 @@ TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
   TalvoRun run(test.platform);
   EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
             std::make_pair(ENOSPC, ioErrorLine(ENOSPC, "creating TALVO.bbs")));
-  EXPECT_FALSE(test.directory.exists("TALVO.cbs"));
+  EXPECT_FALSE(test.directory.exists("TALVO.CBS"));
 }
 
 // ---- Fields --------------------------------------------------------------------------------
@@ -280,8 +280,8 @@ WrittenBulletins writtenBulletins(const BulletinCase& c) {
   TestPlatform test;
   TalvoRun run(test.platform);
   writeBulletins(run, c);
-  return {linesOf(test.directory.readFile("TALVO.bbs")),
-          linesOf(test.directory.readFile("TALVO.cbs"))};
+  return {linesOf(test.directory.readFile("TALVO.BBS")),
+          linesOf(test.directory.readFile("TALVO.CBS"))};
 }
 
 TEST(BulletinGeometry, EveryPlainLineIs71CharactersFramedAtColumns11And71) {

@@ -80,7 +80,7 @@ std::map<std::string, std::string> outputsOfARunOver(const std::string& users) {
   reference.directory.writeFile("USER.CTL", users);
   EXPECT_EQ(runTalvo(reference.platform), 0);
   std::map<std::string, std::string> files;
-  for (const char* name : {"USER.CTL", "TALVO.RPT", "EXTALVO.RPT", "TALVO.bbs", "TALVO.cbs"})
+  for (const char* name : {"USER.CTL", "TALVO.RPT", "EXTALVO.RPT", "TALVO.BBS", "TALVO.CBS"})
     files[name] = reference.directory.readFile(name);
   return files;
 }
@@ -237,7 +237,9 @@ class UnsearchableFiles : public PosixDosFiles {
   using PosixDosFiles::PosixDosFiles;
 
  protected:
-  int listDirectory(const std::string&, std::vector<std::string>&) const override { return EIO; }
+  int listDirectory(int, const std::string&, std::vector<std::string>&) const override {
+    return EIO;
+  }
 };
 
 struct UnsearchablePlatform {

@@ -124,11 +124,15 @@ TYPED_TEST(DosFilesContract, CreatingAnewReplacesTheMatchingEntryKeepingItsSpell
   EXPECT_EQ(this->directory.readFile("talvo.rpt"), "new");
 }
 
-TYPED_TEST(DosFilesContract, CreatingANewFileUsesTheSpellingGiven) {
+// DOS stores every name in capitals, and DOSBox, caching a listing, opens a new name only
+// when it is spelled so.
+TYPED_TEST(DosFilesContract, CreatingANewFileMakesItsNameInCapitals) {
   ASSERT_EQ(this->createWith("$$USER!.CTL", "x"), 0);
   ASSERT_EQ(this->createWith("TALVO.bbs", ""), 0);
-  EXPECT_EQ(this->directory.names(), (Names{"$$USER!.CTL", "TALVO.bbs"}));
-  EXPECT_EQ(this->directory.readFile("TALVO.bbs"), "");
+  ASSERT_EQ(this->createWith("talvo.cbs", "c"), 0);
+  EXPECT_EQ(this->directory.names(), (Names{"$$USER!.CTL", "TALVO.BBS", "TALVO.CBS"}));
+  EXPECT_EQ(this->directory.readFile("TALVO.BBS"), "");
+  EXPECT_EQ(this->contentOf("TALVO.cbs"), "c");
 }
 
 TYPED_TEST(DosFilesContract, ReadOnlyFilesCanOnlyBeReadWhoeverRuns) {

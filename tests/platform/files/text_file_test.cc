@@ -175,7 +175,7 @@ TEST_F(TextFileTest, AWriterLeftOpenIsWrittenOutAsFarAsWritten) {
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("|  line  |");
   }
-  EXPECT_EQ(directory.readFile("TALVO.bbs"), "|  line  |\r\n");
+  EXPECT_EQ(directory.readFile("TALVO.BBS"), "|  line  |\r\n");
 }
 
 TEST_F(TextFileTest, WriterFailuresEndWithTheStandardIoError) {
