@@ -82,6 +82,10 @@ int renameWithoutReplacing(int fromDirectory, const std::string& from, int toDir
   return 0;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool sameDirectory(int a, int b) {
   struct stat first {
   }, second{};
@@ -275,10 +279,16 @@ int PosixDosFiles::openForWriting(const std::string& name, bool followLink, File
     FileHandle opened = -1;
     const int openFlags = O_RDWR | (followLink ? 0 : O_NOFOLLOW);
     if (int error = openExisting(where, openFlags, opened); error != 0) return error;
-    struct stat info {};
+    struct stat info {}, again{};
     int error = ::fstat(opened, &info) != 0 ? errno : 0;
-    bool same = error == 0 && info.st_dev == named.st_dev && info.st_ino == named.st_ino;
+    bool same = error == 0 && sameFile(info, named);
     if (same && info.st_nlink > 1 && !allNamesIn(where.at.get(), info)) error = kLinkedElsewhere;
+    // A second name planted elsewhere and its name here removed before the count was taken:
+    // the name no longer stands for the file. (One put back at once cannot be told from the
+    // board's own file; running as the directory's owner is what keeps such a file safe.)
+    if (same && error == 0)
+      same = ::fstatat(where.at.get(), where.entry.c_str(), &again, lookFlags) == 0 &&
+             sameFile(again, info);
     if (same && error == 0) {
       handle = opened;
       return 0;
