@@ -87,8 +87,7 @@ std::string directoryOwnerLine(const DirectoryOwnerResult& result) {
       return "WILL NOT RUN AS ROOT IN " + result.directory +
              " - IT IS ROOT'S AND OTHERS MAY WRITE IN IT";
     case Outcome::kFailed:
-      return "CANNOT RUN AS THE OWNER OF " + result.directory + " - " +
-             std::strerror(result.error);
+      return "CANNOT RUN AS THE OWNER OF " + result.directory + " - " + std::strerror(result.error);
     case Outcome::kUnchanged:
     case Outcome::kBecameOwner:
       break;

@@ -10,9 +10,9 @@
 namespace talvo {
 
 enum class DirectoryOwnerDecision {
-  kStayAsIs,          // not root, or a root-owned directory only root can change
-  kBecomeOwner,       // root, in a directory another user owns
-  kRefuseOpenToAll,   // root, in a root-owned directory others may write without the sticky bit
+  kStayAsIs,         // not root, or a root-owned directory only root can change
+  kBecomeOwner,      // root, in a directory another user owns
+  kRefuseOpenToAll,  // root, in a root-owned directory others may write without the sticky bit
 };
 
 // The decision alone, from the effective user ID, the directory's owner and its mode.
@@ -21,16 +21,16 @@ DirectoryOwnerDecision decideDirectoryOwner(std::uint32_t effectiveUser, std::ui
 
 struct DirectoryOwnerResult {
   enum class Outcome {
-    kUnchanged,      // nothing to do
-    kBecameOwner,    // now running as the directory's owner (user, groups, group)
-    kOpenToAll,      // refused: see kRefuseOpenToAll
-    kFailed,         // the directory could not be examined or the switch failed (perhaps
-                     // halfway): see error; the program must end
+    kUnchanged,    // nothing to do
+    kBecameOwner,  // now running as the directory's owner (user, groups, group)
+    kOpenToAll,    // refused: see kRefuseOpenToAll
+    kFailed,       // the directory could not be examined or the switch failed (perhaps
+                   // halfway): see error; the program must end
   };
   Outcome outcome = Outcome::kUnchanged;
-  int error = 0;               // kFailed: the errno
-  std::uint32_t user = 0;      // kBecameOwner: the user now run as
-  std::string directory;       // as given, for the line
+  int error = 0;           // kFailed: the errno
+  std::uint32_t user = 0;  // kBecameOwner: the user now run as
+  std::string directory;   // as given, for the line
 };
 
 // Examines directory and, as decided above, switches the whole process to its owner: the

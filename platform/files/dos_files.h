@@ -59,8 +59,7 @@ struct FileStatus {
 // not allowed, or not a regular file. Any other error of an open is an I/O error.
 inline bool isNotFoundOrNotOpenable(int error) {
   return error == ENOENT || error == EACCES || error == EPERM || error == EISDIR ||
-         error == ENXIO || error == ENOTDIR || error == ELOOP || error == EMLINK ||
-         error == ESTALE;
+         error == ENXIO || error == ENOTDIR || error == ELOOP || error == EMLINK || error == ESTALE;
 }
 
 // Errors that mean "the file cannot be created" in the DOS sense: a read-only file of that

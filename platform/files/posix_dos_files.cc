@@ -237,8 +237,7 @@ PosixDosFiles::Resolved PosixDosFiles::resolve(const std::string& name) const {
     where.directory = join(where.directory, entry);
   }
   where.given = components.back();
-  where.error =
-      findEntry(where.at.get(), where.directory, where.given, where.entry, where.exists);
+  where.error = findEntry(where.at.get(), where.directory, where.given, where.entry, where.exists);
   return where;
 }
 
@@ -279,7 +278,8 @@ int PosixDosFiles::openForWriting(const std::string& name, bool followLink, File
     FileHandle opened = -1;
     const int openFlags = O_RDWR | (followLink ? 0 : O_NOFOLLOW);
     if (int error = openExisting(where, openFlags, opened); error != 0) return error;
-    struct stat info {}, again{};
+    struct stat info {
+    }, again{};
     int error = ::fstat(opened, &info) != 0 ? errno : 0;
     bool same = error == 0 && sameFile(info, named);
     if (same && info.st_nlink > 1 && !allNamesIn(where.at.get(), info)) error = kLinkedElsewhere;
@@ -427,8 +427,7 @@ int PosixDosFiles::rename(const std::string& from, const std::string& to) {
   if (target.error != 0) return target.error;
   if (target.exists) {
     // Only the source itself may match: a rename that changes nothing but the spelling.
-    bool itself =
-        target.entry == source.entry && sameDirectory(target.at.get(), source.at.get());
+    bool itself = target.entry == source.entry && sameDirectory(target.at.get(), source.at.get());
     if (!itself) return EEXIST;
     if (target.given == source.entry) return 0;
   }
@@ -440,8 +439,7 @@ int PosixDosFiles::erase(const std::string& name) {
   if (where.error != 0) return where.error;
   if (!where.exists) return ENOENT;
   struct stat info {};
-  if (::fstatat(where.at.get(), where.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno;
+  if (::fstatat(where.at.get(), where.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (S_ISREG(info.st_mode) && isReadOnly(info)) return EACCES;  // DOS keeps read-only files
   if (::unlinkat(where.at.get(), where.entry.c_str(), 0) != 0) return errno;

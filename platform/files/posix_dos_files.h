@@ -80,16 +80,16 @@ class PosixDosFiles : public DosFiles {
                             std::vector<std::string>& names) const;
 
  private:
-  int findEntry(int directory, const std::string& path, const std::string& name,
-                std::string& entry, bool& exists) const;
+  int findEntry(int directory, const std::string& path, const std::string& name, std::string& entry,
+                bool& exists) const;
   int openExisting(const Resolved& where, int flags, FileHandle& handle);
   int openForWriting(const std::string& name, bool followLink, FileHandle& handle);
   int createAnew(const std::string& name, FileHandle& handle);
   static int entryStatus(const Resolved& where, bool followLink, struct stat& info);
 
   std::string directory_;
-  int descriptor_ = -1;    // the directory, open for the layer's life
-  int openingError_ = 0;   // why it could not be opened
+  int descriptor_ = -1;   // the directory, open for the layer's life
+  int openingError_ = 0;  // why it could not be opened
 };
 
 }  // namespace talvo

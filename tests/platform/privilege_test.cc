@@ -3,8 +3,8 @@
 
 #include "platform/privilege.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,18 +29,18 @@ TEST(DirectoryOwnerDecision, FollowsTheRunnerTheOwnerAndTheMode) {
     D decision;
   };
   const std::vector<Case> cases = {
-      {kBoard, kBoard, 0755, D::kStayAsIs},         // the board's own run
-      {kBoard, kRoot, 0777, D::kStayAsIs},          // not root: nothing to give up
+      {kBoard, kBoard, 0755, D::kStayAsIs},  // the board's own run
+      {kBoard, kRoot, 0777, D::kStayAsIs},   // not root: nothing to give up
       {kBoard, kNobody, 0700, D::kStayAsIs},
-      {kRoot, kBoard, 0755, D::kBecomeOwner},       // root in the board's directory
+      {kRoot, kBoard, 0755, D::kBecomeOwner},  // root in the board's directory
       {kRoot, kBoard, 0777, D::kBecomeOwner},
       {kRoot, kBoard, 01777, D::kBecomeOwner},
-      {kRoot, kRoot, 0755, D::kStayAsIs},           // root's own, only root can change it
+      {kRoot, kRoot, 0755, D::kStayAsIs},  // root's own, only root can change it
       {kRoot, kRoot, 0700, D::kStayAsIs},
-      {kRoot, kRoot, 0775, D::kRefuseOpenToAll},    // its group may plant names
-      {kRoot, kRoot, 0757, D::kRefuseOpenToAll},    // anyone may
+      {kRoot, kRoot, 0775, D::kRefuseOpenToAll},  // its group may plant names
+      {kRoot, kRoot, 0757, D::kRefuseOpenToAll},  // anyone may
       {kRoot, kRoot, 0777, D::kRefuseOpenToAll},
-      {kRoot, kRoot, 01777, D::kStayAsIs},          // sticky: others cannot replace root's names
+      {kRoot, kRoot, 01777, D::kStayAsIs},  // sticky: others cannot replace root's names
       {kRoot, kRoot, 01775, D::kStayAsIs},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ostream>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,10 +174,10 @@ TEST_P(PlantedAtAnOpenedName, IsRefusedAndTheFileElsewhereUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     ForWriting, PlantedAtAnOpenedName,
-    ::testing::Values(
-        OpenCase{Plant::kHardLink, OpenMode::kReadWriteExisting, kLinkedElsewhere},
-        OpenCase{Plant::kHardLink, OpenMode::kReadWriteFileItself, kLinkedElsewhere},
-        OpenCase{Plant::kSymbolicLink, OpenMode::kReadWriteFileItself, kSymbolicLinkRefused}));
+    ::testing::Values(OpenCase{Plant::kHardLink, OpenMode::kReadWriteExisting, kLinkedElsewhere},
+                      OpenCase{Plant::kHardLink, OpenMode::kReadWriteFileItself, kLinkedElsewhere},
+                      OpenCase{Plant::kSymbolicLink, OpenMode::kReadWriteFileItself,
+                               kSymbolicLinkRefused}));
 
 // A second name in the same directory is the board's own: a swap cut short between giving
 // USER.CTL its second name USER.OLX and putting the new file in its place leaves one.
