@@ -1,6 +1,7 @@
 // TALVO: enforces the upload/download ratio on the callers in GT's user file.
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_info.h"
+#include "platform/file_size_limit.h"
 #include "platform/graphics/system_graphics.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
   // Before anything is opened: no console byte may ever reach a data file.
   if (!talvo::openStandardDescriptors()) return 1;
+  talvo::letWritesBeyondTheSizeLimitFail();
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kTalvoInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);

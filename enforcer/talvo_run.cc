@@ -90,9 +90,9 @@ void readConfig(TalvoRun& run) {
 // itself, with no moment between a look and the open.
 void openUserFile(TalvoRun& run, RunMode mode) {
   const bool automatic = mode != RunMode::kQuick && run.config.automaticMode();
-  int error = automatic ? run.userFile.openExistingUnlinked() : run.userFile.openExisting();
+  int error = automatic ? run.userFile.openFileItself() : run.userFile.openExisting();
   if (error == 0) return;
-  if (error == ELOOP)
+  if (error == kSymbolicLinkRefused)
     throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF");
   if (!isNotFoundOrNotOpenable(error))
     failWithIoError(error, std::string("opening ") + kUserFileName);

@@ -15,6 +15,13 @@ inline std::string asciiLowered(std::string_view text) {
   return lowered;
 }
 
+inline std::string asciiUppered(std::string_view text) {
+  std::string uppered(text);
+  for (char& c : uppered)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return uppered;
+}
+
 inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -1,4 +1,5 @@
 // talvo-install: sets up TALVO's configuration file in GT's main directory.
+#include "platform/file_size_limit.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
 #include "setup/install_info.h"
@@ -7,6 +8,7 @@
 int main(int argc, char** argv) {
   // Before anything is opened: no console byte may ever reach a data file.
   if (!talvo::openStandardDescriptors()) return 1;
+  talvo::letWritesBeyondTheSizeLimitFail();
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kInstallInfo, argc, argv)) return *answered;
   talvo::SystemPlatform system(argc, argv);

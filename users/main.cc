@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_size_limit.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/standard_descriptors.h"
 #include "users/users_program.h"
@@ -41,6 +42,7 @@ void widenPipe(int descriptor) {
 int main(int argc, char** argv) {
   // Before anything is opened: no text of ours may ever land in a file opened on 0, 1 or 2.
   if (!talvo::openStandardDescriptors()) return 1;
+  talvo::letWritesBeyondTheSizeLimitFail();
   std::vector<std::string> args(argv + 1, argv + argc);
   widenPipe(STDOUT_FILENO);
   talvo::PosixDosFiles files(".");

@@ -8,9 +8,18 @@
 // mode lacks the owner-write bit is read-only, whoever runs the program.
 //
 // Only regular files are opened: a directory gives EISDIR, any other kind (a FIFO, a device,
-// a socket) kNotRegularFile, and no open ever waits. A symbolic link is followed. When the
-// directory cannot be searched for a name's spelling, the call fails with the search's own errno: a
-// name is never taken as missing, and so never created in a second spelling, on a guess.
+// a socket) kNotRegularFile, and no open ever waits. When the directory cannot be searched
+// for a name's spelling, the call fails with the search's own errno: a name is never taken
+// as missing, and so never created in a second spelling, on a guess.
+//
+// The directory may be filled by anyone (the board's account), and a run may be root's, so
+// a name is never trusted to lead where it seems to. Every name is resolved relative to one
+// descriptor of the layer's directory, taken when the layer is made. A create never opens
+// what stands at the name: it removes it (a symbolic link, a second name of another file, an
+// old file) and makes a new file. An existing file opened for writing must be the file the
+// name stood for when looked up, a regular file with no name outside its directory. A
+// symbolic link is followed when reading and by kReadWriteExisting; kReadWriteFileItself
+// refuses one.
 
 #include <cerrno>
 #include <cstddef>
@@ -52,30 +61,45 @@ struct FileStatus {
 // not allowed, or not a regular file. Any other error of an open is an I/O error.
 inline bool isNotFoundOrNotOpenable(int error) {
   return error == ENOENT || error == EACCES || error == EPERM || error == EISDIR ||
-         error == ENXIO || error == ENOTDIR;
+         error == ENXIO || error == ENOTDIR || error == ELOOP || error == EMLINK || error == ESTALE;
 }
 
 // Errors that mean "the file cannot be created" in the DOS sense: a read-only file of that
-// name, no access, a full disk or directory, or something else in the name's place. Any
-// other error of a create is an I/O error.
+// name, no access, a full disk or directory, or something else in the name's place (also
+// one that keeps coming back as it is removed). Any other error of a create is an I/O error.
 inline bool isNotCreatable(int error) {
   return isNotFoundOrNotOpenable(error) || error == EROFS || error == ENOSPC || error == EDQUOT ||
-         error == ETXTBSY;
+         error == ETXTBSY || error == EEXIST;
 }
 
 enum class OpenMode {
-  kReadWriteExisting,  // an existing file; ENOENT when missing, EACCES when read-only
-  kReadExisting,       // an existing file, for reading only; ENOENT when missing
-  kCreateAnew,         // cut an existing file to nothing or make a new one; EACCES when read-only
-  kReadRegularFile,    // the same as kReadExisting, for programs that only look; every mode
-                       // opens only regular files and never waits (see above)
-  kReadWriteUnlinked,  // kReadWriteExisting, but ELOOP when the name is a symbolic link: the
-                       // file itself, not whatever a link planted in its place points at
+  // An existing file, through a symbolic link too; ENOENT when missing, EACCES when
+  // read-only, kLinkedElsewhere or kNameChanged when it is not safely the name's file.
+  kReadWriteExisting,
+  kReadExisting,  // an existing file, for reading only; ENOENT when missing
+  // A new, empty file. Whatever stands at the name is removed first (a symbolic link, a
+  // hard link, an old file), except a read-only file (EACCES, kept), a directory (EISDIR)
+  // and a special file (kNotRegularFile). The new file keeps the spelling of the entry it
+  // replaces, and the permission bits (and, where allowed, owner and group) of a replaced
+  // regular file; a name new to the directory is made in capitals, as DOS stores names.
+  kCreateAnew,
+  kReadRegularFile,  // the same as kReadExisting, for programs that only look; every mode
+                     // opens only regular files and never waits (see above)
+  // The same as kReadWriteExisting, but a symbolic link at the name is refused with
+  // kSymbolicLinkRefused: for a file that is to be replaced by name.
+  kReadWriteFileItself,
 };
 
 // kReadRegularFile's answer for anything but a regular file, which a reader could hang on
 // (a FIFO without a writer, a terminal) or take data from that is not a file's.
 inline constexpr int kNotRegularFile = ENXIO;
+// kReadWriteFileItself's answer for a name that is a symbolic link.
+inline constexpr int kSymbolicLinkRefused = ELOOP;
+// A file opened for writing that has a name outside its directory (a hard link planted to
+// a file elsewhere): writing it would change that file.
+inline constexpr int kLinkedElsewhere = EMLINK;
+// A name that stood for another file each time it was looked up and opened.
+inline constexpr int kNameChanged = ESTALE;
 
 class DosFiles {
  public:
@@ -104,7 +128,8 @@ class DosFiles {
   virtual int releaseReserved(FileHandle /*handle*/) { return 0; }
   // Closes the file; the handle is invalid afterwards, also when the close failed.
   virtual int close(FileHandle handle) = 0;
-  // Renames a file; EEXIST when the target exists (in any case), never replacing it.
+  // Renames a file; EEXIST when the target exists (in any case), never replacing it. A name
+  // new to the directory is made in capitals.
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Erases a file.
   virtual int erase(const std::string& name) = 0;
@@ -121,13 +146,23 @@ class DosFiles {
   // milliseconds at most).
   virtual int settledStatus(FileHandle handle, FileStatus& status) = 0;
   // Gives an open file the owner, group and permission bits. The permission bits are always
-  // set; owner and group only where the system allows it (as root), silently kept otherwise.
+  // set, never the set-user-ID and set-group-ID bits; owner and group only where the system
+  // allows it (as root), silently kept otherwise.
   virtual int setOwnership(FileHandle handle, const FileOwnership& ownership) = 0;
+  // Gives an open file permission bits only (set-ID bits never), its owner and group kept.
+  virtual int setPermissions(FileHandle handle, std::uint32_t permissions) {
+    FileStatus current;
+    if (int error = status(handle, current); error != 0) return error;
+    FileOwnership ownership = current.ownership;
+    ownership.permissions = permissions;
+    return setOwnership(handle, ownership);
+  }
   // Makes a second name for an existing file (a hard link); EEXIST when the new name exists
   // in any case; EPERM, ENOTSUP or EXDEV when the file system has no such links.
   virtual int link(const std::string& existing, const std::string& newName) = 0;
   // Renames from over the existing file to (kept in its existing spelling) in one atomic
-  // step, or to a new name when none exists; to must be a regular file when it exists.
+  // step, or to a new name in capitals when none exists; to must be a regular file when it
+  // exists.
   virtual int replace(const std::string& from, const std::string& to) = 0;
   // Takes the exclusive lock of the directory that only one program of this system holds
   // at a time, trying for up to waitMilliseconds; EWOULDBLOCK when it stays taken. Closing

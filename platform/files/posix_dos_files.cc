@@ -65,35 +65,120 @@ FileStatus statusOf(const struct stat& info) {
 // An error of link(2) that means the file system keeps no second names for a file.
 bool noHardLinks(int error) { return error == EPERM || error == ENOTSUP || error == EXDEV; }
 
+// How often a name that changes between being looked at and being acted on (someone putting
+// something in its place again and again) is tried before the call gives up.
+constexpr int kMostAttempts = 8;
+
 // Renames without ever replacing an existing target, even one that appears meanwhile.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameWithoutReplacing(int fromDirectory, const std::string& from, int toDirectory,
+                           const std::string& to) {
+  if (::renameat2(fromDirectory, from.c_str(), toDirectory, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the no-replace flag: a hard link fails on an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) {
+  if (::linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return errno;
+  if (::unlinkat(fromDirectory, from.c_str(), 0) != 0) {
     int error = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(toDirectory, to.c_str(), 0);
     return error;
   }
   return 0;
 }
 
-bool sameDirectory(const std::string& a, const std::string& b) {
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameDirectory(int a, int b) {
   struct stat first {
   }, second{};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A directory component of a name, held open for the next one (a symbolic link followed, as
+// a path would be).
+int openDirectoryAt(int at, const std::string& name, DirectoryDescriptor& opened) {
+  int descriptor = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  opened = DirectoryDescriptor(descriptor, true);
+  return 0;
+}
+
+// Whether every name of file lies in directory: a second name in the same directory (USER.OLX
+// of a swap that was cut short) is the board's own; one elsewhere could be anything.
+bool allNamesIn(int directory, const struct stat& file) {
+  int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  DIR* listing = ::fdopendir(descriptor);
+  if (listing == nullptr) {
+    ::close(descriptor);
+    return false;
+  }
+  nlink_t found = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_ino != file.st_ino) continue;
+    struct stat info {};
+    if (::fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+      ++found;
+  }
+  ::closedir(listing);
+  return found >= file.st_nlink;
+}
+
+// What a create finds at its name and may not remove: a read-only file (DOS keeps it), a
+// directory, a special file. Anything else (a file, a symbolic link) goes.
+int refusedForCreate(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return 0;
+  if (int notRegular = regularFileError(info); notRegular != 0) return notRegular;
+  return isReadOnly(info) ? EACCES : 0;
+}
+
+// A report or a bulletin made anew keeps what the one it replaces had: its permission bits
+// (never set-ID ones) and, where the system allows it, its owner and group.
+// Only a hint: where a change is not allowed (not root), the file stays as it was made.
+void keepOwnershipOf(int descriptor, const struct stat& replaced) {
+  if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) errno = 0;
+  ::fchmod(descriptor, replaced.st_mode & 0777);
 }
 
 }  // namespace
 
-PosixDosFiles::PosixDosFiles(std::string directory) : directory_(std::move(directory)) {}
+DirectoryDescriptor& DirectoryDescriptor::operator=(DirectoryDescriptor&& other) noexcept {
+  if (this == &other) return *this;
+  if (owned_) ::close(descriptor_);
+  descriptor_ = std::exchange(other.descriptor_, -1);
+  owned_ = std::exchange(other.owned_, false);
+  return *this;
+}
 
-int PosixDosFiles::listDirectory(const std::string& directory,
+DirectoryDescriptor::~DirectoryDescriptor() {
+  if (owned_) ::close(descriptor_);
+}
+
+// Opened as a place, not for reading: a directory that can be searched but not listed still
+// serves names spelled as they are stored.
+PosixDosFiles::PosixDosFiles(std::string directory) : directory_(std::move(directory)) {
+  descriptor_ = ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) openingError_ = errno;
+}
+
+PosixDosFiles::~PosixDosFiles() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+int PosixDosFiles::listDirectory(int directory, const std::string& /*path*/,
                                  std::vector<std::string>& names) const {
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return errno;
+  // A descriptor of its own, so that the listing starts at the first entry.
+  int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  DIR* listing = ::fdopendir(descriptor);
+  if (listing == nullptr) {
+    int error = errno;
+    ::close(descriptor);
+    return error;
+  }
   int error = 0;
   for (;;) {
     errno = 0;
@@ -110,17 +195,17 @@ int PosixDosFiles::listDirectory(const std::string& directory,
 
 // The entry of directory that name stands for: the exact spelling when it exists, else the
 // first matching entry in byte order. A failed search is an error, never "missing".
-int PosixDosFiles::findEntry(const std::string& directory, const std::string& name,
+int PosixDosFiles::findEntry(int directory, const std::string& path, const std::string& name,
                              std::string& entry, bool& exists) const {
   entry = name;
   exists = true;
   struct stat info {};
   if (name.empty() || name == "." || name == "..") return 0;
-  if (::lstat(join(directory, name).c_str(), &info) == 0) return 0;
+  if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return 0;
   if (errno != ENOENT) return errno;
   exists = false;
   std::vector<std::string> names;
-  if (int error = listDirectory(directory, names); error != 0) return error;
+  if (int error = listDirectory(directory, path, names); error != 0) return error;
   for (const std::string& candidate : names) {
     if (sameIgnoringAsciiCase(candidate, name) && (!exists || candidate < entry)) {
       entry = candidate;
@@ -134,25 +219,36 @@ PosixDosFiles::Resolved PosixDosFiles::resolve(const std::string& name) const {
   std::vector<std::string> components = splitComponents(name);
   bool absolute = !name.empty() && name[0] == '/';
   Resolved where;
-  where.directory = absolute ? std::string(1, '/') : directory_;
+  if (absolute) {
+    where.directory = std::string(1, '/');
+    if ((where.error = openDirectoryAt(AT_FDCWD, "/", where.at)) != 0) return where;
+  } else {
+    where.directory = directory_;
+    if ((where.error = openingError_) != 0) return where;
+    where.at = DirectoryDescriptor(descriptor_, false);
+  }
   std::size_t first = absolute ? 1 : 0;
   for (std::size_t i = first; i + 1 < components.size(); ++i) {
     if (components[i].empty()) continue;  // "a//b" names "a/b"
     std::string entry;
     bool exists = false;
-    where.error = findEntry(where.directory, components[i], entry, exists);
+    where.error = findEntry(where.at.get(), where.directory, components[i], entry, exists);
     if (where.error != 0) return where;
+    DirectoryDescriptor next;
+    if ((where.error = openDirectoryAt(where.at.get(), entry, next)) != 0) return where;
+    where.at = std::move(next);
     where.directory = join(where.directory, entry);
   }
   where.given = components.back();
-  where.error = findEntry(where.directory, where.given, where.entry, where.exists);
+  where.error = findEntry(where.at.get(), where.directory, where.given, where.entry, where.exists);
   return where;
 }
 
 // Opened without waiting (a FIFO or a device could block for ever) and kept only when it is
 // a regular file; then the descriptor blocks again as a file's does.
-int PosixDosFiles::openExisting(const std::string& path, int flags, FileHandle& handle) {
-  int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+int PosixDosFiles::openExisting(const Resolved& where, int flags, FileHandle& handle) {
+  int descriptor =
+      ::openat(where.at.get(), where.entry.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) return errno;
   struct stat info {};
   int error = 0;
@@ -172,42 +268,93 @@ int PosixDosFiles::openExisting(const std::string& path, int flags, FileHandle& 
   return 0;
 }
 
-int PosixDosFiles::createAnew(const Resolved& where, FileHandle& handle) {
-  if (!where.exists) {
-    int descriptor =
-        ::open(where.path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (descriptor >= 0) {
-      handle = descriptor;
+// A file opened for writing is the one the name stood for as it was looked at (nothing put
+// in its place between the look and the open), and has no name outside its directory.
+int PosixDosFiles::openForWriting(const std::string& name, bool followLink, FileHandle& handle) {
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+    Resolved where = resolve(name);
+    if (where.error != 0) return where.error;
+    struct stat named {};
+    const int lookFlags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(where.at.get(), where.entry.c_str(), &named, lookFlags) != 0) return errno;
+    if (S_ISLNK(named.st_mode)) return kSymbolicLinkRefused;
+    FileHandle opened = -1;
+    const int openFlags = O_RDWR | (followLink ? 0 : O_NOFOLLOW);
+    if (int error = openExisting(where, openFlags, opened); error != 0) return error;
+    struct stat info {
+    }, again{};
+    int error = ::fstat(opened, &info) != 0 ? errno : 0;
+    bool same = error == 0 && sameFile(info, named);
+    if (same && info.st_nlink > 1 && !allNamesIn(where.at.get(), info)) error = kLinkedElsewhere;
+    // A second name planted elsewhere and its name here removed before the count was taken:
+    // the name no longer stands for the file. (One put back at once cannot be told from the
+    // board's own file; running as the directory's owner is what keeps such a file safe.)
+    if (same && error == 0)
+      same = ::fstatat(where.at.get(), where.entry.c_str(), &again, lookFlags) == 0 &&
+             sameFile(again, info);
+    if (same && error == 0) {
+      handle = opened;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    ::close(opened);
+    if (error != 0) return error;
   }
-  // An existing file: opened first, so that a read-only one is refused before it is cut.
-  FileHandle existing = -1;
-  if (int error = openExisting(where.path(), O_RDWR, existing); error != 0) return error;
-  if (::ftruncate(existing, 0) != 0) {
-    int error = errno;
-    ::close(existing);
-    return error;
+  return kNameChanged;
+}
+
+// Never opens what stands at the name: that is removed (unless DOS would keep it) and a new
+// file made in its place, which fails when anything has taken the name meanwhile.
+int PosixDosFiles::createAnew(const std::string& name, FileHandle& handle) {
+  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+    Resolved where = resolve(name);
+    if (where.error != 0) return where.error;
+    std::optional<struct stat> replaced;
+    if (where.exists) {
+      struct stat info {};
+      if (::fstatat(where.at.get(), where.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (int refused = refusedForCreate(info); refused != 0) return refused;
+        if (S_ISREG(info.st_mode) && info.st_nlink == 1) replaced = info;
+        if (::unlinkat(where.at.get(), where.entry.c_str(), 0) != 0 && errno != ENOENT)
+          return errno;
+      } else if (errno != ENOENT) {
+        return errno;
+      }
+    }
+    // DOS stores every name in capitals; an existing entry's spelling is kept.
+    const std::string entry = where.exists ? where.entry : asciiUppered(where.given);
+    int descriptor = ::openat(where.at.get(), entry.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0 && errno == EEXIST) continue;  // put back meanwhile: removed again
+    if (descriptor < 0) return errno;
+    struct stat made {};
+    int error = ::fstat(descriptor, &made) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(made.st_mode)) error = kNotRegularFile;
+    if (error == 0 && made.st_nlink != 1) error = kLinkedElsewhere;
+    if (error != 0) {
+      ::close(descriptor);
+      return error;
+    }
+    if (replaced) keepOwnershipOf(descriptor, *replaced);
+    handle = descriptor;
+    return 0;
   }
-  handle = existing;
-  return 0;
+  return EEXIST;
 }
 
 int PosixDosFiles::open(const std::string& name, OpenMode mode, FileHandle& handle) {
-  Resolved where = resolve(name);
-  if (where.error != 0) return where.error;
   switch (mode) {
     case OpenMode::kReadExisting:
-      return openExisting(where.path(), O_RDONLY, handle);
+    case OpenMode::kReadRegularFile: {
+      Resolved where = resolve(name);
+      if (where.error != 0) return where.error;
+      return openExisting(where, O_RDONLY, handle);
+    }
     case OpenMode::kReadWriteExisting:
-      return openExisting(where.path(), O_RDWR, handle);
-    case OpenMode::kReadWriteUnlinked:
-      return openExisting(where.path(), O_RDWR | O_NOFOLLOW, handle);
+      return openForWriting(name, true, handle);
+    case OpenMode::kReadWriteFileItself:
+      return openForWriting(name, false, handle);
     case OpenMode::kCreateAnew:
-      return createAnew(where, handle);
-    case OpenMode::kReadRegularFile:
-      return openExisting(where.path(), O_RDONLY, handle);
+      return createAnew(name, handle);
   }
   return EINVAL;
 }
@@ -275,11 +422,12 @@ int PosixDosFiles::rename(const std::string& from, const std::string& to) {
   if (target.error != 0) return target.error;
   if (target.exists) {
     // Only the source itself may match: a rename that changes nothing but the spelling.
-    bool itself = target.entry == source.entry && sameDirectory(target.directory, source.directory);
+    bool itself = target.entry == source.entry && sameDirectory(target.at.get(), source.at.get());
     if (!itself) return EEXIST;
     if (target.given == source.entry) return 0;
   }
-  return renameWithoutReplacing(source.path(), join(target.directory, target.given));
+  return renameWithoutReplacing(source.at.get(), source.entry, target.at.get(),
+                                target.exists ? target.given : asciiUppered(target.given));
 }
 
 int PosixDosFiles::erase(const std::string& name) {
@@ -287,17 +435,30 @@ int PosixDosFiles::erase(const std::string& name) {
   if (where.error != 0) return where.error;
   if (!where.exists) return ENOENT;
   struct stat info {};
-  if (::lstat(where.path().c_str(), &info) != 0) return errno;
+  if (::fstatat(where.at.get(), where.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (S_ISREG(info.st_mode) && isReadOnly(info)) return EACCES;  // DOS keeps read-only files
-  if (::unlink(where.path().c_str()) != 0) return errno;
+  if (::unlinkat(where.at.get(), where.entry.c_str(), 0) != 0) return errno;
   return 0;
 }
 
 int PosixDosFiles::syncDirectory() {
-  int descriptor = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (openingError_ != 0) return openingError_;
+  int descriptor = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   int error = ::fsync(descriptor) == 0 ? 0 : errno;
+  ::close(descriptor);
+  return error;
+}
+
+// The status of a name's entry (or, following a link, its target) through a descriptor of
+// it, as an open file's status is taken: the same call gives both, so that they can be
+// compared (a layer below that shifts file times, for tests, shifts both alike).
+int PosixDosFiles::entryStatus(const Resolved& where, bool followLink, struct stat& info) {
+  const int flags = O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+  int descriptor = ::openat(where.at.get(), where.entry.c_str(), flags);
+  if (descriptor < 0) return errno;
+  int error = ::fstat(descriptor, &info) == 0 ? 0 : errno;
   ::close(descriptor);
   return error;
 }
@@ -308,8 +469,8 @@ int PosixDosFiles::status(const std::string& name, FileStatus& status) {
   if (!where.exists) return ENOENT;
   struct stat entry {
   }, target{};
-  if (::lstat(where.path().c_str(), &entry) != 0) return errno;
-  if (::stat(where.path().c_str(), &target) != 0) return errno;
+  if (int error = entryStatus(where, false, entry); error != 0) return error;
+  if (int error = entryStatus(where, true, target); error != 0) return error;
   status = statusOf(target);
   status.symbolicLink = S_ISLNK(entry.st_mode);
   return 0;
@@ -353,8 +514,9 @@ int PosixDosFiles::setOwnership(FileHandle handle, const FileOwnership& ownershi
   bool sameOwners = info.st_uid == ownership.owner && info.st_gid == ownership.group;
   if (!sameOwners && ::fchown(handle, ownership.owner, ownership.group) != 0 && errno != EPERM)
     return errno;
-  // Set after the owner: a change of owner may clear the set-id bits.
-  if (::fchmod(handle, mode_t(ownership.permissions & 07777)) != 0) return errno;
+  // Set after the owner, as a change of owner may clear them. Never a set-ID bit: a root
+  // run would otherwise make a program that runs as whoever the bits were copied for.
+  if (::fchmod(handle, mode_t(ownership.permissions & 01777)) != 0) return errno;
   return 0;
 }
 
@@ -365,8 +527,9 @@ int PosixDosFiles::link(const std::string& existing, const std::string& newName)
   Resolved target = resolve(newName);
   if (target.error != 0) return target.error;
   if (target.exists) return EEXIST;
-  int error = ::link(source.path().c_str(), join(target.directory, target.given).c_str());
-  if (error == 0) return 0;
+  if (::linkat(source.at.get(), source.entry.c_str(), target.at.get(), target.given.c_str(), 0) ==
+      0)
+    return 0;
   return noHardLinks(errno) ? ENOTSUP : errno;
 }
 
@@ -378,16 +541,22 @@ int PosixDosFiles::replace(const std::string& from, const std::string& to) {
   if (target.error != 0) return target.error;
   if (target.exists) {
     struct stat info {};
-    if (::lstat(target.path().c_str(), &info) != 0) return errno;
+    if (::fstatat(target.at.get(), target.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno;
     if (int notRegular = regularFileError(info); notRegular != 0) return notRegular;
   }
-  std::string destination = target.exists ? target.path() : join(target.directory, target.given);
-  if (::rename(source.path().c_str(), destination.c_str()) != 0) return errno;
+  // A name new to the directory in capitals, as DOS stores it.
+  const std::string destination = target.exists ? target.entry : asciiUppered(target.given);
+  if (::renameat(source.at.get(), source.entry.c_str(), target.at.get(), destination.c_str()) != 0)
+    return errno;
   return 0;
 }
 
+// The lock is on a description of the directory of its own: closing it releases the lock and
+// leaves the layer's descriptor alone.
 int PosixDosFiles::lockDirectory(int waitMilliseconds, FileHandle& lock) {
-  int descriptor = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (openingError_ != 0) return openingError_;
+  int descriptor = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   constexpr int kPollMilliseconds = 50;
   for (int waited = 0;; waited += kPollMilliseconds) {

@@ -41,12 +41,8 @@ int RecordFile::openExisting() {
   return opened(files_.open(name_, OpenMode::kReadWriteExisting, handle_), false);
 }
 
-int RecordFile::openExistingUnlinked() {
-  return opened(files_.open(name_, OpenMode::kReadWriteUnlinked, handle_), false);
-}
-
-int RecordFile::openForReading() {
-  return opened(files_.open(name_, OpenMode::kReadExisting, handle_), false);
+int RecordFile::openFileItself() {
+  return opened(files_.open(name_, OpenMode::kReadWriteFileItself, handle_), false);
 }
 
 int RecordFile::createAnew() {

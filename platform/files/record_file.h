@@ -24,10 +24,9 @@ class RecordFile {
 
   // Opens the existing file for reading and writing at its first record; 0 or an errno.
   int openExisting();
-  // The same, ELOOP when the name is a symbolic link.
-  int openExistingUnlinked();
-  // Opens the existing file for reading only at its first record; 0 or an errno.
-  int openForReading();
+  // The same, but a symbolic link at the name is refused (kSymbolicLinkRefused): for a file
+  // that is to be replaced by name.
+  int openFileItself();
   // Creates the file anew, empty, open for writing at its start; 0 or an errno.
   int createAnew();
   bool isOpen() const;

@@ -141,10 +141,9 @@ TEST_F(FilesOfTheRun, ReportsOpenForTheBoard) {
   EXPECT_TRUE(opened("EXTALVO.RPT")) << reported;
 }
 
-// Waits for talvo to create the bulletin files under names in capitals: created as
-// "TALVO.bbs" and "TALVO.cbs", names DOSBox did not list, they do not open as TALVO.BBS and
-// TALVO.CBS, and the board cannot show the bulletin.
-TEST_F(FilesOfTheRun, DISABLED_BulletinsOpenForTheBoard) {
+// DOSBox listed the directory before the bulletins existed: a new name opens only when it
+// is spelt in capitals on the disk, as DOS stores names, and talvo makes them so.
+TEST_F(FilesOfTheRun, BulletinsOpenForTheBoard) {
   EXPECT_TRUE(opened("TALVO.BBS")) << reported;
   EXPECT_TRUE(opened("TALVO.CBS")) << reported;
 }

@@ -91,8 +91,8 @@ class BulletinOrder : public ::testing::Test {
     return runTalvo(p.platform);
   }
   std::vector<std::string> listed() {
-    std::string plain = p.directory.readFile("TALVO.bbs");
-    EXPECT_EQ(lineCount(p.directory.readFile("TALVO.cbs")), lineCount(plain));
+    std::string plain = p.directory.readFile("TALVO.BBS");
+    EXPECT_EQ(lineCount(p.directory.readFile("TALVO.CBS")), lineCount(plain));
     return listedNames(plain);
   }
   bool touched(const std::string& name) const {
@@ -152,8 +152,8 @@ TEST_F(BulletinOrder, WithCreateBulletinClearedNoFilesAreMade) {
   RatioConfig config = kNoAutomatic;
   config.createBulletin = 0;
   ASSERT_EQ(runWith(config), 0);
-  EXPECT_FALSE(p.directory.exists("TALVO.bbs"));
-  EXPECT_FALSE(p.directory.exists("TALVO.cbs"));
+  EXPECT_FALSE(p.directory.exists("TALVO.BBS"));
+  EXPECT_FALSE(p.directory.exists("TALVO.CBS"));
 }
 
 TEST(BulletinQuickMode, LeavesBothFilesUntouched) {

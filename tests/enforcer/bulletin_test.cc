@@ -141,9 +141,9 @@ TEST(Bulletin, BothFilesAreByteExact) {
     TestPlatform test;
     TalvoRun run(test.platform);
     writeBulletins(run, c);
-    EXPECT_EQ(test.directory.readFile("TALVO.bbs"),
+    EXPECT_EQ(test.directory.readFile("TALVO.BBS"),
               expectedFile(std::string(c.fixture) + ".bbs.txt"));
-    EXPECT_EQ(test.directory.readFile("TALVO.cbs"),
+    EXPECT_EQ(test.directory.readFile("TALVO.CBS"),
               expectedFile(std::string(c.fixture) + ".cbs.txt"));
   }
 }
@@ -178,7 +178,7 @@ TEST(Bulletin, FailureToCreateThePlainFileIsTheStandardIoError) {
   TalvoRun run(test.platform);
   EXPECT_EQ(programEndOf([&] { openBulletin(run); }),
             std::make_pair(ENOSPC, ioErrorLine(ENOSPC, "creating TALVO.bbs")));
-  EXPECT_FALSE(test.directory.exists("TALVO.cbs"));
+  EXPECT_FALSE(test.directory.exists("TALVO.CBS"));
 }
 
 // ---- Fields --------------------------------------------------------------------------------
@@ -283,8 +283,8 @@ WrittenBulletins writtenBulletins(const BulletinCase& c) {
   TestPlatform test;
   TalvoRun run(test.platform);
   writeBulletins(run, c);
-  return {linesOf(test.directory.readFile("TALVO.bbs")),
-          linesOf(test.directory.readFile("TALVO.cbs"))};
+  return {linesOf(test.directory.readFile("TALVO.BBS")),
+          linesOf(test.directory.readFile("TALVO.CBS"))};
 }
 
 TEST(BulletinGeometry, EveryPlainLineIs71CharactersFramedAtColumns11And71) {

@@ -441,9 +441,9 @@ TEST_F(QuickMode, APackedFileIsLeftAsTheBoardLeftIt) {
   });
   EXPECT_EQ(run(), kUserFileKeptChangingExitCode) << p.device.transcript();
   EXPECT_EQ(p.directory.readFile("USER.CTL"), packed);
-  EXPECT_NE(p.device.transcript().find(
-                "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL"),
-            std::string::npos);
+  EXPECT_NE(
+      p.device.transcript().find("USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL"),
+      std::string::npos);
 }
 
 struct RejectedParameter {

@@ -129,7 +129,7 @@ void checkQuickRun(const GtDirectory& d, const RatioConfig& config, const std::s
 }
 
 void checkBulletin(const testing::TestPlatform& p) {
-  std::optional<std::string> plain = fileIn(p, "TALVO.bbs");
+  std::optional<std::string> plain = fileIn(p, "TALVO.BBS");
   require(plain.has_value(), "the bulletin is written when it is on");
   const std::size_t width = plainBulletinHeader()[0].size();
   for (std::size_t at = 0; at < plain->size();) {

@@ -229,7 +229,9 @@ class UnsearchableFiles : public PosixDosFiles {
   using PosixDosFiles::PosixDosFiles;
 
  protected:
-  int listDirectory(const std::string&, std::vector<std::string>&) const override { return EIO; }
+  int listDirectory(int, const std::string&, std::vector<std::string>&) const override {
+    return EIO;
+  }
 };
 
 struct UnsearchablePlatform {

@@ -235,7 +235,7 @@ TEST(ClosedDescriptorsOfTheSetUp, ASaveStillWritesOnlyTheRecord) {
   EXPECT_EQ(runToEnd({gt.path, {}, {}, false, {1}, "1E", TALVO_INSTALL_BINARY}), 0);
   RatioConfig saved;
   saved.ratioBasis = 'B';
-  EXPECT_EQ(gt.read("TALVO.cfg"), configFileOf(saved));
+  EXPECT_EQ(gt.read("TALVO.CFG"), configFileOf(saved));
 }
 
 // A FIFO where a file is expected would make an open wait for ever (at logon: the caller's

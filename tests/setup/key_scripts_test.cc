@@ -27,7 +27,10 @@ class SetupRun : public ::testing::Test {
     p.device.queueKeys(keys);
     return runInstall(p.platform);
   }
-  std::string savedFile() const { return p.directory.readFile("TALVO.cfg"); }
+  // A save makes TALVO.CFG in capitals, or keeps the spelling of the file it replaces.
+  std::string savedFile() const {
+    return p.directory.readFile(p.directory.exists("TALVO.CFG") ? "TALVO.CFG" : "TALVO.cfg");
+  }
   std::string screenRow(int row) const { return std::string(p.screen().rowText(row)); }
 
   TestPlatform p;
@@ -89,7 +92,7 @@ TEST_F(SetupRun, EachKeyScriptSavesItsRecord) {
     TestPlatform fresh;
     fresh.device.queueKeys(script.keys);
     EXPECT_EQ(runInstall(fresh.platform), 0) << script.what;
-    EXPECT_EQ(fresh.directory.readFile("TALVO.cfg"), configFileOf(script.saved)) << script.what;
+    EXPECT_EQ(fresh.directory.readFile("TALVO.CFG"), configFileOf(script.saved)) << script.what;
   }
 }
 

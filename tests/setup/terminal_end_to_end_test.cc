@@ -102,8 +102,8 @@ TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
   ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
 
   EXPECT_EQ(terminal.exitCode(), 0);
-  EXPECT_EQ(directory.names(), std::vector<std::string>{"TALVO.cfg"});
-  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"TALVO.CFG"});
+  EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
 }
 
 // The menu's rows as an 80 x 25 terminal shows them (trailing blanks aside), cut at a
@@ -150,7 +150,7 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
   terminal.typeText("E");
   ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
   EXPECT_EQ(terminal.exitCode(), 0);
-  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\0\0\0\0\0\0\0\0z\0zzz", 14));
+  EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\0\0\0\0\0\0\0\0z\0zzz", 14));
 }
 
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
@@ -295,7 +295,7 @@ TEST_F(SetupInAShell, After80x24ExitThePromptStandsBelowTheFrame) {
   EXPECT_TRUE(rowHasColour(pane, prompt - 1, terminalColour(2))) << "the frame's bottom row";
   EXPECT_FALSE(rowHasColour(pane, prompt, terminalColour(2))) << "nothing of the frame";
   EXPECT_EQ(pane.cellAt(20, prompt).background, -1) << "the prompt's row in the shell's colours";
-  EXPECT_EQ(directory_.names(), std::vector<std::string>{"TALVO.cfg"});
+  EXPECT_EQ(directory_.names(), std::vector<std::string>{"TALVO.CFG"});
 }
 
 // A terminal shorter than the screen never shows its bottom rows while the program runs; at
@@ -410,7 +410,7 @@ TEST(SetupFromAScript, KeysOnStandardInputSaveAndAMissingEFailsVisibly) {
   testing::ProgramRun saved =
       testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {.input = "12500\r\n9m\nE"});
   EXPECT_EQ(saved.exitCode, 0) << saved.output;
-  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
+  EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
 
   testing::ProgramRun forgot =
       testing::runProgram(TALVO_INSTALL_BINARY, directory.path(), {.input = "1"});
@@ -418,7 +418,7 @@ TEST(SetupFromAScript, KeysOnStandardInputSaveAndAMissingEFailsVisibly) {
   EXPECT_NE(forgot.output.find("YOU HAVE ABORTED INSTALL PROGRAM"), std::string::npos)
       << forgot.output;
   EXPECT_NE(forgot.output.find("NO CHANGES WERE MADE............"), std::string::npos);
-  EXPECT_EQ(directory.readFile("TALVO.cfg"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
+  EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\xF4\x01\0\0\0\0\0\0z\0zzm", 14));
 }
 
 }  // namespace

@@ -124,11 +124,15 @@ TYPED_TEST(DosFilesContract, CreatingAnewReplacesTheMatchingEntryKeepingItsSpell
   EXPECT_EQ(this->directory.readFile("talvo.rpt"), "new");
 }
 
-TYPED_TEST(DosFilesContract, CreatingANewFileUsesTheSpellingGiven) {
+// DOS stores every name in capitals, and DOSBox, caching a listing, opens a new name only
+// when it is spelled so.
+TYPED_TEST(DosFilesContract, CreatingANewFileMakesItsNameInCapitals) {
   ASSERT_EQ(this->createWith("$$USER!.CTL", "x"), 0);
   ASSERT_EQ(this->createWith("TALVO.bbs", ""), 0);
-  EXPECT_EQ(this->directory.names(), (Names{"$$USER!.CTL", "TALVO.bbs"}));
-  EXPECT_EQ(this->directory.readFile("TALVO.bbs"), "");
+  ASSERT_EQ(this->createWith("talvo.cbs", "c"), 0);
+  EXPECT_EQ(this->directory.names(), (Names{"$$USER!.CTL", "TALVO.BBS", "TALVO.CBS"}));
+  EXPECT_EQ(this->directory.readFile("TALVO.BBS"), "");
+  EXPECT_EQ(this->contentOf("TALVO.cbs"), "c");
 }
 
 TYPED_TEST(DosFilesContract, ReadOnlyFilesCanOnlyBeReadWhoeverRuns) {
@@ -276,8 +280,8 @@ TYPED_TEST(DosFilesContract, ReplaceTakesTheExistingEntryInOneStepKeepingItsSpel
   EXPECT_EQ(this->directory.readFile("TALVO.CFG"), "new");
   this->directory.writeFile("$$TALVO!.CFG", "newer");
   ASSERT_EQ(::unlink(this->directory.pathOf("TALVO.CFG").c_str()), 0);
-  ASSERT_EQ(this->files.replace("$$TALVO!.CFG", "TALVO.cfg"), 0);  // none: the name given
-  EXPECT_EQ(this->directory.names(), Names{"TALVO.cfg"});
+  ASSERT_EQ(this->files.replace("$$TALVO!.CFG", "TALVO.cfg"), 0);  // none: in capitals
+  EXPECT_EQ(this->directory.names(), Names{"TALVO.CFG"});
   ASSERT_EQ(::mkfifo(this->directory.pathOf("USER.CTL").c_str(), 0644), 0);
   this->directory.writeFile("$$USER!.CTL", "users");
   EXPECT_EQ(this->files.replace("$$USER!.CTL", "USER.CTL"), ENXIO);

@@ -180,7 +180,7 @@ TEST_F(TextFileTest, AWriterLeftOpenThrowsAwayWhatIsBuffered) {
     ASSERT_EQ(writer.createAnew(), 0);
     writer.writeLine("|  line  |");
   }
-  EXPECT_EQ(directory.readFile("TALVO.bbs"), "");
+  EXPECT_EQ(directory.readFile("TALVO.BBS"), "");
 }
 
 // Written under a temporary name, a file takes its own name whole or not at all.

@@ -22,8 +22,8 @@ std::string modeName(OpenMode mode) {
       return "create";
     case OpenMode::kReadRegularFile:
       return "read regular";
-    case OpenMode::kReadWriteUnlinked:
-      return "read+write unlinked";
+    case OpenMode::kReadWriteFileItself:
+      return "read+write itself";
   }
   return "?";
 }

@@ -1,0 +1,9 @@
+#include "platform/file_size_limit.h"
+
+#include <csignal>
+
+namespace talvo {
+
+void letWritesBeyondTheSizeLimitFail() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace talvo

@@ -1,0 +1,44 @@
+#pragma once
+// A run started as root (from root's crontab, say) acts as the owner of GT's directory: the
+// files it makes are the board's, and a name the board's account has planted can lead it
+// nowhere that account could not go itself. A root-owned directory that others may fill is
+// refused: no owner to become, and anything in it could be a trap.
+
+#include <cstdint>
+#include <string>
+
+namespace talvo {
+
+enum class DirectoryOwnerDecision {
+  kStayAsIs,         // not root, or a root-owned directory only root can change
+  kBecomeOwner,      // root, in a directory another user owns
+  kRefuseOpenToAll,  // root, in a root-owned directory others may write without the sticky bit
+};
+
+// The decision alone, from the effective user ID, the directory's owner and its mode.
+DirectoryOwnerDecision decideDirectoryOwner(std::uint32_t effectiveUser, std::uint32_t owner,
+                                            std::uint32_t mode);
+
+struct DirectoryOwnerResult {
+  enum class Outcome {
+    kUnchanged,    // nothing to do
+    kBecameOwner,  // now running as the directory's owner (user, groups, group)
+    kOpenToAll,    // refused: see kRefuseOpenToAll
+    kFailed,       // the directory could not be examined or the switch failed (perhaps
+                   // halfway): see error; the program must end
+  };
+  Outcome outcome = Outcome::kUnchanged;
+  int error = 0;           // kFailed: the errno
+  std::uint32_t user = 0;  // kBecameOwner: the user now run as
+  std::string directory;   // as given, for the line
+};
+
+// Examines directory and, as decided above, switches the whole process to its owner: the
+// owner's supplementary groups, primary group (the directory's group when the owner has no
+// account) and user, for real, effective and saved IDs, checked to be impossible to regain.
+DirectoryOwnerResult actAsDirectoryOwner(const std::string& directory);
+
+// The console line for a refusal or a failure; empty for the other outcomes.
+std::string directoryOwnerLine(const DirectoryOwnerResult& result);
+
+}  // namespace talvo

@@ -1,0 +1,118 @@
+// A root run acts as the owner of GT's directory, and refuses a root-owned directory that
+// anyone may fill; any other run is left as it is.
+
+#include "platform/privilege.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files/posix_dos_files.h"
+#include "tests/support/files/scratch_directory.h"
+
+namespace talvo {
+namespace {
+
+constexpr std::uint32_t kRoot = 0;
+constexpr std::uint32_t kBoard = 1000;
+constexpr std::uint32_t kNobody = 65534;
+
+TEST(DirectoryOwnerDecision, FollowsTheRunnerTheOwnerAndTheMode) {
+  using D = DirectoryOwnerDecision;
+  struct Case {
+    std::uint32_t runner, owner, mode;
+    D decision;
+  };
+  const std::vector<Case> cases = {
+      {kBoard, kBoard, 0755, D::kStayAsIs},  // the board's own run
+      {kBoard, kRoot, 0777, D::kStayAsIs},   // not root: nothing to give up
+      {kBoard, kNobody, 0700, D::kStayAsIs},
+      {kRoot, kBoard, 0755, D::kBecomeOwner},  // root in the board's directory
+      {kRoot, kBoard, 0777, D::kBecomeOwner},
+      {kRoot, kBoard, 01777, D::kBecomeOwner},
+      {kRoot, kRoot, 0755, D::kStayAsIs},  // root's own, only root can change it
+      {kRoot, kRoot, 0700, D::kStayAsIs},
+      {kRoot, kRoot, 0775, D::kRefuseOpenToAll},  // its group may plant names
+      {kRoot, kRoot, 0757, D::kRefuseOpenToAll},  // anyone may
+      {kRoot, kRoot, 0777, D::kRefuseOpenToAll},
+      {kRoot, kRoot, 01777, D::kStayAsIs},  // sticky: others cannot replace root's names
+      {kRoot, kRoot, 01775, D::kStayAsIs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decideDirectoryOwner(c.runner, c.owner, S_IFDIR | c.mode), c.decision)
+        << "runner " << c.runner << " owner " << c.owner << " mode " << std::oct << c.mode;
+  }
+}
+
+class AsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != kRoot) GTEST_SKIP() << "needs a root run";
+  }
+  testing::ScratchDirectory directory;
+};
+
+TEST_F(AsRoot, ARootOwnedDirectoryOthersMayWriteIsRefusedNamingIt) {
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0777), 0);
+  const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
+  EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kOpenToAll);
+  EXPECT_NE(directoryOwnerLine(result).find(directory.path()), std::string::npos);
+  EXPECT_EQ(::geteuid(), kRoot);
+}
+
+TEST_F(AsRoot, ARootOwnedDirectoryOnlyRootMayWriteChangesNothing) {
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+  const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
+  EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kUnchanged);
+  EXPECT_EQ(directoryOwnerLine(result), "");
+  EXPECT_EQ(::geteuid(), kRoot);
+}
+
+TEST_F(AsRoot, AMissingDirectoryIsAFailureWithItsError) {
+  const DirectoryOwnerResult result = actAsDirectoryOwner(directory.pathOf("missing"));
+  EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kFailed);
+  EXPECT_EQ(result.error, ENOENT);
+  EXPECT_NE(directoryOwnerLine(result), "");
+}
+
+// In a child, which gives up root for good: 0 when it became the owner, cannot become root
+// again, holds none of root's groups, and made a file that is the owner's.
+int switchAndCreate(const std::string& path) {
+  const DirectoryOwnerResult result = actAsDirectoryOwner(path);
+  if (result.outcome != DirectoryOwnerResult::Outcome::kBecameOwner) return 10;
+  if (result.user != kNobody || ::geteuid() != kNobody || ::getuid() != kNobody) return 11;
+  if (::setuid(kRoot) == 0 || ::seteuid(kRoot) == 0) return 12;
+  gid_t groups[64];
+  const int count = ::getgroups(64, groups);
+  if (count < 0) return 13;
+  for (int i = 0; i < count; ++i)
+    if (groups[i] == kRoot) return 14;
+  PosixDosFiles files(path);
+  FileHandle handle = -1;
+  if (files.open("TALVO.RPT", OpenMode::kCreateAnew, handle) != 0) return 15;
+  files.close(handle);
+  return 0;
+}
+
+TEST_F(AsRoot, ARunInAnotherUsersDirectoryBecomesThatUserAndMakesItsFiles) {
+  ASSERT_EQ(::chown(directory.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(switchAndCreate(directory.path()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(directory.pathOf("TALVO.RPT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(::geteuid(), kRoot) << "only the child gave root up";
+}
+
+}  // namespace
+}  // namespace talvo
