@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
+
+#include "platform/write_all.h"
 
 namespace talvo {
 
@@ -93,6 +96,19 @@ std::string directoryOwnerLine(const DirectoryOwnerResult& result) {
       break;
   }
   return "";
+}
+
+std::optional<int> actAsOwnerOfCurrentDirectory() {
+  char here[PATH_MAX];
+  const std::string directory = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+  const DirectoryOwnerResult result = actAsDirectoryOwner(directory);
+  using Outcome = DirectoryOwnerResult::Outcome;
+  if (result.outcome == Outcome::kUnchanged || result.outcome == Outcome::kBecameOwner)
+    return std::nullopt;
+  const std::string line = directoryOwnerLine(result) + "\n";
+  std::size_t written = 0;
+  writeAll(STDERR_FILENO, line.data(), line.size(), written);
+  return result.outcome == Outcome::kOpenToAll ? kDirectoryOpenToAllExitCode : 1;
 }
 
 }  // namespace talvo

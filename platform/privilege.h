@@ -5,6 +5,7 @@
 // refused: no owner to become, and anything in it could be a trap.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace talvo {
@@ -40,5 +41,13 @@ DirectoryOwnerResult actAsDirectoryOwner(const std::string& directory);
 
 // The console line for a refusal or a failure; empty for the other outcomes.
 std::string directoryOwnerLine(const DirectoryOwnerResult& result);
+
+// A root run in a root-owned directory that others may write ends with this exit code.
+inline constexpr int kDirectoryOpenToAllExitCode = 78;
+
+// For main(), before any file is opened: acts as the owner of the current directory (GT's
+// main directory). A refusal or a failure is written to standard error, naming the
+// directory, and gives the exit code to end with (kDirectoryOpenToAllExitCode, or 1).
+std::optional<int> actAsOwnerOfCurrentDirectory();
 
 }  // namespace talvo

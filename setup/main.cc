@@ -1,5 +1,6 @@
 // talvo-install: sets up TALVO's configuration file in GT's main directory.
 #include "platform/file_size_limit.h"
+#include "platform/privilege.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
 #include "setup/install_info.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   talvo::letWritesBeyondTheSizeLimitFail();
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kInstallInfo, argc, argv)) return *answered;
+  // Run as root (from root's crontab), act as the board's account before any file is opened.
+  if (auto refused = talvo::actAsOwnerOfCurrentDirectory()) return *refused;
   talvo::SystemPlatform system(argc, argv);
   return talvo::runInstall(system.platform());
 }

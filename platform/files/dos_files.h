@@ -136,7 +136,8 @@ class DosFiles {
   // Flushes the directory itself to the disk, so renames survive a power loss.
   virtual int syncDirectory() = 0;
 
-  // The status of the file a name stands for (a link's target), or of an open file.
+  // The status of the file a name stands for (a link's target; the link itself when its
+  // target cannot be reached), or of an open file.
   virtual int status(const std::string& name, FileStatus& status) = 0;
   virtual int status(FileHandle handle, FileStatus& status) = 0;
   // The status of an open file, taken such that any later change shows in it: a file
@@ -161,8 +162,8 @@ class DosFiles {
   // in any case; EPERM, ENOTSUP or EXDEV when the file system has no such links.
   virtual int link(const std::string& existing, const std::string& newName) = 0;
   // Renames from over the existing file to (kept in its existing spelling) in one atomic
-  // step, or to a new name in capitals when none exists; to must be a regular file when it
-  // exists.
+  // step, or to a new name in capitals when none exists; to must be a regular file or a
+  // symbolic link (replaced itself) when it exists.
   virtual int replace(const std::string& from, const std::string& to) = 0;
   // Takes the exclusive lock of the directory that only one program of this system holds
   // at a time, trying for up to waitMilliseconds; EWOULDBLOCK when it stays taken. Closing

@@ -470,9 +470,13 @@ int PosixDosFiles::status(const std::string& name, FileStatus& status) {
   struct stat entry {
   }, target{};
   if (int error = entryStatus(where, false, entry); error != 0) return error;
-  if (int error = entryStatus(where, true, target); error != 0) return error;
+  const bool link = S_ISLNK(entry.st_mode);
+  if (int error = entryStatus(where, true, target); error != 0) {
+    if (!link) return error;
+    target = entry;  // a link to nothing this user may reach: the link itself
+  }
   status = statusOf(target);
-  status.symbolicLink = S_ISLNK(entry.st_mode);
+  status.symbolicLink = link;
   return 0;
 }
 
@@ -543,7 +547,9 @@ int PosixDosFiles::replace(const std::string& from, const std::string& to) {
     struct stat info {};
     if (::fstatat(target.at.get(), target.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
       return errno;
-    if (int notRegular = regularFileError(info); notRegular != 0) return notRegular;
+    // A symbolic link is replaced itself, never what it points at.
+    if (!S_ISLNK(info.st_mode))
+      if (int notRegular = regularFileError(info); notRegular != 0) return notRegular;
   }
   // A name new to the directory in capitals, as DOS stores it.
   const std::string destination = target.exists ? target.entry : asciiUppered(target.given);

@@ -47,6 +47,9 @@ int TextFileWriter::createAnew() {
     if (error != 0 && error != ENOENT) return error;
     replacing = error == 0;
   }
+  // A symbolic link is replaced itself, whatever it points at; only a file of the directory
+  // can be a special file or carry the DOS read-only attribute.
+  if (replacing && replaced.symbolicLink) replacing = false;
   if (replacing && !replaced.regularFile) return kNotRegularFile;
   if (replacing && (replaced.ownership.permissions & 0200) == 0) return EACCES;  // read-only
   int result = files_.open(openedName(), OpenMode::kCreateAnew, handle_);
@@ -56,10 +59,9 @@ int TextFileWriter::createAnew() {
     written_ = reserved_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
-    // Only from the file itself: a name planted as a link must not lend the new file the
-    // owner or the permissions of whatever it points at.
-    if (replacing && !replaced.symbolicLink && replaced.links == 1)
-      takeOverOwnership(replaced.ownership);
+    // Only from the file itself: a name planted as a link (hard or symbolic) must not lend
+    // the new file the owner or the permissions of whatever it points at.
+    if (replacing && replaced.links == 1) takeOverOwnership(replaced.ownership);
   }
   return result;
 }

@@ -27,6 +27,7 @@
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/directory_lock.h"
+#include "platform/privilege.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/fake_clock.h"
@@ -446,6 +447,53 @@ TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
     EXPECT_EQ(info.st_uid, 12345u) << name;
     EXPECT_EQ(info.st_gid, 12345u) << name;
     EXPECT_EQ(info.st_mode & 07777, 0660u) << name;
+  }
+}
+
+// Root in a directory the board's account owns acts as that account: every file the run
+// and a save make is the board's, and a planted link leads nowhere the account could not go.
+TEST(RootRun, ActsAsTheDirectorysOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+  GtDirectory gt;
+  gt.copySample();
+  for (const std::string& name : {std::string("."), std::string("USER.CTL"),
+                                  std::string("TALVO.CFG"), std::string("GTUSER.BBS")})
+    ASSERT_EQ(::chown(gt.pathOf(name).c_str(), 12345, 12346), 0) << name;
+  ASSERT_EQ(::chmod(gt.path.c_str(), 0755), 0);
+  // A decoy outside the directory that only root may write, linked where the run writes.
+  const std::string decoy = gt.scratch.pathOf("decoy");
+  std::ofstream(decoy) << "root's own file\n";
+  ASSERT_EQ(::symlink(decoy.c_str(), gt.pathOf("TALVO.RPT").c_str()), 0);
+  std::string output;
+  ASSERT_EQ(runToEnd({gt.path}, &output), 0) << output;
+  ASSERT_EQ(runToEnd({gt.path, {}, {}, false, {}, "1E", TALVO_INSTALL_BINARY}, &output), 0)
+      << output;
+  for (const auto& entry : std::filesystem::directory_iterator(gt.path)) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 12345u) << entry.path();
+  }
+  std::ifstream in(decoy);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "root's own file");
+}
+
+// A root-owned directory that anyone may fill has no owner to become: refused, no file
+// opened, with a line that names the directory.
+TEST(RootRun, RefusesARootOwnedDirectoryOthersMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  GtDirectory gt;
+  gt.copySample();
+  ASSERT_EQ(::chmod(gt.path.c_str(), 0777), 0);
+  const auto before = gt.everything();
+  for (const char* binary : {TALVO_BINARY, TALVO_INSTALL_BINARY}) {
+    std::string output;
+    EXPECT_EQ(runToEnd({gt.path, {}, {}, false, {}, "E", binary}, &output),
+              kDirectoryOpenToAllExitCode)
+        << binary;
+    EXPECT_NE(output.find("WILL NOT RUN AS ROOT IN " + gt.path), std::string::npos) << output;
+    EXPECT_EQ(gt.everything(), before) << binary;
   }
 }
 
