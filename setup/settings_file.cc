@@ -29,15 +29,21 @@ void takeSaveLock(DirectoryLock& lock) {
   if (error != 0) failWithIoError(error, "locking GT's main directory");
 }
 
-// The owner and permission bits of the file the save replaces; nullopt when there is none.
-// A read-only file is not replaced, as DOS would not replace it.
+// The owner and permission bits of the file the save replaces; nullopt when there is none,
+// or when it has names elsewhere too (a hard link), which must not lend the new file theirs.
+// A read-only file is not replaced, as DOS would not replace it, and neither is a symbolic
+// link, which would leave the file it points to stale.
 std::optional<FileOwnership> replacedFileOwnership(InstallRun& run) {
   FileStatus existing;
   int error = run.files.status(kSetupConfigFileName, existing);
   if (error == ENOENT) return std::nullopt;
   if (error != 0) failAt(error, "examining");
+  if (existing.symbolicLink || !existing.regularFile) failAt(kNotRegularFile, "replacing");
   if ((existing.ownership.permissions & 0200) == 0) failAt(EACCES, "creating");
-  return existing.ownership;
+  if (existing.links != 1) return std::nullopt;
+  FileOwnership kept = existing.ownership;
+  kept.permissions &= 0777;
+  return kept;
 }
 
 // The record goes to a file of its own, flushed to the disk, which then takes the name in

@@ -331,6 +331,21 @@ TEST(SpecialConfigFile, ASaveOverAFifoEndsWithTheIoErrorAndLeavesIt) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A save never replaces a symbolic link, which would leave the file it points to stale; it
+// ends before anything is made, the file the link points to as it was.
+TEST(LinkedConfigFile, ASaveOverALinkEndsWithTheIoErrorAndLeavesItsTarget) {
+  TestPlatform p;
+  const std::string settings = configFileOf(automaticConfig());
+  p.directory.writeFile("settings", settings);
+  ASSERT_EQ(::symlink("settings", p.directory.pathOf("TALVO.CFG").c_str()), 0);
+  p.device.queueKeys("1E");
+  EXPECT_EQ(runInstall(p.platform), kNotRegularFile);
+  EXPECT_NE(p.device.transcript().find("Runtime error 6 at replacing TALVO.cfg."),
+            std::string::npos);
+  EXPECT_EQ(p.directory.readFile("settings"), settings);
+  EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "settings"}));
+}
+
 class LinkedUserFile : public LiveDirectory {
  protected:
   void linkUserFile(const RatioConfig& config) {

@@ -60,6 +60,25 @@ TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {
             std::make_pair(100, std::string("Runtime error 100 at reading USER.CTL.")));
 }
 
+// GT appending a caller: the last record shows cut short for a moment (Linux can show an
+// append that crosses a page as a file ending at the page). It is read again and read whole.
+TEST_F(RecordFileTest, ARecordBeingAppendedIsReadOnceItIsWhole) {
+  directory.writeFile("USER.CTL", fileOfRecords(3).substr(0, 2 * kRecord + 100));
+  files.afterCall(FileOperation::kRead, "USER.CTL", [&, done = false]() mutable {
+    if (done) return;
+    done = true;
+    directory.writeFile("USER.CTL", fileOfRecords(3));  // the rest of the append lands
+  });
+  RecordFile file(files, "USER.CTL", kRecord);
+  ASSERT_EQ(file.openExisting(), 0);
+  Record record(kRecord);
+  for (std::size_t n = 0; n < 3; ++n) {
+    file.readRecord(record);
+    EXPECT_EQ(record, recordNumber(n));
+  }
+  EXPECT_TRUE(file.atEnd());
+}
+
 // A buffer of records at a time, as quick mode scans: the same records in the same order,
 // the position past them, and the cut-off record still error 100.
 TEST_F(RecordFileTest, BufferedRecordsAreEveryWholeRecordInOrderThenError100) {
