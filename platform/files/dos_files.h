@@ -140,12 +140,6 @@ class DosFiles {
   // target cannot be reached), or of an open file.
   virtual int status(const std::string& name, FileStatus& status) = 0;
   virtual int status(FileHandle handle, FileStatus& status) = 0;
-  // The status of an open file, taken such that any later change shows in it: a file
-  // changed in the last moments could change again within the same tick of the file
-  // system's clock, and that change would show in none of its times, so the layer first
-  // waits until its modification time has fallen behind the clock (some tens of
-  // milliseconds at most).
-  virtual int settledStatus(FileHandle handle, FileStatus& status) = 0;
   // Gives an open file the owner, group and permission bits. The permission bits are always
   // set, never the set-user-ID and set-group-ID bits; owner and group only where the system
   // allows it (as root), silently kept otherwise.
@@ -158,9 +152,6 @@ class DosFiles {
     ownership.permissions = permissions;
     return setOwnership(handle, ownership);
   }
-  // Makes a second name for an existing file (a hard link); EEXIST when the new name exists
-  // in any case; EPERM, ENOTSUP or EXDEV when the file system has no such links.
-  virtual int link(const std::string& existing, const std::string& newName) = 0;
   // Renames from over the existing file to (kept in its existing spelling) in one atomic
   // step, or to a new name in capitals when none exists; to must be a regular file or a
   // symbolic link (replaced itself) when it exists.

@@ -62,9 +62,6 @@ FileStatus statusOf(const struct stat& info) {
   return status;
 }
 
-// An error of link(2) that means the file system keeps no second names for a file.
-bool noHardLinks(int error) { return error == EPERM || error == ENOTSUP || error == EXDEV; }
-
 // How often a name that changes between being looked at and being acted on (someone putting
 // something in its place again and again) is tried before the call gives up.
 constexpr int kMostAttempts = 8;
@@ -487,31 +484,6 @@ int PosixDosFiles::status(FileHandle handle, FileStatus& status) {
   return 0;
 }
 
-// A file system's clock moves in ticks of a few milliseconds (a jiffy) on many kernels; a
-// file whose times lie within a tick or two of now is waited on until they do not.
-int PosixDosFiles::settledStatus(FileHandle handle, FileStatus& status) {
-  constexpr std::int64_t kTickNanoseconds = 25'000'000;
-  constexpr int kMostWaits = 8;
-  for (int waits = 0;; ++waits) {
-    if (int error = this->status(handle, status); error != 0) return error;
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    auto nanoseconds = [](std::int64_t seconds, std::int64_t part) {
-      return seconds * 1'000'000'000 + part;
-    };
-    // Every write changes the modification time; the change time alone changes only with
-    // the owner, the permissions or the names, which lose nobody's data.
-    const std::int64_t modified =
-        nanoseconds(status.identity.modifiedSeconds, status.identity.modifiedNanoseconds);
-    if (nanoseconds(now.tv_sec, now.tv_nsec) - modified > kTickNanoseconds || waits == kMostWaits)
-      return 0;
-    struct timespec pause {
-      0, long(kTickNanoseconds)
-    };
-    ::nanosleep(&pause, nullptr);
-  }
-}
-
 int PosixDosFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) return errno;
@@ -522,19 +494,6 @@ int PosixDosFiles::setOwnership(FileHandle handle, const FileOwnership& ownershi
   // run would otherwise make a program that runs as whoever the bits were copied for.
   if (::fchmod(handle, mode_t(ownership.permissions & 01777)) != 0) return errno;
   return 0;
-}
-
-int PosixDosFiles::link(const std::string& existing, const std::string& newName) {
-  Resolved source = resolve(existing);
-  if (source.error != 0) return source.error;
-  if (!source.exists) return ENOENT;
-  Resolved target = resolve(newName);
-  if (target.error != 0) return target.error;
-  if (target.exists) return EEXIST;
-  if (::linkat(source.at.get(), source.entry.c_str(), target.at.get(), target.given.c_str(), 0) ==
-      0)
-    return 0;
-  return noHardLinks(errno) ? ENOTSUP : errno;
 }
 
 int PosixDosFiles::replace(const std::string& from, const std::string& to) {

@@ -54,9 +54,7 @@ class PosixDosFiles : public DosFiles {
   int syncDirectory() override;
   int status(const std::string& name, FileStatus& status) override;
   int status(FileHandle handle, FileStatus& status) override;
-  int settledStatus(FileHandle handle, FileStatus& status) override;
   int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
-  int link(const std::string& existing, const std::string& newName) override;
   int replace(const std::string& from, const std::string& to) override;
   int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
 

@@ -254,10 +254,10 @@ void RecordFile::close() {
   if (int error = files_.close(handle_); error != 0) fail(error, "closing");
 }
 
-FileStatus RecordFile::status(bool settled) {
+FileStatus RecordFile::status() {
   if (!open_) throw std::logic_error("status of a closed file");
   FileStatus status;
-  int error = settled ? files_.settledStatus(handle_, status) : files_.status(handle_, status);
+  int error = files_.status(handle_, status);
   if (error != 0) fail(error, "examining");
   return status;
 }

@@ -80,9 +80,8 @@ class RecordFile {
   void flushToDisk();
   // Writes out what is buffered and closes.
   void close();
-  // The open file's status (owner, permissions, identity); settled: taken such that any
-  // later change shows in it (see DosFiles::settledStatus).
-  FileStatus status(bool settled = false);
+  // The open file's status (owner, permissions, identity).
+  FileStatus status();
   // Gives the open file an owner, group and permission bits, as far as the system allows.
   void setOwnership(const FileOwnership& ownership);
 

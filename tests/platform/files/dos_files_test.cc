@@ -287,20 +287,6 @@ TYPED_TEST(DosFilesContract, ReplaceTakesTheExistingEntryInOneStepKeepingItsSpel
   EXPECT_EQ(this->files.replace("$$USER!.CTL", "USER.CTL"), ENXIO);
 }
 
-TYPED_TEST(DosFilesContract, LinkMakesASecondNameNeverReplacingOne) {
-  this->directory.writeFile("USER.CTL", "users");
-  ASSERT_EQ(this->files.link("user.ctl", "USER.OLX"), 0);
-  EXPECT_EQ(this->directory.readFile("USER.OLX"), "users");
-  FileStatus first, second;
-  ASSERT_EQ(this->files.status("USER.CTL", first), 0);
-  ASSERT_EQ(this->files.status("user.olx", second), 0);
-  EXPECT_EQ(first.identity.inode, second.identity.inode);
-  this->directory.writeFile("other.bak", "other");
-  EXPECT_EQ(this->files.link("USER.CTL", "OTHER.BAK"), EEXIST);
-  EXPECT_EQ(this->directory.readFile("other.bak"), "other");
-  EXPECT_EQ(this->files.link("MISSING", "NEW"), ENOENT);
-}
-
 TYPED_TEST(DosFilesContract, StatusTellsAChangeAndALinkAndOwnershipIsSet) {
   this->directory.writeFile("USER.CTL", "users");
   FileStatus before, after;

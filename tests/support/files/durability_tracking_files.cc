@@ -102,14 +102,8 @@ int DurabilityTrackingFiles::status(const std::string& name, FileStatus& status)
 int DurabilityTrackingFiles::status(FileHandle handle, FileStatus& status) {
   return inner_.status(handle, status);
 }
-int DurabilityTrackingFiles::settledStatus(FileHandle handle, FileStatus& status) {
-  return inner_.settledStatus(handle, status);
-}
 int DurabilityTrackingFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   return inner_.setOwnership(handle, ownership);
-}
-int DurabilityTrackingFiles::link(const std::string& existing, const std::string& newName) {
-  return inner_.link(existing, newName);
 }
 int DurabilityTrackingFiles::replace(const std::string& from, const std::string& to) {
   return inner_.replace(from, to);

@@ -56,8 +56,6 @@ std::string operationName(FileOperation operation) {
       return "status";
     case FileOperation::kSetOwnership:
       return "set-ownership";
-    case FileOperation::kLink:
-      return "link";
     case FileOperation::kReplace:
       return "replace";
     case FileOperation::kLockDirectory:
@@ -212,24 +210,11 @@ int FaultInjectingFiles::status(FileHandle handle, FileStatus& status) {
   return logged({FileOperation::kStatus, name, inner_.status(handle, status)});
 }
 
-int FaultInjectingFiles::settledStatus(FileHandle handle, FileStatus& status) {
-  std::string name = nameOf(handle);
-  if (auto error = faultFor(FileOperation::kStatus, name))
-    return logged({FileOperation::kStatus, name, *error});
-  return logged({FileOperation::kStatus, name, inner_.settledStatus(handle, status)});
-}
-
 int FaultInjectingFiles::setOwnership(FileHandle handle, const FileOwnership& ownership) {
   std::string name = nameOf(handle);
   if (auto error = faultFor(FileOperation::kSetOwnership, name))
     return logged({FileOperation::kSetOwnership, name, *error});
   return logged({FileOperation::kSetOwnership, name, inner_.setOwnership(handle, ownership)});
-}
-
-int FaultInjectingFiles::link(const std::string& existing, const std::string& newName) {
-  if (auto error = faultFor(FileOperation::kLink, existing))
-    return logged({FileOperation::kLink, existing, *error, newName});
-  return logged({FileOperation::kLink, existing, inner_.link(existing, newName), newName});
 }
 
 int FaultInjectingFiles::replace(const std::string& from, const std::string& to) {
