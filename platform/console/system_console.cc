@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "platform/console/terminal_colours.h"
 #include "platform/console/terminal_console_device.h"
 #include "platform/console/transcript_console_device.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace talvo {
 

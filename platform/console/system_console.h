@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/console/console_device.h"
-#include "platform/console/terminal_owner.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 

@@ -15,8 +15,8 @@
 
 #include "platform/console/console_device.h"
 #include "platform/console/key_input.h"
-#include "platform/console/terminal_owner.h"
 #include "platform/console/terminal_renderer.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 

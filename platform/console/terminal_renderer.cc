@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/console/cp437.h"
-#include "platform/console/terminal_colours.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace talvo {
 

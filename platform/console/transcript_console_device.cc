@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "platform/console/console_io.h"
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_io.h"
 
 namespace talvo {
 

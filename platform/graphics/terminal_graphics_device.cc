@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "platform/console/terminal_colours.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace talvo {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console/terminal_owner.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/terminal_picture.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 

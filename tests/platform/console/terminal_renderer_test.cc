@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "tests/support/console/recording_console_device.h"
 #include "tests/support/terminal/terminal_screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/console/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 #include <string_view>
 
