@@ -4,7 +4,7 @@
 
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
-#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_kind.h"
 
 namespace talvo {
 
@@ -24,12 +24,15 @@ std::string_view clearedScreen(bool colour) {
 
 GraphicsAdapter terminalAdapter(bool outputIsTerminal,
                                 const std::map<std::string, std::string>& environment) {
-  auto term = environment.find("TERM");
-  if (!outputIsTerminal || term == environment.end() || term->second.empty() ||
-      term->second == "dumb") {
-    return GraphicsAdapter::none;
+  switch (terminalKindOf(outputIsTerminal, environment)) {
+    case TerminalKind::kNone:
+      return GraphicsAdapter::none;
+    case TerminalKind::kMonochrome:
+      return GraphicsAdapter::hercules;
+    case TerminalKind::kColour:
+      return GraphicsAdapter::egaVga;
   }
-  return terminalShowsColours(environment) ? GraphicsAdapter::egaVga : GraphicsAdapter::hercules;
+  return GraphicsAdapter::none;
 }
 
 TerminalGraphicsDevice::TerminalGraphicsDevice(TerminalOwner& terminal,

@@ -23,9 +23,8 @@
 
 namespace talvo {
 
-// The adapter a terminal amounts to: none without a terminal (output not a terminal, TERM
-// unset or "dumb"), Hercules for a monochrome one (NO_COLOR set, a "-mono" TERM, or a TERM
-// of no colour terminal family), EGA/VGA for one with colours.
+// The adapter a terminal amounts to (platform/terminal/terminal_kind.h): none without a
+// terminal to draw on, Hercules for a monochrome one, EGA/VGA for one with colours.
 GraphicsAdapter terminalAdapter(bool outputIsTerminal,
                                 const std::map<std::string, std::string>& environment);
 
