@@ -30,7 +30,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   // Draws the text layer of terminal's owner until restore, in style; clock defaults to
   // the system's steady clock.
   explicit TerminalConsoleDevice(TerminalOwner& terminal,
-                                 TerminalStyle style = TerminalStyle::colour, Clock clock = {});
+                                 TerminalStyle style = TerminalStyle::kColour, Clock clock = {});
   ~TerminalConsoleDevice() override;
   TerminalConsoleDevice(const TerminalConsoleDevice&) = delete;
   TerminalConsoleDevice& operator=(const TerminalConsoleDevice&) = delete;

@@ -54,7 +54,7 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   std::map<std::string, std::string> environment_;
   KeysTyped keysTyped_;
   bool entered_ = false;
-  PictureFormat format_ = PictureFormat::symbols;
+  PictureFormat format_ = PictureFormat::kSymbols;
   std::optional<Framebuffer> lastFrame_;
   FramePalette lastPalette_;
   std::optional<PictureArea> drawnArea_;  // where the last picture stands

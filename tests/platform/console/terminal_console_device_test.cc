@@ -386,7 +386,7 @@ class PacedTerminal : public ::testing::Test {
 
 TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
   TerminalOwner terminal(pipe_[1], input_);
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this] { return now; });
   Console console(device);
   console.write("A");
   now = 49;
@@ -418,7 +418,7 @@ TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
 TEST_F(PacedTerminal, RewritesAfterASendLeaveTheClockAloneButAChangeStillGoesOut) {
   TerminalOwner terminal(pipe_[1], input_);
   int clockReads = 0;
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this, &clockReads] {
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this, &clockReads] {
     ++clockReads;
     return now;
   });
@@ -449,7 +449,7 @@ TEST_F(PacedTerminal, RewritesAfterASendLeaveTheClockAloneButAChangeStillGoesOut
 // times, yet only what changed goes out.
 TEST_F(PacedTerminal, AMillionRecordSweepSendsLittle) {
   TerminalOwner terminal(pipe_[1], input_);
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this] { return now; });
   Console console(device);
   console.textColor(140);
   console.writeLine("WORKING............");
