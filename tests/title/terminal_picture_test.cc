@@ -76,7 +76,8 @@ TEST(PictureFormatChoice, TheEnvironmentSettlesItOrLeavesItToTheTerminal) {
            Case{{{"TERM", "screen"}}, PictureFormat::kSymbols},
            Case{{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, PictureFormat::kSymbols},
            Case{{{"TERM", "linux"}}, PictureFormat::kSymbols},
-           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, PictureFormat::kIterm2},
+           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}},
+                PictureFormat::kIterm2},
        }) {
     EXPECT_EQ(pictureFormatFromEnvironment(c.environment), c.format)
         << c.environment.at("TERM") << " " << c.environment.size();

@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                  TerminalKind::kNone},
         KindCase{"TermUnset", true, {}, TerminalKind::kNone},
         KindCase{"TermEmpty", true, {{"TERM", ""}}, TerminalKind::kNone},
-        KindCase{"TermUnsetWithColourTerm", true, {{"COLORTERM", "truecolor"}},
-                 TerminalKind::kNone},
+        KindCase{
+            "TermUnsetWithColourTerm", true, {{"COLORTERM", "truecolor"}}, TerminalKind::kNone},
         KindCase{"Dumb", true, {{"TERM", "dumb"}}, TerminalKind::kNone},
         KindCase{"DumbWithColourTerm",
                  true,
