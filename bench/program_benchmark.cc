@@ -107,7 +107,7 @@ Measure automaticRun(const std::string& name, Output output) {
 // Quick mode for the last caller: no wait to speed up, so no faketime.
 Measure quickModeLastCaller() {
   return {"quick mode, the last caller",
-          Output::pipe,
+          Output::kPipe,
           1.5,
           [](const Scene&) {},
           [](const Scene& s) {
@@ -119,8 +119,8 @@ Measure quickModeLastCaller() {
 }
 
 std::vector<Measure> measures() {
-  return {automaticRun("automatic run with bulletin, pipe", Output::pipe),
-          automaticRun("automatic run with bulletin, pty", Output::terminal),
+  return {automaticRun("automatic run with bulletin, pipe", Output::kPipe),
+          automaticRun("automatic run with bulletin, pty", Output::kTerminal),
           quickModeLastCaller()};
 }
 

@@ -53,7 +53,7 @@ Channel openPipe() {
 
 [[noreturn]] void startCommand(const std::vector<std::string>& command,
                                const std::string& directory, const Channel& c, Output output) {
-  if (output == Output::terminal) {
+  if (output == Output::kTerminal) {
     ::setsid();
     ::ioctl(c.writer, TIOCSCTTY, 0);
   }
@@ -84,7 +84,7 @@ void drain(int reader, TimedRun& run, bool keepOutput) {
 
 TimedRun runTimed(const std::vector<std::string>& command, const std::string& directory,
                   Output output, bool keepOutput) {
-  Channel c = output == Output::terminal ? openTerminal() : openPipe();
+  Channel c = output == Output::kTerminal ? openTerminal() : openPipe();
   TimedRun run;
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();

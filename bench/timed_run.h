@@ -8,7 +8,7 @@
 
 namespace talvo::bench {
 
-enum class Output { pipe, terminal };
+enum class Output { kPipe, kTerminal };
 
 struct TimedRun {
   double seconds = 0;      // from the start to the end of the command, output drained

@@ -3,23 +3,9 @@
 #include <unistd.h>
 
 #include "platform/console/system_console.h"
-
-extern char** environ;
+#include "platform/terminal/terminal_kind.h"
 
 namespace talvo {
-
-namespace {
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string text(*entry);
-    auto equals = text.find('=');
-    if (equals != std::string::npos)
-      variables.emplace(text.substr(0, equals), text.substr(equals + 1));
-  }
-  return variables;
-}
-}  // namespace
 
 SystemPlatform::SystemPlatform(int argc, char** argv)
     : files_("."),
@@ -27,7 +13,7 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
       device_(makeSystemConsoleDevice(terminal_)),
       console_(*device_),
       platform_{files_, console_, nullptr, std::vector<std::string>(argv + 1, argv + argc),
-                processEnvironment()} {}
+                environmentOfThisProcess()} {}
 
 // The last screen is shown before the terminal is given back, so it stays visible.
 SystemPlatform::~SystemPlatform() {

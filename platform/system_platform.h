@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/console/console.h"
-#include "platform/console/terminal_owner.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/platform.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 

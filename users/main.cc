@@ -4,26 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/file_size_limit.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/standard_descriptors.h"
+#include "platform/terminal/terminal_kind.h"
 #include "users/users_program.h"
 
 namespace {
 
-// Colour only for a terminal, and not when the user asked for none (NO_COLOR, TERM=dumb).
+// Colour only on a terminal that shows colours, as every view of the system decides it.
 talvo::UsersTerminal terminalOf(int descriptor) {
   talvo::UsersTerminal terminal;
   if (!::isatty(descriptor)) return terminal;
-  const char* noColour = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  terminal.colour = (noColour == nullptr || *noColour == '\0') &&
-                    !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  terminal.colour = talvo::terminalKindOf(true, talvo::environmentOfThisProcess()) ==
+                    talvo::TerminalKind::kColour;
   winsize size{};
   if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.width = size.ws_col;
   return terminal;

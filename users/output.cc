@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "platform/write_all.h"
 
 namespace talvo {

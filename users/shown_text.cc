@@ -1,6 +1,6 @@
 #include "users/shown_text.h"
 
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace talvo {
 

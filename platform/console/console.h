@@ -40,7 +40,6 @@ class Console {
   void present();
 
   const VirtualScreen& screen() const { return screen_; }
-  const Attribute& normalAttribute() const { return normal_; }
 
  private:
   void echoKey(int key, std::string& line);

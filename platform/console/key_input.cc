@@ -89,12 +89,12 @@ int keyOfNumber(int number) {
 std::optional<int> KeyReader::readKey() {
   std::optional<std::uint8_t> byte = nextByte(-1);
   if (!byte) return std::nullopt;
-  if (mode_ == Mode::terminalKeys && *byte == kEscape) return readEscapeSequence();
+  if (mode_ == Mode::kTerminalKeys && *byte == kEscape) return readEscapeSequence();
   return *byte;
 }
 
 void KeyReader::consumeLineFeedAfterReturn() {
-  if (mode_ != Mode::bytes) return;
+  if (mode_ != Mode::kBytes) return;
   std::optional<std::uint8_t> next = peekByte(-1);
   if (next == std::uint8_t{'\n'}) ++begin_;
 }

@@ -29,7 +29,7 @@ inline constexpr int kKeyF1 = kSpecialKey + 11;  // F1 to F12 follow in order
 
 class KeyReader {
  public:
-  enum class Mode { bytes, terminalKeys };
+  enum class Mode { kBytes, kTerminalKeys };
   KeyReader(int fd, Mode mode) : fd_(fd), mode_(mode) {}
 
   // The next key press; nullopt at the end of input (or when reading fails).

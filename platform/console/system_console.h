@@ -1,12 +1,12 @@
 #pragma once
-// Chooses the console device for a real run: the terminal renderer when the terminal's
-// output is a terminal and TERM is not "dumb" (in monochrome where the terminal shows no
-// colours, NO_COLOR set or a monochrome TERM), else the transcript writer.
+// Chooses the console device for a real run by the kind of terminal the output is
+// (platform/terminal/terminal_kind.h): the terminal renderer, in colour or in monochrome,
+// on a terminal it can draw on, else the transcript writer.
 
 #include <memory>
 
 #include "platform/console/console_device.h"
-#include "platform/console/terminal_owner.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 

@@ -17,11 +17,11 @@ TerminalConsoleDevice::TerminalConsoleDevice(TerminalOwner& terminal, TerminalSt
       clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)),
       renderer_(style),
       keys_(terminal.inputFd(),
-            terminal.inputIsTerminal() ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {
+            terminal.inputIsTerminal() ? KeyReader::Mode::kTerminalKeys : KeyReader::Mode::kBytes) {
   terminal_.acquire();
   takeTerminalSize();
   lastSent_ = clock_();
-  terminal_.setRefresh(TerminalOwner::Layer::text, [this] { refreshIfLost(); });
+  terminal_.setRefresh(TerminalOwner::Layer::kText, [this] { refreshIfLost(); });
 }
 
 TerminalConsoleDevice::~TerminalConsoleDevice() { restore(); }
@@ -93,16 +93,16 @@ void TerminalConsoleDevice::restore() {
   restored_ = true;
   // A background job's terminal is the shell's: the stop that sent it there gave it back.
   std::string last = terminal_.inForeground() ? pending_ + renderer_.finalSequence() : "";
-  terminal_.send(TerminalOwner::Layer::text, last, {});
+  terminal_.send(TerminalOwner::Layer::kText, last, {});
   pending_.clear();
   terminal_.leaveKeyMode();
-  terminal_.setRefresh(TerminalOwner::Layer::text, {});
+  terminal_.setRefresh(TerminalOwner::Layer::kText, {});
   terminal_.release();
 }
 
 void TerminalConsoleDevice::flush() {
   if (pending_.empty()) return;
-  terminal_.send(TerminalOwner::Layer::text, pending_, renderer_.exitSequence());
+  terminal_.send(TerminalOwner::Layer::kText, pending_, renderer_.exitSequence());
   pending_.clear();
 }
 

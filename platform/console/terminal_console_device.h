@@ -15,8 +15,8 @@
 
 #include "platform/console/console_device.h"
 #include "platform/console/key_input.h"
-#include "platform/console/terminal_owner.h"
 #include "platform/console/terminal_renderer.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 
@@ -30,7 +30,7 @@ class TerminalConsoleDevice : public ConsoleDevice {
   // Draws the text layer of terminal's owner until restore, in style; clock defaults to
   // the system's steady clock.
   explicit TerminalConsoleDevice(TerminalOwner& terminal,
-                                 TerminalStyle style = TerminalStyle::colour, Clock clock = {});
+                                 TerminalStyle style = TerminalStyle::kColour, Clock clock = {});
   ~TerminalConsoleDevice() override;
   TerminalConsoleDevice(const TerminalConsoleDevice&) = delete;
   TerminalConsoleDevice& operator=(const TerminalConsoleDevice&) = delete;

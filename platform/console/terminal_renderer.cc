@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/console/cp437.h"
-#include "platform/console/terminal_colours.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace talvo {
 
@@ -48,7 +48,7 @@ MonochromeLook monochromeLook(const Attribute& attribute) {
 
 // The glyph a cell shows: none where a monochrome adapter shows nothing.
 std::uint8_t shownGlyph(const Cell& cell, TerminalStyle style) {
-  if (style == TerminalStyle::monochrome && monochromeLook(cell.attribute).invisible) return ' ';
+  if (style == TerminalStyle::kMonochrome && monochromeLook(cell.attribute).invisible) return ' ';
   return cell.glyph;
 }
 
@@ -56,7 +56,7 @@ std::uint8_t shownGlyph(const Cell& cell, TerminalStyle style) {
 // reverse video or an underline.
 bool showsSomething(const Cell& cell, TerminalStyle style) {
   if (cell == kUnknownCell) return false;
-  if (style == TerminalStyle::colour) return cell.glyph != ' ' || cell.attribute.background != 0;
+  if (style == TerminalStyle::kColour) return cell.glyph != ' ' || cell.attribute.background != 0;
   MonochromeLook look = monochromeLook(cell.attribute);
   return look.reverse || look.underline || (!look.invisible && cell.glyph != ' ');
 }
@@ -64,7 +64,7 @@ bool showsSomething(const Cell& cell, TerminalStyle style) {
 
 std::string attributeSequence(const Attribute& attribute, TerminalStyle style) {
   std::string out = "\x1b[0";
-  if (style == TerminalStyle::colour) {
+  if (style == TerminalStyle::kColour) {
     out += ';';
     out += std::to_string(ecmaForeground(attribute.foreground & 15));
     out += ';';

@@ -18,13 +18,13 @@
 namespace talvo {
 
 enum class TerminalStyle {
-  colour,      // the 16 PC colours, as a colour adapter shows them
-  monochrome,  // normal, bright, reverse, underline, blink, as a monochrome adapter shows them
+  kColour,      // the 16 PC colours, as a colour adapter shows them
+  kMonochrome,  // normal, bright, reverse, underline, blink, as a monochrome adapter shows them
 };
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(TerminalStyle style = TerminalStyle::colour) : style_(style) {}
+  explicit TerminalRenderer(TerminalStyle style = TerminalStyle::kColour) : style_(style) {}
 
   // Appends to out what brings the terminal to screen. The first render clears the
   // terminal and draws every cell of the part it shows.

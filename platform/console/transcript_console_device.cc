@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "platform/console/console_io.h"
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_io.h"
 
 namespace talvo {
 
@@ -29,7 +29,7 @@ void appendTranscriptText(std::string& transcript, std::string_view cp437Bytes) 
 TranscriptConsoleDevice::TranscriptConsoleDevice(int outputFd, int inputFd)
     : outputFd_(outputFd),
       keys_(inputFd,
-            ::isatty(inputFd) == 1 ? KeyReader::Mode::terminalKeys : KeyReader::Mode::bytes) {}
+            ::isatty(inputFd) == 1 ? KeyReader::Mode::kTerminalKeys : KeyReader::Mode::kBytes) {}
 
 TranscriptConsoleDevice::~TranscriptConsoleDevice() { flush(); }
 

@@ -49,8 +49,6 @@ int RecordFile::createAnew() {
   return opened(files_.open(name_, OpenMode::kCreateAnew, handle_), true);
 }
 
-bool RecordFile::isOpen() const { return open_; }
-
 void RecordFile::reserve(std::uint64_t bytes) {
   if (!open_) return;
   files_.reserve(handle_, 0, bytes);

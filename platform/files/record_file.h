@@ -29,7 +29,6 @@ class RecordFile {
   int openFileItself();
   // Creates the file anew, empty, open for writing at its start; 0 or an errno.
   int createAnew();
-  bool isOpen() const;
   // Sets aside room on disk for a file of this many bytes, so that writing them costs less.
   // Only a hint: a failure shows, if at all, when the records are written.
   void reserve(std::uint64_t bytes);

@@ -87,8 +87,6 @@ void TextFileWriter::publish() {
   temporaryLeft_ = false;
 }
 
-bool TextFileWriter::isOpen() const { return open_; }
-
 void TextFileWriter::write(std::string_view bytes) {
   buffer_ += bytes;
   if (buffer_.size() >= kBufferBytes) writeFullBlock();

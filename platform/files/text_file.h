@@ -34,7 +34,6 @@ class TextFileWriter {
   // renames it over name (kept in its existing spelling). The directory is the caller's to
   // flush. Any failure: the standard I/O error.
   void publish();
-  bool isOpen() const;
   void write(std::string_view bytes);
   // Writes bytes, then CR LF.
   void writeLine(std::string_view bytes = {});
@@ -79,7 +78,6 @@ class TextFileReader {
 
   // Opens an existing file for reading; 0 or an errno.
   int open();
-  bool isOpen() const { return open_; }
   // The next line without its end (CR LF, LF or CR), at most maxChars characters kept and
   // the rest of a longer line dropped; nullopt at the end of the file.
   std::optional<std::string> readLine(std::size_t maxChars);
@@ -90,15 +88,10 @@ class TextFileReader {
  private:
   int nextByte();  // -1 at the end
 
-  const std::string& openedName() const { return temporaryName_.empty() ? name_ : temporaryName_; }
-  void takeOverOwnership(const FileOwnership& old);
-
   DosFiles& files_;
   std::string name_;
-  std::string temporaryName_;  // empty: written under name itself
   FileHandle handle_ = -1;
   bool open_ = false;
-  bool temporaryLeft_ = false;  // the temporary file exists and was not published
   std::string buffer_;
   std::size_t next_ = 0;
   bool ended_ = false;

@@ -8,14 +8,14 @@ namespace {
 
 int driverFor(GraphicsAdapter adapter) {
   switch (adapter) {
-    case GraphicsAdapter::egaVga:
+    case GraphicsAdapter::kEgaVga:
       return kEgaVgaDriver;
-    case GraphicsAdapter::hercules:
+    case GraphicsAdapter::kHercules:
       return kHercDriver;
-    case GraphicsAdapter::none:
+    case GraphicsAdapter::kNone:
       break;
   }
-  return graphNotDetected;
+  return kGraphNotDetected;
 }
 
 bool knownJustification(int value) { return value >= 0 && value <= 2; }
@@ -27,8 +27,8 @@ FramebufferGraphics::FramebufferGraphics(GraphicsDevice& device) : device_(devic
 int FramebufferGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
   auto font = decodeFontImage(image);
   if (!font) {
-    fail(graphInvalidFont);
-    return graphInvalidFont;
+    fail(kGraphInvalidFont);
+    return kGraphInvalidFont;
   }
   int number = font->number;
   fonts_.insert_or_assign(number, std::move(*font));
@@ -37,25 +37,25 @@ int FramebufferGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
 
 int FramebufferGraphics::GraphResult() {
   int result = result_;
-  result_ = graphOk;
+  result_ = kGraphOk;
   return result;
 }
 
 std::string FramebufferGraphics::GraphErrorMsg(int errorCode) {
   switch (errorCode) {
-    case graphOk:
+    case kGraphOk:
       return "No error";
-    case graphNotDetected:
+    case kGraphNotDetected:
       return "No graphics adapter detected";
-    case graphInvalidDriver:
+    case kGraphInvalidDriver:
       return "Invalid graphics driver";
-    case graphInvalidFont:
+    case kGraphInvalidFont:
       return "Invalid font image";
-    case graphFontMissing:
+    case kGraphFontMissing:
       return "Font not registered";
-    case graphInvalidMode:
+    case kGraphInvalidMode:
       return "Invalid graphics mode";
-    case graphInvalidArgument:
+    case kGraphInvalidArgument:
       return "Invalid graphics argument";
     default:
       return "Graphics error (" + std::to_string(errorCode) + ")";
@@ -75,11 +75,11 @@ const GraphicsMode* FramebufferGraphics::modeOf(int& driver, int mode) {
   }
   auto builtIn = std::ranges::find(kDriverModes, driver, &DriverMode::driver);
   if (builtIn == kDriverModes.end()) {
-    fail(driver = graphInvalidDriver);  // no driver files are loaded from driverPath
+    fail(driver = kGraphInvalidDriver);  // no driver files are loaded from driverPath
     return nullptr;
   }
   if (mode != 0) {
-    fail(driver = graphInvalidMode);
+    fail(driver = kGraphInvalidMode);
     return nullptr;
   }
   return &builtIn->mode;
@@ -110,14 +110,14 @@ std::uint16_t FramebufferGraphics::GetMaxX() {
 
 void FramebufferGraphics::SetTextJustify(int horizontal, int vertical) {
   if (!knownJustification(horizontal) || !knownJustification(vertical))
-    return fail(graphInvalidArgument);
+    return fail(kGraphInvalidArgument);
   placement_.horizontal = horizontal;
   placement_.vertical = vertical;
 }
 
 void FramebufferGraphics::SetTextStyle(int font, int direction, int size) {
-  if (direction != HorizDir || size < 1) return fail(graphInvalidArgument);
-  if (!fonts_.contains(font)) return fail(graphFontMissing);
+  if (direction != HorizDir || size < 1) return fail(kGraphInvalidArgument);
+  if (!fonts_.contains(font)) return fail(kGraphFontMissing);
   font_ = font;
   placement_.size = size;
 }

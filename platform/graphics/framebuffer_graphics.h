@@ -46,7 +46,7 @@ class FramebufferGraphics : public Graphics {
   void showFrame();
 
   GraphicsDevice& device_;
-  int result_ = graphOk;
+  int result_ = kGraphOk;
   std::map<int, StrokedFont> fonts_;
   std::unique_ptr<Framebuffer> framebuffer_;
   FramePalette palette_;

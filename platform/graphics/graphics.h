@@ -3,7 +3,7 @@
 // their BGI names, over a framebuffer that a GraphicsDevice shows. Nothing more.
 //
 // Errors work as in the BGI: an operation that fails records a negative code, which
-// GraphResult hands out once (and then reports graphOk again) and GraphErrorMsg puts in
+// GraphResult hands out once (and then reports kGraphOk again) and GraphErrorMsg puts in
 // words. RegisterBGIfont also returns the code on failure.
 
 #include <cstdint>
@@ -29,13 +29,13 @@ inline constexpr int kEgaVgaDriver = 3;
 inline constexpr int kHercDriver = 4;
 
 enum GraphError : int {
-  graphOk = 0,
-  graphNotDetected = -2,      // no adapter: no terminal to draw on
-  graphInvalidDriver = -4,    // InitGraph with a driver the layer does not have
-  graphInvalidFont = -5,      // a font image failed its checks
-  graphFontMissing = -6,      // SetTextStyle with a font that was not registered
-  graphInvalidMode = -7,      // InitGraph with a mode the driver does not have
-  graphInvalidArgument = -8,  // a direction, size or justification the layer lacks
+  kGraphOk = 0,
+  kGraphNotDetected = -2,      // no adapter: no terminal to draw on
+  kGraphInvalidDriver = -4,    // InitGraph with a driver the layer does not have
+  kGraphInvalidFont = -5,      // a font image failed its checks
+  kGraphFontMissing = -6,      // SetTextStyle with a font that was not registered
+  kGraphInvalidMode = -7,      // InitGraph with a mode the driver does not have
+  kGraphInvalidArgument = -8,  // a direction, size or justification the layer lacks
 };
 
 class Graphics {
@@ -45,7 +45,7 @@ class Graphics {
   // Checks a stroked font image and makes its font available. The image must stay in
   // memory while the layer is used. Returns the font number, or a negative GraphError.
   virtual int RegisterBGIfont(std::span<const std::uint8_t> image) = 0;
-  // The code of the last failure since the previous call, then graphOk again.
+  // The code of the last failure since the previous call, then kGraphOk again.
   virtual int GraphResult() = 0;
   virtual std::string GraphErrorMsg(int errorCode) = 0;
   // Enters graphics. With driver Detect the adapter is detected and driver and mode

@@ -8,9 +8,9 @@
 namespace talvo {
 
 enum class GraphicsAdapter {
-  none,      // nothing to draw on (no terminal)
-  egaVga,    // a terminal with colours
-  hercules,  // a monochrome terminal
+  kNone,      // nothing to draw on (no terminal)
+  kEgaVga,    // a terminal with colours
+  kHercules,  // a monochrome terminal
 };
 
 // What a frame's palette indexes mean: background pixels (0) show backgroundColour;

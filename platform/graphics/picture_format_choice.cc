@@ -10,10 +10,10 @@ std::string valueOf(const std::map<std::string, std::string>& environment, const
 }
 
 std::optional<PictureFormat> chosenByHand(const std::string& value) {
-  if (value == "sixel") return PictureFormat::sixel;
-  if (value == "kitty") return PictureFormat::kitty;
-  if (value == "iterm2") return PictureFormat::iterm2;
-  if (value == "symbols") return PictureFormat::symbols;
+  if (value == "sixel") return PictureFormat::kSixel;
+  if (value == "kitty") return PictureFormat::kKitty;
+  if (value == "iterm2") return PictureFormat::kIterm2;
+  if (value == "symbols") return PictureFormat::kSymbols;
   return std::nullopt;  // unset or unknown: chosen as if unset
 }
 
@@ -30,16 +30,16 @@ std::optional<PictureFormat> pictureFormatFromEnvironment(
   // Multiplexers answer for themselves and pass no images on; the Linux console has none.
   if (!valueOf(environment, "TMUX").empty() || startsWith(term, "tmux") ||
       startsWith(term, "screen") || term == "linux") {
-    return PictureFormat::symbols;
+    return PictureFormat::kSymbols;
   }
-  if (valueOf(environment, "TERM_PROGRAM") == "iTerm.app") return PictureFormat::iterm2;
+  if (valueOf(environment, "TERM_PROGRAM") == "iTerm.app") return PictureFormat::kIterm2;
   return std::nullopt;
 }
 
 PictureFormat pictureFormatFromAnswers(const TerminalAnswers& answers) {
-  if (answers.kitty) return PictureFormat::kitty;
-  if (answers.sixel) return PictureFormat::sixel;
-  return PictureFormat::symbols;
+  if (answers.kitty) return PictureFormat::kKitty;
+  if (answers.sixel) return PictureFormat::kSixel;
+  return PictureFormat::kSymbols;
 }
 
 }  // namespace talvo

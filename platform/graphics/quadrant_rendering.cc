@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/console/cp437.h"
-#include "platform/console/terminal_colours.h"
 #include "platform/graphics/sub_cell_grid.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace talvo {
 

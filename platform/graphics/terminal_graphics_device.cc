@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "platform/console/terminal_colours.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
+#include "platform/terminal/terminal_kind.h"
 
 namespace talvo {
 
@@ -24,12 +24,15 @@ std::string_view clearedScreen(bool colour) {
 
 GraphicsAdapter terminalAdapter(bool outputIsTerminal,
                                 const std::map<std::string, std::string>& environment) {
-  auto term = environment.find("TERM");
-  if (!outputIsTerminal || term == environment.end() || term->second.empty() ||
-      term->second == "dumb") {
-    return GraphicsAdapter::none;
+  switch (terminalKindOf(outputIsTerminal, environment)) {
+    case TerminalKind::kNone:
+      return GraphicsAdapter::kNone;
+    case TerminalKind::kMonochrome:
+      return GraphicsAdapter::kHercules;
+    case TerminalKind::kColour:
+      return GraphicsAdapter::kEgaVga;
   }
-  return terminalShowsColours(environment) ? GraphicsAdapter::egaVga : GraphicsAdapter::hercules;
+  return GraphicsAdapter::kNone;
 }
 
 TerminalGraphicsDevice::TerminalGraphicsDevice(TerminalOwner& terminal,
@@ -49,10 +52,10 @@ void TerminalGraphicsDevice::enter() {
   terminal_.acquire();
   wasInKeyMode_ = terminal_.inKeyMode();
   terminal_.enterKeyMode();
-  terminal_.send(TerminalOwner::Layer::graphics, kEnter, kLeave);
+  terminal_.send(TerminalOwner::Layer::kGraphics, kEnter, kLeave);
   format_ = chooseFormat();
   seenPictureLosses_ = terminal_.pictureLosses();
-  terminal_.setRefresh(TerminalOwner::Layer::graphics, [this] {
+  terminal_.setRefresh(TerminalOwner::Layer::kGraphics, [this] {
     if (!terminal_.inForeground()) return;  // a background job: the terminal is the shell's
     bool lost = seenPictureLosses_ != terminal_.pictureLosses();
     if (lastFrame_ && (lost || frameWaiting_)) draw(lost);
@@ -65,8 +68,8 @@ void TerminalGraphicsDevice::enter() {
 PictureFormat TerminalGraphicsDevice::chooseFormat() {
   answered_ = true;
   if (auto settled = pictureFormatFromEnvironment(environment_)) return *settled;
-  if (!terminal_.inputIsTerminal()) return PictureFormat::symbols;
-  terminal_.send(TerminalOwner::Layer::graphics, kTerminalQueries, kLeave);
+  if (!terminal_.inputIsTerminal()) return PictureFormat::kSymbols;
+  terminal_.send(TerminalOwner::Layer::kGraphics, kTerminalQueries, kLeave);
   TerminalAnswers answers = awaitTerminalAnswers(terminal_.inputFd());
   answered_ = answers.answered;
   handOnTypedKeys(answers.typed);
@@ -96,7 +99,7 @@ void TerminalGraphicsDevice::draw(bool anew) {
   if (anew) out = kEnter;  // after a stop the shell had the normal screen
   if (anew || !drawnArea_ || !(*drawnArea_ == area)) out += clearedScreen(lastPalette_.colours > 2);
   out += terminalPicture(*lastFrame_, lastPalette_, format_, area);
-  terminal_.send(TerminalOwner::Layer::graphics, out, kLeave);
+  terminal_.send(TerminalOwner::Layer::kGraphics, out, kLeave);
   drawnArea_ = area;
 }
 
@@ -104,9 +107,9 @@ void TerminalGraphicsDevice::draw(bool anew) {
 // taken out of the input, so it never reaches the program or the shell as keys.
 void TerminalGraphicsDevice::leave() {
   if (!entered_) return;
-  terminal_.setRefresh(TerminalOwner::Layer::graphics, {});
+  terminal_.setRefresh(TerminalOwner::Layer::kGraphics, {});
   // A background job left graphics when it stopped; the terminal is the shell's now.
-  terminal_.send(TerminalOwner::Layer::graphics,
+  terminal_.send(TerminalOwner::Layer::kGraphics,
                  terminal_.inForeground() ? kLeave : std::string_view(), {});
   if (!answered_) handOnTypedKeys(awaitTerminalAnswers(terminal_.inputFd(), 0).typed);
   if (!wasInKeyMode_) terminal_.leaveKeyMode();

@@ -17,15 +17,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console/terminal_owner.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/terminal_picture.h"
+#include "platform/terminal/terminal_owner.h"
 
 namespace talvo {
 
-// The adapter a terminal amounts to: none without a terminal (output not a terminal, TERM
-// unset or "dumb"), Hercules for a monochrome one (NO_COLOR set, a "-mono" TERM, or a TERM
-// of no colour terminal family), EGA/VGA for one with colours.
+// The adapter a terminal amounts to (platform/terminal/terminal_kind.h): none without a
+// terminal to draw on, Hercules for a monochrome one, EGA/VGA for one with colours.
 GraphicsAdapter terminalAdapter(bool outputIsTerminal,
                                 const std::map<std::string, std::string>& environment);
 
@@ -55,7 +54,7 @@ class TerminalGraphicsDevice : public GraphicsDevice {
   std::map<std::string, std::string> environment_;
   KeysTyped keysTyped_;
   bool entered_ = false;
-  PictureFormat format_ = PictureFormat::symbols;
+  PictureFormat format_ = PictureFormat::kSymbols;
   std::optional<Framebuffer> lastFrame_;
   FramePalette lastPalette_;
   std::optional<PictureArea> drawnArea_;  // where the last picture stands

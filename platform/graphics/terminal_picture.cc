@@ -50,13 +50,13 @@ std::vector<std::uint8_t> rgbPixels(const Framebuffer& framebuffer, const FrameP
 
 ChafaPixelMode pixelMode(PictureFormat format) {
   switch (format) {
-    case PictureFormat::sixel:
+    case PictureFormat::kSixel:
       return CHAFA_PIXEL_MODE_SIXELS;
-    case PictureFormat::kitty:
+    case PictureFormat::kKitty:
       return CHAFA_PIXEL_MODE_KITTY;
-    case PictureFormat::iterm2:
+    case PictureFormat::kIterm2:
       return CHAFA_PIXEL_MODE_ITERM2;
-    case PictureFormat::symbols:
+    case PictureFormat::kSymbols:
       break;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
@@ -70,7 +70,7 @@ std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(const Framebuffer&
                                                               const PictureArea& area) {
   std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
-  bool scaledByTerminal = format != PictureFormat::sixel;
+  bool scaledByTerminal = format != PictureFormat::kSixel;
   auto cellsOf = [](int pixels, int cells) { return (pixels + cells - 1) / cells; };
   chafa_canvas_config_set_cell_geometry(
       config.get(), scaledByTerminal ? cellsOf(framebuffer.width(), area.columns) : area.cellWidth,
@@ -94,11 +94,11 @@ PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
                            PictureFormat format) {
   if (cellWidth <= 0 || cellHeight <= 0) {
     // Symbols need only the cells' shape; an image needs pixels, of a common cell size.
-    bool symbols = format == PictureFormat::symbols;
+    bool symbols = format == PictureFormat::kSymbols;
     cellWidth = symbols ? 1 : 10;
     cellHeight = symbols ? 2 : 20;
   }
-  int usableRows = format == PictureFormat::symbols || rows < 2 ? rows : rows - 1;
+  int usableRows = format == PictureFormat::kSymbols || rows < 2 ? rows : rows - 1;
   // In pixels: as wide as the terminal, or as high, whichever leaves 4:3 inside.
   long width = static_cast<long>(columns) * cellWidth;
   long height = static_cast<long>(usableRows) * cellHeight;
@@ -119,7 +119,7 @@ PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
 
 std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& palette,
                             PictureFormat format, const PictureArea& area) {
-  if (format == PictureFormat::symbols) {
+  if (format == PictureFormat::kSymbols) {
     std::string symbols =
         palette.colours > 2
             ? terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,

@@ -14,7 +14,7 @@
 
 namespace talvo {
 
-enum class PictureFormat { symbols, sixel, kitty, iterm2 };
+enum class PictureFormat { kSymbols, kSixel, kKitty, kIterm2 };
 
 // Where the picture goes: its top left cell (1-based), its size in cells, and the size of
 // one cell in pixels, which sets an image's pixel size.

@@ -123,13 +123,13 @@ void checkByteKeys(const std::string& bytes) {
     expected.push_back(static_cast<unsigned char>(bytes[i]));
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
   }
-  require(keysOf(bytes, KeyReader::Mode::bytes) == expected, "every byte is one key");
+  require(keysOf(bytes, KeyReader::Mode::kBytes) == expected, "every byte is one key");
 }
 
 // Any bytes as terminal keys: keys of their kind, and the plain ones the bytes' own.
 void checkTerminalKeys(const std::string& bytes) {
   std::size_t next = 0;
-  for (int key : keysOf(bytes, KeyReader::Mode::terminalKeys)) {
+  for (int key : keysOf(bytes, KeyReader::Mode::kTerminalKeys)) {
     require((key >= 0 && key <= 0xFF) || (key >= kSpecialKey && key <= kKeyF1 + 11),
             "a key is a byte or a special key");
     if (key > 0xFF) continue;
@@ -164,7 +164,7 @@ void checkEncodedKeys(std::string_view input) {
   std::reverse(keys.begin(), keys.end());
   std::string bytes;
   for (std::size_t i = items.size(); i-- > 0;) bytes += items[i];
-  require(keysOf(bytes, KeyReader::Mode::terminalKeys) == keys,
+  require(keysOf(bytes, KeyReader::Mode::kTerminalKeys) == keys,
           "the keys a terminal sends decode back");
 }
 

@@ -32,22 +32,22 @@ TEST_P(TerminalAdapter, FollowsTheTerminalAndItsColours) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalAdapter,
     ::testing::Values(
-        TerminalCase{"Pipe", false, {{"TERM", "xterm-256color"}}, GraphicsAdapter::none},
-        TerminalCase{"NoTerm", true, {}, GraphicsAdapter::none},
-        TerminalCase{"DumbTerm", true, {{"TERM", "dumb"}}, GraphicsAdapter::none},
-        TerminalCase{"Xterm", true, {{"TERM", "xterm"}}, GraphicsAdapter::egaVga},
-        TerminalCase{"Tmux256", true, {{"TERM", "tmux-256color"}}, GraphicsAdapter::egaVga},
-        TerminalCase{"LinuxConsole", true, {{"TERM", "linux"}}, GraphicsAdapter::egaVga},
+        TerminalCase{"Pipe", false, {{"TERM", "xterm-256color"}}, GraphicsAdapter::kNone},
+        TerminalCase{"NoTerm", true, {}, GraphicsAdapter::kNone},
+        TerminalCase{"DumbTerm", true, {{"TERM", "dumb"}}, GraphicsAdapter::kNone},
+        TerminalCase{"Xterm", true, {{"TERM", "xterm"}}, GraphicsAdapter::kEgaVga},
+        TerminalCase{"Tmux256", true, {{"TERM", "tmux-256color"}}, GraphicsAdapter::kEgaVga},
+        TerminalCase{"LinuxConsole", true, {{"TERM", "linux"}}, GraphicsAdapter::kEgaVga},
         TerminalCase{"ColorTermSet",
                      true,
                      {{"TERM", "vt220"}, {"COLORTERM", "truecolor"}},
-                     GraphicsAdapter::egaVga},
-        TerminalCase{"Vt100", true, {{"TERM", "vt100"}}, GraphicsAdapter::hercules},
-        TerminalCase{"XtermMono", true, {{"TERM", "xterm-mono"}}, GraphicsAdapter::hercules},
+                     GraphicsAdapter::kEgaVga},
+        TerminalCase{"Vt100", true, {{"TERM", "vt100"}}, GraphicsAdapter::kHercules},
+        TerminalCase{"XtermMono", true, {{"TERM", "xterm-mono"}}, GraphicsAdapter::kHercules},
         TerminalCase{"NoColor",
                      true,
                      {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
-                     GraphicsAdapter::hercules}),
+                     GraphicsAdapter::kHercules}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(QuadrantRendering, OneLitPixelLightsItsSubCellEvenWhenSmall) {
@@ -105,7 +105,7 @@ TerminalOutput split(const std::string& text) {
 }
 
 TEST(QuadrantRendering, TitleOn80x25IsQuadrantsAndSpacesInGreenOnBlue) {
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kEgaVga);
   TerminalOutput output = split(terminalText(renderQuadrants(framebuffer, {16, 1}, 80, 25), true));
   EXPECT_EQ(output.characters.size(), 80u * 25u);
   std::regex allowed("\x1b\\[(0m|[0-9]+;1H|32;44m)");
@@ -121,7 +121,7 @@ TEST(QuadrantRendering, TitleOn80x25IsQuadrantsAndSpacesInGreenOnBlue) {
 }
 
 TEST(QuadrantRendering, MonochromeTitleUsesNoColours) {
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::hercules);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kHercules);
   TerminalOutput output = split(terminalText(renderQuadrants(framebuffer, {2, 0}, 80, 25), false));
   std::regex allowed("\x1b\\[(0m|[0-9]+;1H)");
   for (const auto& sequence : output.sequences)

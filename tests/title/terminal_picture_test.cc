@@ -67,24 +67,25 @@ TEST(PictureFormatChoice, TheEnvironmentSettlesItOrLeavesItToTheTerminal) {
   };
   for (const Case& c : {
            Case{{{"TERM", "xterm-256color"}}, std::nullopt},
-           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "sixel"}}, PictureFormat::sixel},
-           Case{{{"TERM", "tmux-256color"}, {"TALVO_TITLE", "kitty"}}, PictureFormat::kitty},
-           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "iterm2"}}, PictureFormat::iterm2},
-           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "symbols"}}, PictureFormat::symbols},
+           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "sixel"}}, PictureFormat::kSixel},
+           Case{{{"TERM", "tmux-256color"}, {"TALVO_TITLE", "kitty"}}, PictureFormat::kKitty},
+           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "iterm2"}}, PictureFormat::kIterm2},
+           Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "symbols"}}, PictureFormat::kSymbols},
            Case{{{"TERM", "xterm"}, {"TALVO_TITLE", "bogus"}}, std::nullopt},
-           Case{{{"TERM", "tmux-256color"}}, PictureFormat::symbols},
-           Case{{{"TERM", "screen"}}, PictureFormat::symbols},
-           Case{{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, PictureFormat::symbols},
-           Case{{{"TERM", "linux"}}, PictureFormat::symbols},
-           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, PictureFormat::iterm2},
+           Case{{{"TERM", "tmux-256color"}}, PictureFormat::kSymbols},
+           Case{{{"TERM", "screen"}}, PictureFormat::kSymbols},
+           Case{{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, PictureFormat::kSymbols},
+           Case{{{"TERM", "linux"}}, PictureFormat::kSymbols},
+           Case{{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}},
+                PictureFormat::kIterm2},
        }) {
     EXPECT_EQ(pictureFormatFromEnvironment(c.environment), c.format)
         << c.environment.at("TERM") << " " << c.environment.size();
   }
-  EXPECT_EQ(pictureFormatFromAnswers({true, true, true, ""}), PictureFormat::kitty);
-  EXPECT_EQ(pictureFormatFromAnswers({true, true, false, ""}), PictureFormat::sixel);
-  EXPECT_EQ(pictureFormatFromAnswers({true, false, false, ""}), PictureFormat::symbols);
-  EXPECT_EQ(pictureFormatFromAnswers({}), PictureFormat::symbols);
+  EXPECT_EQ(pictureFormatFromAnswers({true, true, true, ""}), PictureFormat::kKitty);
+  EXPECT_EQ(pictureFormatFromAnswers({true, true, false, ""}), PictureFormat::kSixel);
+  EXPECT_EQ(pictureFormatFromAnswers({true, false, false, ""}), PictureFormat::kSymbols);
+  EXPECT_EQ(pictureFormatFromAnswers({}), PictureFormat::kSymbols);
 }
 
 TEST(PictureArea, IsTheLargestCentredFourByThreeTheTerminalShows) {
@@ -95,13 +96,13 @@ TEST(PictureArea, IsTheLargestCentredFourByThreeTheTerminalShows) {
   };
   for (const Case& c : {
            // 80 x 25 of unknown cells, taken as 1 x 2: 66 columns by 25 lines.
-           Case{80, 25, 0, 0, PictureFormat::symbols, {8, 1, 66, 25, 1, 2}},
+           Case{80, 25, 0, 0, PictureFormat::kSymbols, {8, 1, 66, 25, 1, 2}},
            // A tall terminal: the full width, centred down.
-           Case{40, 50, 0, 0, PictureFormat::symbols, {1, 18, 40, 15, 1, 2}},
+           Case{40, 50, 0, 0, PictureFormat::kSymbols, {1, 18, 40, 15, 1, 2}},
            // Images keep off the last line: 29 lines of 20 pixels, 773 pixels wide.
-           Case{100, 30, 10, 20, PictureFormat::sixel, {12, 1, 77, 29, 10, 20}},
+           Case{100, 30, 10, 20, PictureFormat::kSixel, {12, 1, 77, 29, 10, 20}},
            // A terminal that tells no pixels: an image takes cells of 10 x 20.
-           Case{80, 24, 0, 0, PictureFormat::kitty, {10, 1, 61, 23, 10, 20}},
+           Case{80, 24, 0, 0, PictureFormat::kKitty, {10, 1, 61, 23, 10, 20}},
        }) {
     EXPECT_EQ(pictureAreaFor(c.columns, c.rows, c.cellWidth, c.cellHeight, c.format), c.area)
         << c.columns << "x" << c.rows;
@@ -112,7 +113,7 @@ TEST(TerminalPicture, SixelIsOneDeviceControlStringAtTheAreasCorner) {
   Framebuffer framebuffer(640, 200);
   framebuffer.drawLine(10, 10, 600, 150, 2);
   std::string out =
-      terminalPicture(framebuffer, {16, 1}, PictureFormat::sixel, {5, 2, 40, 15, 10, 20});
+      terminalPicture(framebuffer, {16, 1}, PictureFormat::kSixel, {5, 2, 40, 15, 10, 20});
   EXPECT_EQ(out.rfind("\x1b[2;5H\x1bP", 0), 0u) << out.substr(0, 20);
   std::size_t q = out.find('q');
   ASSERT_NE(q, std::string::npos);
@@ -124,7 +125,7 @@ TEST(TerminalPicture, MonochromeSymbolsAreBrailleDotsLitByAnyPixelUnderThem) {
   Framebuffer framebuffer(720, 348);
   framebuffer.setPixel(719, 347, 1);  // the last pixel: the lower right dot of the last cell
   std::string out =
-      terminalPicture(framebuffer, {2, 0}, PictureFormat::symbols, {3, 2, 10, 5, 1, 2});
+      terminalPicture(framebuffer, {2, 0}, PictureFormat::kSymbols, {3, 2, 10, 5, 1, 2});
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2;3H", 0), 0u);
   EXPECT_NE(out.find("\x1b[6;3H         \u2880\x1b[0m"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[3"), out.find("\x1b[3;3H"));  // no colours: the terminal's own

@@ -56,7 +56,7 @@ std::string visible(const std::string& bytes) {
 
 void dumpPictures(std::ostream& out, const Framebuffer& frame, const FramePalette& palette) {
   for (auto [name, format] :
-       {std::pair{"symbols", PictureFormat::symbols}, std::pair{"sixel", PictureFormat::sixel}}) {
+       {std::pair{"symbols", PictureFormat::kSymbols}, std::pair{"sixel", PictureFormat::kSixel}}) {
     PictureArea area = pictureAreaFor(80, 25, 0, 0, format);
     out << name << " picture\n" << visible(terminalPicture(frame, palette, format, area)) << "\n";
   }
@@ -84,8 +84,8 @@ void dumpTitle(std::ostream& out, const char* name, GraphicsAdapter adapter) {
 
 int main() {
   using talvo::GraphicsAdapter;
-  talvo::testing::dumpTitle(std::cout, "egaVga", GraphicsAdapter::egaVga);
-  talvo::testing::dumpTitle(std::cout, "hercules", GraphicsAdapter::hercules);
-  talvo::testing::dumpTitle(std::cout, "none", GraphicsAdapter::none);
+  talvo::testing::dumpTitle(std::cout, "egaVga", GraphicsAdapter::kEgaVga);
+  talvo::testing::dumpTitle(std::cout, "hercules", GraphicsAdapter::kHercules);
+  talvo::testing::dumpTitle(std::cout, "none", GraphicsAdapter::kNone);
   return std::cout ? 0 : 1;
 }

@@ -108,7 +108,7 @@ TEST_P(TitleLayoutTest, TextsAreInsideCentredAndApart) {
 TEST_P(TitleLayoutTest, TextsStayApartInQuadrantsOnAnEightyByTwentyFiveTerminal) {
   FramePalette palette;
   Framebuffer framebuffer = titleFramebuffer(GetParam().adapter, &palette);
-  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::symbols);
+  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::kSymbols);
   QuadrantFrame frame = renderQuadrants(framebuffer, palette, area.columns, area.rows);
   auto lit = [&](int subRow) {
     for (int column = 0; column < frame.columns; ++column) {
@@ -131,8 +131,8 @@ TEST_P(TitleLayoutTest, TextsStayApartInQuadrantsOnAnEightyByTwentyFiveTerminal)
 // dots stays unlit, and each text is more than four dot rows high, so letters keep a shape.
 TEST(TitleRendering, MonochromeBrailleAtEightyByTwentyFiveKeepsTheTextsApartAndShaped) {
   FramePalette palette;
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::hercules, &palette);
-  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::symbols);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kHercules, &palette);
+  PictureArea area = pictureAreaFor(80, 25, 0, 0, PictureFormat::kSymbols);
   SubCellGrid dots{framebuffer, 2 * area.columns, 4 * area.rows};
   std::vector<bool> lit(dots.down);
   for (int row = 0; row < dots.down; ++row) {
@@ -150,12 +150,12 @@ TEST(TitleRendering, MonochromeBrailleAtEightyByTwentyFiveKeepsTheTextsApartAndS
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, TitleLayoutTest,
-                         ::testing::Values(TitleLayout{"EgaVga", GraphicsAdapter::egaVga, 319, 99},
-                                           TitleLayout{"Hercules", GraphicsAdapter::hercules, 359,
+                         ::testing::Values(TitleLayout{"EgaVga", GraphicsAdapter::kEgaVga, 319, 99},
+                                           TitleLayout{"Hercules", GraphicsAdapter::kHercules, 359,
                                                        173}));
 
 TEST(TitleRendering, RepeatedDrawsMakeStrokesTwoAndThreePixelsWide) {
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kEgaVga);
   auto [upperShortest, upperLongest] = runLengths(framebuffer, 0, 99);
   auto [lowerShortest, lowerLongest] = runLengths(framebuffer, 99, 200);
   EXPECT_EQ(upperShortest, 2);
@@ -166,7 +166,7 @@ TEST(TitleRendering, RepeatedDrawsMakeStrokesTwoAndThreePixelsWide) {
 
 TEST(TitleRendering, TextIsInTheDrawingColourOnTheBackgroundColour) {
   FramePalette palette;
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga, &palette);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kEgaVga, &palette);
   EXPECT_EQ(palette.backgroundColour, 1);
   for (int y = 0; y < framebuffer.height(); ++y) {
     for (int x = 0; x < framebuffer.width(); ++x)
@@ -219,7 +219,7 @@ std::string quadrantPicture(const Framebuffer& framebuffer) {
 }
 
 TEST(TitleRendering, MatchesTheGoldenPictures) {
-  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::egaVga);
+  Framebuffer framebuffer = titleFramebuffer(GraphicsAdapter::kEgaVga);
   expectGolden("title_640x200.pbm", plainPbm(framebuffer));
   expectGolden("title_80x25.txt", quadrantPicture(framebuffer));
 }

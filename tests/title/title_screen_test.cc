@@ -75,7 +75,7 @@ struct DetectedMode {
 };
 
 TEST(TitleScreen, ColourTerminalIsEgaVga640x200WithItsCentres) {
-  DetectedMode mode(GraphicsAdapter::egaVga);
+  DetectedMode mode(GraphicsAdapter::kEgaVga);
   TalvoRun run(mode.test.platform);
   showTitleScreen(run);
   EXPECT_EQ(mode.recorder.textCalls(),
@@ -91,7 +91,7 @@ TEST(TitleScreen, ColourTerminalIsEgaVga640x200WithItsCentres) {
 }
 
 TEST(TitleScreen, MonochromeTerminalIsHercules720x348) {
-  DetectedMode mode(GraphicsAdapter::hercules);
+  DetectedMode mode(GraphicsAdapter::kHercules);
   TalvoRun run(mode.test.platform);
   showTitleScreen(run);
   EXPECT_EQ(mode.recorder.textCalls().front(), "OutTextXY(359,153,G T)");
@@ -102,7 +102,7 @@ TEST(TitleScreen, MonochromeTerminalIsHercules720x348) {
 }
 
 TEST(TitleScreen, WithoutAnAdapterDrawsNothingButStillWaitsAndGoesOn) {
-  DetectedMode mode(GraphicsAdapter::none);
+  DetectedMode mode(GraphicsAdapter::kNone);
   TalvoRun run(mode.test.platform);
   showTitleScreen(run);
   EXPECT_EQ(mode.device.entered, 0);
@@ -142,7 +142,7 @@ int countCalls(const RecordingGraphics& graphics, const std::string& prefix) {
 class RefusedFont : public ::testing::TestWithParam<RefusedImage> {};
 
 TEST_P(RefusedFont, EndsTheRunWithTheErrorTextAndTriesNoLaterFont) {
-  DetectedMode mode(GraphicsAdapter::egaVga);
+  DetectedMode mode(GraphicsAdapter::kEgaVga);
   TalvoRun run(mode.test.platform);
   TitleImages images = builtInTitleImages();
   auto bad = corrupted(images.font, GetParam().fault);

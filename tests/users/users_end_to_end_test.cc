@@ -167,5 +167,24 @@ TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
   }
 }
 
+// A terminal that shows no colours gets the table without any: the same answer the text
+// screen and the title follow.
+TEST_F(UsersEndToEnd, AMonochromeTerminalShowsTheTableWithoutColour) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession terminal({.directory = directory.path(),
+                        .program = TALVO_USERS_BINARY,
+                        .environment = {{"TERM", "vt100"}}});
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_EQ(terminal.exitCode(), 0);
+  TerminalScreen screen = terminal.screen();
+  for (const char* name : {"BOB BROWN", "ALICE WHITE"}) {
+    int row = 0;
+    for (int at = 1; at <= screen.rows() && row == 0; ++at)
+      if (screen.row(at).find(name) != std::string::npos) row = at;
+    ASSERT_NE(row, 0) << name << "\n" << terminal.plainText();
+    EXPECT_EQ(screen.cellAt(3, row).foreground, -1) << name;
+  }
+}
+
 }  // namespace
 }  // namespace talvo::testing

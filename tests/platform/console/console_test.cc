@@ -130,7 +130,8 @@ TEST_F(ConsoleTest, TextColourNumbersGiveForegroundAndBlink) {
 TEST_F(ConsoleTest, NormVideoReturnsToTheStartupAttribute) {
   RecordingConsoleDevice yellowOnBlue(Attribute{14, false, 1});
   Console started(yellowOnBlue);
-  EXPECT_EQ(started.normalAttribute(), (Attribute{14, false, 1}));
+  EXPECT_EQ(started.screen().cell(80, 25), (Cell{' ', Attribute{14, false, 1}}))
+      << "the screen starts blank in it";
   EXPECT_EQ(started.screen().attribute(), (Attribute{14, false, 1}));
   started.textColor(140);
   started.textBackground(2);
@@ -352,7 +353,7 @@ TEST(ConsoleWriteLine, RepeatingALineAtItsPlaceLeavesTheScreenThatWritingItAgain
     for (const Between& step : steps) {
       RecordingConsoleDevice device;
       Console console(device);
-      VirtualScreen reference(console.normalAttribute());
+      VirtualScreen reference(device.startupAttribute());
       for (int turn = 0; turn < 4; ++turn) {
         if (turn == 2) {
           step.onConsole(console);

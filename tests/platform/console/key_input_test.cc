@@ -45,12 +45,12 @@ TEST(KeyReader, DecodesAnEscapeSequenceFromATerminalAsOneKeyPress) {
       {"\r\x7f\x03", {'\r', 0x7F, 0x03}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keysFrom(c.bytes, KeyReader::Mode::terminalKeys), c.keys) << c.bytes.substr(1);
+    EXPECT_EQ(keysFrom(c.bytes, KeyReader::Mode::kTerminalKeys), c.keys) << c.bytes.substr(1);
   }
 }
 
 TEST(KeyReader, EveryKeyOfASequenceIsAKeyPress) {
-  EXPECT_EQ(keysFrom("\x1b[A", KeyReader::Mode::bytes), (std::vector<int>{27, '[', 'A'}));
+  EXPECT_EQ(keysFrom("\x1b[A", KeyReader::Mode::kBytes), (std::vector<int>{27, '[', 'A'}));
 }
 
 TEST(KeyReader, AReturnDirectlyFollowedByALineFeedIsOneEnterWhenReadingBytes) {
@@ -59,7 +59,7 @@ TEST(KeyReader, AReturnDirectlyFollowedByALineFeedIsOneEnterWhenReadingBytes) {
   std::string bytes = "\r\n\rx\r";
   ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), 5);
   ::close(ends[1]);
-  KeyReader reader(ends[0], KeyReader::Mode::bytes);
+  KeyReader reader(ends[0], KeyReader::Mode::kBytes);
   EXPECT_EQ(reader.readKey(), '\r');
   reader.consumeLineFeedAfterReturn();
   EXPECT_EQ(reader.readKey(), '\r');

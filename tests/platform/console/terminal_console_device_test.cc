@@ -45,6 +45,7 @@ class TerminalRun : public ::testing::Test {
     if (slave_ >= 0) ::close(slave_);
   }
 
+  // term nullptr: TERM unset.
   void start(const char* parameter, const char* term = "xterm", winsize size = {25, 80, 0, 0}) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master_, 0);
@@ -58,7 +59,11 @@ class TerminalRun : public ::testing::Test {
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
       for (int fd : {0, 1, 2}) ::dup2(slave_, fd);
-      ::setenv("TERM", term, 1);
+      if (term) {
+        ::setenv("TERM", term, 1);
+      } else {
+        ::unsetenv("TERM");
+      }
       rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);  // Ctrl-\ would leave a core file behind
       ::execl(CONSOLE_PROBE, CONSOLE_PROBE, parameter, static_cast<char*>(nullptr));
@@ -176,6 +181,22 @@ class TerminalRun : public ::testing::Test {
   bool endsWith(const std::string& tail) const {
     return output_.size() >= tail.size() &&
            output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  // The probe on a terminal with this TERM (nullptr: unset) writes plain lines, and keys
+  // still come from the terminal.
+  void expectTranscriptOn(const char* term) {
+    ASSERT_NO_FATAL_FAILURE(start("once", term));
+    ASSERT_TRUE(readUntil("KEY? "));
+    type(
+        "\x1b[A"
+        "ok\r");
+    int status = waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
+    EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
+    EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
+    EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
   }
 
   int master_ = -1, slave_ = -1;
@@ -328,17 +349,12 @@ TEST_F(TerminalRun, CtrlZGivesTheTerminalBackAndStopsAndFgDrawsTheScreenAnew) {
 
 // Keys still come from the terminal: an arrow is one key press, not Escape, '[' and 'A'.
 TEST_F(TerminalRun, ADumbTerminalGetsTheTranscript) {
-  ASSERT_NO_FATAL_FAILURE(start("once", "dumb"));
-  ASSERT_TRUE(readUntil("KEY? "));
-  type(
-      "\x1b[A"
-      "ok\r");
-  int status = waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(output_.find('\x1b'), std::string::npos) << output_;
-  EXPECT_NE(output_.find("BLINKING LIGHT RED"), std::string::npos);
-  EXPECT_NE(output_.find("\n257\r\n"), std::string::npos) << output_;  // after the echo
-  EXPECT_NE(output_.find("GOT ok"), std::string::npos) << output_;
+  ASSERT_NO_FATAL_FAILURE(expectTranscriptOn("dumb"));
+}
+
+// Without TERM nothing says the terminal understands the screen's sequences: as "dumb".
+TEST_F(TerminalRun, ATerminalWithoutTermGetsTheTranscript) {
+  ASSERT_NO_FATAL_FAILURE(expectTranscriptOn(nullptr));
 }
 
 // The device on a pipe, with a virtual clock: what reaches the terminal while the program
@@ -370,7 +386,7 @@ class PacedTerminal : public ::testing::Test {
 
 TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
   TerminalOwner terminal(pipe_[1], input_);
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this] { return now; });
   Console console(device);
   console.write("A");
   now = 49;
@@ -402,7 +418,7 @@ TEST_F(PacedTerminal, SendsWhatChangedAtMostEvery50MillisecondsAndAtEveryWait) {
 TEST_F(PacedTerminal, RewritesAfterASendLeaveTheClockAloneButAChangeStillGoesOut) {
   TerminalOwner terminal(pipe_[1], input_);
   int clockReads = 0;
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this, &clockReads] {
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this, &clockReads] {
     ++clockReads;
     return now;
   });
@@ -433,7 +449,7 @@ TEST_F(PacedTerminal, RewritesAfterASendLeaveTheClockAloneButAChangeStillGoesOut
 // times, yet only what changed goes out.
 TEST_F(PacedTerminal, AMillionRecordSweepSendsLittle) {
   TerminalOwner terminal(pipe_[1], input_);
-  TerminalConsoleDevice device(terminal, TerminalStyle::colour, [this] { return now; });
+  TerminalConsoleDevice device(terminal, TerminalStyle::kColour, [this] { return now; });
   Console console(device);
   console.textColor(140);
   console.writeLine("WORKING............");

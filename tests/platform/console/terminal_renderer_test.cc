@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/console/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "tests/support/console/recording_console_device.h"
 #include "tests/support/terminal/terminal_screen.h"
 
@@ -146,8 +146,8 @@ TEST(TerminalAttributes, EachStyleShowsTheAttributeAsItsAdapterDoes) {
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(c.colour);
-    EXPECT_EQ(readable(attributeSequence(c.attribute, TerminalStyle::colour)), c.colour);
-    EXPECT_EQ(readable(attributeSequence(c.attribute, TerminalStyle::monochrome)), c.monochrome);
+    EXPECT_EQ(readable(attributeSequence(c.attribute, TerminalStyle::kColour)), c.colour);
+    EXPECT_EQ(readable(attributeSequence(c.attribute, TerminalStyle::kMonochrome)), c.monochrome);
   }
 }
 
@@ -161,7 +161,7 @@ TEST(TerminalAttributes, AMonochromeScreenHasNoColoursAndHidesBlackOnBlack) {
   console.write("unseen");
   console.textColor(15);
   console.write("TITLE");
-  TerminalRenderer renderer(TerminalStyle::monochrome);
+  TerminalRenderer renderer(TerminalStyle::kMonochrome);
   std::string out;
   renderer.render(console.screen(), out);
   EXPECT_EQ(out.find("unseen"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 #include <string>
@@ -42,6 +43,13 @@ class RecordFileTest : public ::testing::Test {
   ScratchDirectory directory;
   PosixDosFiles disk{directory.path()};
   FaultInjectingFiles files{disk};
+
+  // Closes of any file through the file layer so far.
+  int closeCalls() const {
+    return int(std::count_if(files.log().begin(), files.log().end(), [](const FileEvent& event) {
+      return event.operation == FileOperation::kClose;
+    }));
+  }
 };
 
 TEST_F(RecordFileTest, ReadsEveryWholeRecordThenEndsWithError100OnACutOffOne) {
@@ -112,9 +120,11 @@ TEST_F(RecordFileTest, AnEmptyFileIsAtItsEndAndCannotBeRead) {
 }
 
 TEST_F(RecordFileTest, OpenFailuresAreReturnedNotEnded) {
-  RecordFile missing(files, "USER.CTL", kRecord);
-  EXPECT_EQ(missing.openExisting(), ENOENT);
-  EXPECT_FALSE(missing.isOpen());
+  {
+    RecordFile missing(files, "USER.CTL", kRecord);
+    EXPECT_EQ(missing.openExisting(), ENOENT);
+  }
+  EXPECT_EQ(closeCalls(), 0) << "a file that never opened closes nothing at its end";
   directory.writeFile("USER.CTL", fileOfRecords(1));
   directory.makeReadOnly("USER.CTL");
   RecordFile readOnly(files, "user.ctl", kRecord);
@@ -138,7 +148,7 @@ TEST_F(RecordFileTest, BufferedWritesCountInTheSizeAndAreReadBack) {
   file.writeRecord(recordNumber(7));  // over record 2, after a read
   EXPECT_TRUE(file.atEnd());
   file.close();
-  EXPECT_FALSE(file.isOpen());
+  EXPECT_FALSE(files.holdsOpen("$$USER!.CTL"));
   Record seventh = recordNumber(7);
   std::string expected = fileOfRecords(2) + std::string(seventh.begin(), seventh.end());
   EXPECT_EQ(directory.readFile("$$USER!.CTL"), expected);

@@ -37,6 +37,12 @@ class TextFileTest : public ::testing::Test {
     reader.close();
     return lines;
   }
+  // Closes of any file through the file layer so far.
+  int closeCalls() const {
+    return int(std::count_if(files.log().begin(), files.log().end(), [](const FileEvent& event) {
+      return event.operation == FileOperation::kClose;
+    }));
+  }
 };
 
 TEST_F(TextFileTest, LinesEndAtCrLfLfOrCrAndLongOnesAreCut) {
@@ -67,9 +73,11 @@ TEST_F(TextFileTest, LinesEndAtCrLfLfOrCrAndLongOnesAreCut) {
 }
 
 TEST_F(TextFileTest, AMissingFileCannotBeOpened) {
-  TextFileReader reader(files, "GTUSER.BBS");
-  EXPECT_EQ(reader.open(), ENOENT);
-  EXPECT_FALSE(reader.isOpen());
+  {
+    TextFileReader reader(files, "GTUSER.BBS");
+    EXPECT_EQ(reader.open(), ENOENT);
+  }
+  EXPECT_EQ(closeCalls(), 0) << "a file that never opened closes nothing at its end";
 }
 
 TEST_F(TextFileTest, AReadOnlyFileCanBeRead) {
@@ -95,7 +103,7 @@ TEST_F(TextFileTest, TheWriterWritesBytesAsGivenWithCrLfAndNoEndOfFileByte) {
   writer.writeLine();
   writer.write(std::string("\0\xff\x1b[1m\n", 7));
   writer.close();
-  EXPECT_FALSE(writer.isOpen());
+  EXPECT_FALSE(files.holdsOpen("TALVO.RPT"));
   EXPECT_EQ(directory.readFile("TALVO.RPT"), std::string("ABC\r\n\r\n\0\xff\x1b[1m\n", 14));
 }
 
@@ -112,9 +120,11 @@ TEST_F(TextFileTest, TheWriterReplacesAnOldFileKeepingItsSpelling) {
 TEST_F(TextFileTest, TheWriterCannotCreateOverAReadOnlyFile) {
   directory.writeFile("EXTALVO.RPT", "kept");
   directory.makeReadOnly("EXTALVO.RPT");
-  TextFileWriter writer(files, "extalvo.rpt");
-  EXPECT_EQ(writer.createAnew(), EACCES);
-  EXPECT_FALSE(writer.isOpen());
+  {
+    TextFileWriter writer(files, "extalvo.rpt");
+    EXPECT_EQ(writer.createAnew(), EACCES);
+  }
+  EXPECT_EQ(closeCalls(), 0) << "a file that never opened closes nothing at its end";
   EXPECT_EQ(directory.readFile("EXTALVO.RPT"), "kept");
 }
 

@@ -115,12 +115,12 @@ TEST_P(FontImageFaults, AreRefusedByTheLayerWithANegativeResult) {
   Bytes image = encodeFontImage(smallTestFont());
   GetParam().apply(image);
   EXPECT_FALSE(decodeFontImage(image));
-  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
+  CapturingGraphicsDevice device(GraphicsAdapter::kEgaVga);
   FramebufferGraphics layer(device);
-  EXPECT_EQ(layer.RegisterBGIfont(image), graphInvalidFont);
-  EXPECT_EQ(layer.GraphResult(), graphInvalidFont);
-  EXPECT_EQ(layer.GraphResult(), graphOk);  // handed out once
-  EXPECT_EQ(layer.GraphErrorMsg(graphInvalidFont), "Invalid font image");
+  EXPECT_EQ(layer.RegisterBGIfont(image), kGraphInvalidFont);
+  EXPECT_EQ(layer.GraphResult(), kGraphInvalidFont);
+  EXPECT_EQ(layer.GraphResult(), kGraphOk);  // handed out once
+  EXPECT_EQ(layer.GraphErrorMsg(kGraphInvalidFont), "Invalid font image");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,12 +152,12 @@ TEST(BuiltInDrivers, OfferTheirAdaptersModes) {
 }
 
 TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
-  CapturingGraphicsDevice device(GraphicsAdapter::hercules);
+  CapturingGraphicsDevice device(GraphicsAdapter::kHercules);
   FramebufferGraphics layer(device);
   int driver = 2, mode = 0;  // CGA: not a driver of the layer
   layer.InitGraph(driver, mode, "");
-  EXPECT_EQ(driver, graphInvalidDriver);
-  EXPECT_EQ(layer.GraphResult(), graphInvalidDriver);
+  EXPECT_EQ(driver, kGraphInvalidDriver);
+  EXPECT_EQ(layer.GraphResult(), kGraphInvalidDriver);
   EXPECT_EQ(layer.GetMaxX(), 0);
   layer.OutTextXY(10, 10, "TALVO");
   layer.CloseGraph();
@@ -165,7 +165,7 @@ TEST(GraphicsLayer, InitGraphWithoutTheAdaptersDriverFailsAndDrawsNothing) {
 }
 
 TEST(GraphicsLayer, InitGraphWithAGivenDriverAndModeUsesThatResolution) {
-  CapturingGraphicsDevice device(GraphicsAdapter::egaVga);
+  CapturingGraphicsDevice device(GraphicsAdapter::kEgaVga);
   FramebufferGraphics layer(device);
   int driver = kHercDriver, mode = 0;
   layer.InitGraph(driver, mode, "");
@@ -173,7 +173,7 @@ TEST(GraphicsLayer, InitGraphWithAGivenDriverAndModeUsesThatResolution) {
   EXPECT_EQ(layer.GetMaxY(), 347);
   int badMode = 1;
   layer.InitGraph(driver, badMode, "");
-  EXPECT_EQ(layer.GraphResult(), graphInvalidMode);
+  EXPECT_EQ(layer.GraphResult(), kGraphInvalidMode);
   EXPECT_EQ(device.entered, 1);
   EXPECT_EQ(device.left, 1);  // the first mode was closed before the second try
 }

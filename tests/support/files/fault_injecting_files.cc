@@ -252,4 +252,9 @@ int FaultInjectingFiles::count(FileOperation operation, const std::string& name)
   }));
 }
 
+bool FaultInjectingFiles::holdsOpen(const std::string& name) const {
+  return std::any_of(openNames_.begin(), openNames_.end(),
+                     [&](const auto& open) { return sameIgnoringAsciiCase(open.second, name); });
+}
+
 }  // namespace talvo::testing

@@ -64,6 +64,8 @@ class FaultInjectingFiles : public DosFiles {
   std::vector<std::string> logLines() const;
   // How many calls of operation were about name (any case).
   int count(FileOperation operation, const std::string& name) const;
+  // Whether a file called name (any case) is open through this layer: opened, not closed.
+  bool holdsOpen(const std::string& name) const;
   void clearLog() { log_.clear(); }
 
   int open(const std::string& name, OpenMode mode, FileHandle& handle) override;

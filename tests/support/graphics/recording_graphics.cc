@@ -28,7 +28,7 @@ int RecordingGraphics::RegisterBGIfont(std::span<const std::uint8_t> image) {
 
 int RecordingGraphics::GraphResult() {
   record("GraphResult()");
-  return inner_ ? inner_->GraphResult() : graphOk;
+  return inner_ ? inner_->GraphResult() : kGraphOk;
 }
 
 std::string RecordingGraphics::GraphErrorMsg(int errorCode) {

@@ -1,4 +1,4 @@
-#include "platform/console/console_io.h"
+#include "platform/terminal/terminal_io.h"
 
 #include <unistd.h>
 

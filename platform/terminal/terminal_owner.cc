@@ -1,4 +1,4 @@
-#include "platform/console/terminal_owner.h"
+#include "platform/terminal/terminal_owner.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/console/console_io.h"
+#include "platform/terminal/terminal_io.h"
 
 namespace talvo {
 

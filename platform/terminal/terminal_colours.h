@@ -1,11 +1,10 @@
 #pragma once
-// The PC's 16 colours as ECMA-48 colour parameters, for every view that draws on a terminal.
+// The PC's 16 colours as ECMA-48 colour parameters, for every view that draws on a terminal
+// (platform/terminal/terminal_kind.h says whether it shows colours).
 // The PC numbers its colours blue-green-red, ECMA-48 red-green-blue; colours 8-15 are the
 // bright ones.
 
 #include <array>
-#include <map>
-#include <string>
 
 namespace talvo {
 
@@ -20,10 +19,5 @@ constexpr int ecmaForeground(int pcColour) {
 constexpr int ecmaBackground(int pcColour) {
   return ((pcColour & 8) ? 100 : 40) + kEcmaColourOrder[pcColour & 7];
 }
-
-// Whether the terminal shows colours: not with NO_COLOR set (to anything but empty); yes
-// with COLORTERM set or a TERM of a colour terminal ("...color", "...colour" or a known
-// family such as xterm, tmux, linux); no for a "-mono" or "-m" TERM or any other.
-bool terminalShowsColours(const std::map<std::string, std::string>& environment);
 
 }  // namespace talvo

@@ -29,7 +29,7 @@ class TerminalOwner {
  public:
   // What draws on the terminal, the uppermost first: graphics lie over the text screen, so
   // a restore gives graphics back before the text screen.
-  enum class Layer { graphics, text };
+  enum class Layer { kGraphics, kText };
 
   // Takes note of the terminal's own modes; installs nothing yet.
   TerminalOwner(int outputFd, int inputFd);

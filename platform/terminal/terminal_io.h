@@ -1,5 +1,5 @@
 #pragma once
-// The few system calls the console devices share.
+// The few system calls the terminal's owner and the console devices share.
 
 #include <string_view>
 
