@@ -1,5 +1,5 @@
 // TALVO: enforces the upload/download ratio on the callers in GT's user file.
-#include "enforcer/batch_sweep.h"
+#include "enforcer/talvo_run.h"
 #include "enforcer/talvo_info.h"
 #include "platform/file_size_limit.h"
 #include "platform/graphics/system_graphics.h"
