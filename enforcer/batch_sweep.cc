@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console_layout.h"
+#include "enforcer/run_journal.h"
 #include "enforcer/run_outputs.h"
 #include "enforcer/title/title_screen.h"
 #include "enforcer/user_file_rewrite.h"
@@ -19,7 +20,7 @@ namespace {
 // batch run goes on.
 void rejectParameter(TalvoRun& run) {
   run.console.write(" DO NOT RECONIZE THIS PARAMETER|   ");
-  run.console.write(run.platform.parameters.front());
+  run.console.write(run.parameters.front());
   run.console.writeLine();
   run.console.delay(kUnknownParameterMilliseconds);
 }
@@ -49,13 +50,19 @@ void decideRecord(TalvoRun& run) {
   }
 }
 
+// In automatic mode the sweep counts the callers whose level it decides to change, for the
+// limit, and keeps every record as read for the backup.
 void sweepOneRecord(TalvoRun& run) {
   run.results.clearFlags();
   readUserRecord(run);
   if (sweepEvaluates(run.workingCopy)) decideRecord(run);
   if (run.results.isOffender) writeOffenderEntry(run);
   if (run.config.createBulletin) writeBulletinRow(run);
-  if (run.config.automaticMode()) keepRecordRead(run);
+  if (!run.config.automaticMode()) return;
+  const std::uint8_t level =
+      levelAfterAutomaticRun(run.config, run.workingCopy.accessLevel, run.results);
+  run.changesDecided += level != run.recordRead[kAccessLevelOffset];
+  keepRecordRead(run);
 }
 
 void sweepUserFile(TalvoRun& run) {
@@ -64,20 +71,44 @@ void sweepUserFile(TalvoRun& run) {
   } while (!userFileAtEnd(run));
 }
 
-// USER.CTL gets its new levels only once the user file as read is safe as USER.OLX, and the
-// reports and bulletins take their names only once USER.CTL has them. Returns how many
-// callers the board moved before their level could be written.
-std::uint64_t endOfSweep(TalvoRun& run) {
+bool withinTheLimit(TalvoRun& run) {
+  return !run.maxChanges ||
+         run.maxChanges->allows(run.changesDecided, run.userFile.positionInRecords());
+}
+
+// A run held back by its limit changes no level and keeps no backup; its reports and
+// bulletins are made anew as a run with automatic mode off makes them (no upgrade notes,
+// reinstated callers still listed).
+void holdBack(TalvoRun& run) {
+  journalRunStart(run, JournalRunKind::kAutomatic);
+  journalHeldBack(run, run.changesDecided);
+  journalRunEnd(run, 0, 0);
+  run.newUserFile.close();
+  run.files.erase(kNewUserFileName);
+  run.newUserFileLeft = false;
+  const RatioConfig automatic = run.config;
+  run.config.autoDowngrade = run.config.autoUpgrade = 0;
+  discardOutputs(run);
+  if (run.config.createBulletin) openBulletin(run);
+  openReports(run);
+  run.userFile.seekRecord(0);
+  run.userFile.forgetReadAhead();
+  sweepUserFile(run);
   if (run.config.createBulletin) finishBulletin(run);
-  std::uint64_t left = 0;
-  if (run.config.automaticMode()) {
-    keepBackup(run);
-    left = writeNewLevels(run);
-    run.newUserFile.close();
-  }
-  run.userFile.close();
-  publishOutputs(run);
-  return left;
+  run.config = automatic;
+}
+
+// USER.CTL gets its new levels only once the user file as read is safe as USER.OLX, each
+// in the journal first, and the reports and bulletins take their names only once USER.CTL
+// has them.
+LevelsWritten endOfAutomaticSweep(TalvoRun& run) {
+  if (run.config.createBulletin) finishBulletin(run);
+  keepBackup(run);
+  journalRunStart(run, JournalRunKind::kAutomatic);
+  const LevelsWritten written = writeNewLevels(run);
+  journalRunEnd(run, written.changes, written.left);
+  run.newUserFile.close();
+  return written;
 }
 
 void endOfRun(TalvoRun& run) {
@@ -88,15 +119,38 @@ void endOfRun(TalvoRun& run) {
 
 }  // namespace
 
-void runBatchSweep(TalvoRun& run, RunMode mode) {
+int runBatchSweep(TalvoRun& run, RunMode mode) {
   startBatch(run, mode);
   sweepUserFile(run);
-  if (std::uint64_t left = endOfSweep(run); left != 0) {
+  if (!run.config.automaticMode()) {
+    if (run.config.createBulletin) finishBulletin(run);
+    run.userFile.close();
+    publishOutputs(run);
+    endOfRun(run);
+    return 0;
+  }
+  if (!withinTheLimit(run)) {
+    holdBack(run);
+    run.userFile.close();
+    publishOutputs(run);
+    run.journal.close();
+    run.console.normVideo();
+    run.console.writeLine("TALVO HELD BACK - " + std::to_string(run.changesDecided) +
+                          " CALLERS WOULD CHANGE LEVEL, MORE THAN --max-changes " +
+                          run.maxChanges->asGiven + " - NONE CHANGED");
+    return kHeldBackExitCode;
+  }
+  const LevelsWritten written = endOfAutomaticSweep(run);
+  run.userFile.close();
+  publishOutputs(run);
+  run.journal.close();
+  if (written.left != 0) {
     throw ProgramEnd(kUserFileKeptChangingExitCode,
-                     "USER.CTL WAS PACKED DURING THE RUN - " + std::to_string(left) +
+                     "USER.CTL WAS PACKED DURING THE RUN - " + std::to_string(written.left) +
                          " CALLERS KEEP THEIR LEVEL UNTIL THE NEXT RUN");
   }
   endOfRun(run);
+  return 0;
 }
 
 }  // namespace talvo

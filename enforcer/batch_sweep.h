@@ -8,8 +8,9 @@ namespace talvo {
 // After the shared start-up (startRun): the unrecognised parameter's line and pause, the
 // bulletin, the backup-to-be in automatic mode, the reports and the title; the sweep over
 // every record; the end: in automatic mode the backup kept as USER.OLX and the new levels
-// written into USER.CTL, then the reports and bulletins put in place, and "TALVO NOW
-// COMPLETE". Ends early by throwing ProgramEnd.
-void runBatchSweep(TalvoRun& run, RunMode mode);
+// written into USER.CTL, each in TALVO.JNL first, then the reports and bulletins put in
+// place, and "TALVO NOW COMPLETE". An automatic run that would change more callers than its
+// limit changes none and gives kHeldBackExitCode. Ends early by throwing ProgramEnd.
+int runBatchSweep(TalvoRun& run, RunMode mode);
 
 }  // namespace talvo

@@ -1,11 +1,33 @@
 // TALVO: enforces the upload/download ratio on the callers in GT's user file.
-#include "enforcer/talvo_run.h"
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "enforcer/command_line.h"
+#include "enforcer/dry_run.h"
 #include "enforcer/talvo_info.h"
+#include "enforcer/talvo_run.h"
+#include "enforcer/undo.h"
 #include "platform/file_size_limit.h"
+#include "platform/files/posix_dos_files.h"
 #include "platform/graphics/system_graphics.h"
 #include "platform/privilege.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_platform.h"
+
+namespace {
+
+std::optional<std::string> maxChangesVariable() {
+  const char* value = std::getenv(talvo::kMaxChangesVariable);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything is opened: no console byte may ever reach a data file.
@@ -13,8 +35,21 @@ int main(int argc, char** argv) {
   talvo::letWritesBeyondTheSizeLimitFail();
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kTalvoInfo, argc, argv)) return *answered;
+  const talvo::TalvoCommand command =
+      talvo::parseTalvoCommand({argv + 1, argv + argc}, maxChangesVariable());
+  if (command.action == talvo::TalvoAction::kRefused) {
+    std::cerr << "talvo: " << command.refusal << "\n\n" << talvo::kTalvoInfo.usage;
+    return talvo::kUsageExitCode;
+  }
   // Run as root (from root's crontab), act as the board's account before any file is opened.
   if (auto refused = talvo::actAsOwnerOfCurrentDirectory()) return *refused;
+  if (command.action == talvo::TalvoAction::kUndo || command.dryRun) {
+    // Lines for a sysop to read or a script to keep, without the screen.
+    talvo::PosixDosFiles files(".");
+    if (command.action == talvo::TalvoAction::kUndo)
+      return talvo::runUndo(files, command, std::int64_t(std::time(nullptr)), std::cout, std::cerr);
+    return talvo::runDryRun(files, command, std::cout, std::cerr);
+  }
   talvo::SystemPlatform system(argc, argv);
   talvo::SystemGraphics graphics(system);  // the title's, on the same terminal
   return talvo::runTalvo(system.platform());

@@ -114,6 +114,7 @@ void checkCaller(TalvoRun& run) {
 int runQuickMode(TalvoRun& run) {
   checkCaller(run);
   run.userFile.close();
+  run.journal.close();
   return 0;
 }
 

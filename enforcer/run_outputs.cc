@@ -59,6 +59,12 @@ void publishOutputs(TalvoRun& run) {
   }
 }
 
+void discardOutputs(TalvoRun& run) {
+  for (TextFileWriter* file :
+       {&run.plainBulletin, &run.colourBulletin, &run.offenderReport, &run.reinstatementReport})
+    file->discard();
+}
+
 void eraseLeftTemporaries(TalvoRun& run) {
   for (const char* name : {kNewUserFileName, kNewOffenderReportName, kNewReinstatementReportName,
                            kNewPlainBulletinName, kNewColourBulletinName}) {

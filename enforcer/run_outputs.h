@@ -20,6 +20,8 @@ void writeUpgradeNote(TalvoRun& run);
 // Renames the finished reports and bulletins over the old ones (each flushed to the disk
 // first), then flushes the directory.
 void publishOutputs(TalvoRun& run);
+// Throws away the reports and bulletins written so far, under their temporary names.
+void discardOutputs(TalvoRun& run);
 // Erases what a killed run may have left under the temporary names of the reports,
 // bulletins and backup. A read-only one is kept, as DOS keeps it, for the create that needs
 // the name to refuse; any other failure: the standard I/O error.

@@ -7,7 +7,9 @@ namespace talvo {
 
 inline constexpr ProgramInfo kTalvoInfo{
     "talvo",
-    "Usage: talvo [Q | /Q]\n"
+    "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"
+    "       talvo --dry-run | -n\n"
+    "       talvo --undo [TIME] [--dry-run]\n"
     "       talvo --help | -h | /? | --version\n"
     "\n"
     "Enforces the upload/download ratio on the callers in GT's user file. Run it in\n"
@@ -19,14 +21,22 @@ inline constexpr ProgramInfo kTalvoInfo{
     "  Q, /Q           quick mode, at logon: check only the caller on line, named in\n"
     "                  GT's drop file GTUSER.BBS in the directory GTPATH names\n"
     "                  (q and /q too)\n"
+    "  --dry-run, -n   show what a batch run would change, one line per caller,\n"
+    "                  and change nothing (exit code 1 when it would change some)\n"
+    "  --max-changes N or N%  an automatic run that would change more callers\n"
+    "                  changes none (exit code 77); also TALVO_MAX_CHANGES\n"
+    "  --undo [TIME]   set back the levels the last run (or the run of TIME in\n"
+    "                  TALVO.JNL) changed, where nobody changed them since\n"
     "  --help, -h, /?  show this text\n"
     "  --version       show the version\n"
-    "Any other parameter is shown as not recognised; a batch run follows in 5 s.\n"
+    "Any other parameter starting with -- is refused (exit code 64); any other\n"
+    "parameter is shown as not recognised, and a batch run follows in 5 s.\n"
     "\n"
     "Reads:  TALVO.CFG (written by talvo-install), USER.CTL, GTUSER.BBS (quick mode)\n"
     "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.bbs, TALVO.cbs (bulletin on);\n"
     "        automatic mode: a new USER.CTL through $$USER!.CTL, the old one kept\n"
     "        as USER.OLX; quick mode: the caller's record in USER.CTL\n"
+    "Journal: every level changed is in TALVO.JNL; talvo-users --history shows it\n"
     "Manual: man talvo\n"};
 
 }  // namespace talvo

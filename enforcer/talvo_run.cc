@@ -6,6 +6,7 @@
 
 #include "common/config_file.h"
 #include "common/console_layout.h"
+#include "common/journal.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/quick_mode.h"
 #include "platform/program_end.h"
@@ -30,8 +31,7 @@ void takeRunLock(TalvoRun& run, RunMode mode) {
 int runChosen(TalvoRun& run, RunMode mode) {
   startRun(run, mode);
   if (mode == RunMode::kQuick) return runQuickMode(run);
-  runBatchSweep(run, mode);
-  return 0;
+  return runBatchSweep(run, mode);
 }
 
 }  // namespace
@@ -50,6 +50,7 @@ TalvoRun::TalvoRun(Platform& p)
       files(p.files),
       console(p.console),
       directoryLock(p.files),
+      journal(p.files),
       userFile(p.files, kUserFileName, kUserRecordSize),
       newUserFile(p.files, kNewUserFileName, kUserRecordSize),
       offenderReport(p.files, kOffenderReportName, kNewOffenderReportName),
@@ -62,8 +63,18 @@ TalvoRun::~TalvoRun() {
 }
 
 int runTalvo(Platform& platform) {
+  const TalvoCommand command =
+      parseTalvoCommand(platform.parameters, platform.variable(kMaxChangesVariable));
+  if (command.action != TalvoAction::kRun || command.dryRun) {
+    platform.console.writeLine(
+        "talvo: " + (command.refusal.empty() ? std::string("not a run") : command.refusal));
+    return kUsageExitCode;
+  }
   TalvoRun run(platform);
-  const RunMode mode = runModeOf(platform.parameters);
+  run.maxChanges = command.maxChanges;
+  run.parameters = command.parameters;
+  run.runTime = journalTime(platform.secondsNow());
+  const RunMode mode = runModeOf(command.parameters);
   return runUntilEnd(
       run.console, [&run, mode] { return runChosen(run, mode); },
       [&run](const std::string& line) { run.console.writeLine(line); });

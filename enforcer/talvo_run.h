@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "enforcer/command_line.h"
+#include "enforcer/journal_writer.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
@@ -67,7 +69,12 @@ struct TalvoRun {
   RatioResults results;
   BulletinRowFields bulletinRow;  // the listed caller's fields, their room reused
 
-  DirectoryLock directoryLock;  // held from the start of the run to its end
+  DirectoryLock directoryLock;          // held from the start of the run to its end
+  JournalWriter journal;                // TALVO.JNL, written ahead of every level changed
+  std::string runTime;                  // the run's start, as the journal names the run
+  std::vector<std::string> parameters;  // the DOS program's own, the options taken out
+  std::optional<ChangeLimit> maxChanges;
+  std::uint64_t changesDecided = 0;  // callers the sweep decided to change, automatic mode
 
   RecordFile userFile;  // USER.CTL
   // $$USER!.CTL in automatic mode: every record as the sweep read it, which becomes USER.OLX
@@ -81,7 +88,9 @@ struct TalvoRun {
 };
 
 // The whole of a TALVO run: parameter 1 chooses quick mode or a batch run, which share the
-// start-up. Returns the exit code; every early end arrives here as a ProgramEnd.
+// start-up; --max-changes (or TALVO_MAX_CHANGES) limits an automatic run. Returns the exit
+// code; every early end arrives here as a ProgramEnd. The dry run and the undo are
+// main()'s to start (dry_run.h, undo.h); asked for here, they are refused.
 int runTalvo(Platform& platform);
 
 // The start-up of every run: clears the screen, takes the directory's lock, reads TALVO.CFG

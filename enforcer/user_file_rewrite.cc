@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/console_layout.h"
+#include "enforcer/run_journal.h"
 #include "platform/program_end.h"
 #include "rules/ratio_rules.h"
 
@@ -14,6 +17,8 @@ namespace talvo {
 namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
+// Level bytes written after each flush of the journal: few flushes, little memory.
+constexpr std::size_t kLevelsPerJournalFlush = 8192;
 
 using RecordBytes = std::span<const std::uint8_t>;
 
@@ -41,8 +46,9 @@ std::uint64_t levelPosition(std::uint64_t recordIndex) {
 
 // The Part of the board's rules a quick run applies to the caller on line: an offender goes
 // to the offender level, a reinstated caller to the reinstate level.
-std::uint8_t quickModeLevel(const RatioConfig& config, const UserRecord& record) {
-  RatioResults results;
+std::uint8_t quickModeLevel(const RatioConfig& config, const UserRecord& record,
+                            RatioResults& results) {
+  results = RatioResults{};
   applyRatioRules(config, record, results);
   if (results.isOffender) return config.offenderLevel;
   if (results.isReinstated) return config.reinstateLevel;
@@ -111,43 +117,64 @@ void keepBackup(TalvoRun& run) {
 // The backup holds each record as the sweep decided on it. A record the board has not
 // touched since gets the sweep's decision; one it changed is decided again on what it holds
 // now; a place that names another caller is left alone. Callers the board appended since
-// the sweep are the next run's.
-std::uint64_t writeNewLevels(TalvoRun& run) {
+// the sweep are the next run's. The levels go to the disk a batch at a time, each batch
+// after its lines in the journal.
+LevelsWritten writeNewLevels(TalvoRun& run) {
   const std::uint64_t records = run.newUserFile.positionInRecords();
   run.newUserFile.seekRecord(0);
   run.userFile.forgetReadAhead();
-  std::uint64_t left = 0;
+  LevelsWritten written;
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> pending;
+  auto writePending = [&] {
+    run.journal.flushToDisk();
+    for (const auto& [index, level] : pending)
+      run.userFile.writeByteAt(levelPosition(index), level);
+    pending.clear();
+  };
   for (std::uint64_t index = 0; index < records; ++index) {
     const RecordBytes kept = run.newUserFile.readRecordInPlace();
     const UserRecord decidedOn = decoded(kept);
-    const std::uint8_t level = levelAfterTheRun(run.config, decidedOn);
+    RatioResults results;
+    const std::uint8_t level = levelAfterTheRun(run.config, decidedOn, results);
     if (level == decidedOn.accessLevel) continue;
     run.userFile.seekRecord(index);
     if (run.userFile.atEnd()) {
-      ++left;
+      ++written.left;
       continue;
     }
     const RecordBytes now = run.userFile.readRecordInPlace();
     if (!sameName(now, kept)) {
-      ++left;
+      ++written.left;
       continue;
     }
-    const std::uint8_t wanted =
-        sameRecord(now, kept) ? level : levelAfterTheRun(run.config, decoded(now));
-    if (wanted != now[kAccessLevelOffset]) run.userFile.writeByteAt(levelPosition(index), wanted);
+    const bool unchanged = sameRecord(now, kept);
+    const UserRecord current = unchanged ? decidedOn : decoded(now);
+    if (!unchanged) results = RatioResults{};
+    const std::uint8_t wanted = unchanged ? level : levelAfterTheRun(run.config, current, results);
+    if (wanted == current.accessLevel) continue;
+    journalChange(run, index, current, wanted, results);
+    pending.emplace_back(index, wanted);
+    ++written.changes;
+    if (pending.size() == kLevelsPerJournalFlush) writePending();
   }
+  writePending();
   run.userFile.flushToDisk();
-  return left;
+  return written;
 }
 
 bool writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level) {
   showWritingRecord(run, kWritingInPlaceColumn);
   const RecordBytes now = run.userFile.rereadRecord(recordIndex);
   if (!sameName(now, run.recordRead)) return false;
-  const std::uint8_t wanted =
-      sameRecord(now, run.recordRead) ? level : quickModeLevel(run.config, decoded(now));
-  if (wanted != now[kAccessLevelOffset])
-    run.userFile.writeByteAt(levelPosition(recordIndex), wanted);
+  const bool unchanged = sameRecord(now, run.recordRead);
+  const UserRecord current = unchanged ? decoded(run.recordRead) : decoded(now);
+  RatioResults results = run.results;
+  const std::uint8_t wanted = unchanged ? level : quickModeLevel(run.config, current, results);
+  if (wanted == current.accessLevel) return true;
+  journalRunStart(run, JournalRunKind::kQuick);
+  journalChange(run, recordIndex, current, wanted, results);
+  journalRunEnd(run, 1, 0);  // on the disk before the level
+  run.userFile.writeByteAt(levelPosition(recordIndex), wanted);
   run.userFile.flushToDisk();
   return true;
 }

@@ -20,13 +20,18 @@ void keepRecordRead(TalvoRun& run);
 // that is there but cannot be erased (read-only) ends the run with the standard I/O error
 // of erasing it; $$USER!.CTL stays open for writeNewLevels to read.
 void keepBackup(TalvoRun& run);
+struct LevelsWritten {
+  std::uint64_t changes = 0;
+  std::uint64_t left = 0;  // callers whose place the board gave to another (it packed)
+};
 // Reads USER.CTL again beside the backup and writes the level byte of every caller the
-// run changes, deciding on the record as it is now; flushes USER.CTL. A caller whose place
-// the board gave to another (it packed the file) is left as it is. Returns how many were
-// left.
-std::uint64_t writeNewLevels(TalvoRun& run);
+// run changes, deciding on the record as it is now, each change in the journal on the disk
+// before its byte; flushes USER.CTL. A caller whose place the board gave to another is
+// left as it is.
+LevelsWritten writeNewLevels(TalvoRun& run);
 // Quick mode: reads the record at recordIndex again and writes the level the rules give it
-// now (level when it is unchanged), the level byte alone, flushed to the disk; shows
+// now (level when it is unchanged), the level byte alone, journaled first and flushed to
+// the disk; shows
 // "WRITING RECORD......" at column 12 (kWritingInPlaceColumn). False when the record no
 // longer names the caller: nothing is written.
 bool writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level);

@@ -3,6 +3,9 @@
 // (the real layers) or in a test (the doubles). Production code reaches files, the console
 // and graphics only through it.
 
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +24,8 @@ struct Platform {
   Graphics* graphics = nullptr;         // the title screen's graphics layer
   std::vector<std::string> parameters;  // command-line parameters, without the program name
   std::map<std::string, std::string> environment;
+  // The time of day in seconds since 1970, for the journal; tests set a clock of their own.
+  std::function<std::int64_t()> secondsNow = [] { return std::int64_t(std::time(nullptr)); };
 
   // The value of an environment variable, nullopt when it is not set.
   std::optional<std::string> variable(const std::string& name) const {

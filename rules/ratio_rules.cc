@@ -122,8 +122,13 @@ std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const Use
 }
 
 std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record) {
-  if (!sweepEvaluates(record)) return record.accessLevel;
   RatioResults results;
+  return levelAfterTheRun(config, record, results);
+}
+
+std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record,
+                              RatioResults& results) {
+  if (!sweepEvaluates(record)) return record.accessLevel;
   const std::optional<std::uint8_t> raised = applyRatioRules(config, record, results);
   return levelAfterAutomaticRun(config, raised.value_or(record.accessLevel), results);
 }

@@ -36,5 +36,8 @@ std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, std::uint8_t leve
 // The whole decision of an automatic run for one record: the level it leaves the caller at
 // (the level read when the sweep does not apply the rules to it).
 std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record);
+// The same, with what the rules found (the flags, and the ratio where they worked it out).
+std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record,
+                              RatioResults& results);
 
 }  // namespace talvo

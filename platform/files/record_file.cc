@@ -41,6 +41,10 @@ int RecordFile::openExisting() {
   return opened(files_.open(name_, OpenMode::kReadWriteExisting, handle_), false);
 }
 
+int RecordFile::openForReading() {
+  return opened(files_.open(name_, OpenMode::kReadRegularFile, handle_), false);
+}
+
 int RecordFile::openFileItself() {
   return opened(files_.open(name_, OpenMode::kReadWriteFileItself, handle_), false);
 }

@@ -27,6 +27,8 @@ class RecordFile {
   // The same, but a symbolic link at the name is refused (kSymbolicLinkRefused): for a file
   // that is to be replaced by name.
   int openFileItself();
+  // Opens the existing file for reading only at its first record; 0 or an errno.
+  int openForReading();
   // Creates the file anew, empty, open for writing at its start; 0 or an errno.
   int createAnew();
   // Sets aside room on disk for a file of this many bytes, so that writing them costs less.

@@ -75,6 +75,17 @@ void TextFileWriter::takeOverOwnership(const FileOwnership& old) {
     failWithIoError(error, "setting the owner of " + name_);
 }
 
+void TextFileWriter::discard() {
+  if (open_) {
+    open_ = false;
+    buffer_.clear();
+    releaseReserved();
+    files_.close(handle_);
+  }
+  if (temporaryLeft_) files_.erase(temporaryName_);
+  temporaryLeft_ = false;
+}
+
 void TextFileWriter::publish() {
   if (!open_) return;
   flushBuffer();

@@ -34,6 +34,9 @@ class TextFileWriter {
   // renames it over name (kept in its existing spelling). The directory is the caller's to
   // flush. Any failure: the standard I/O error.
   void publish();
+  // Closes without writing what is buffered and erases the temporary file: the text is not
+  // to be put in place. The writer can create the file anew afterwards.
+  void discard();
   void write(std::string_view bytes);
   // Writes bytes, then CR LF.
   void writeLine(std::string_view bytes = {});

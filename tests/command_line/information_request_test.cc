@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "enforcer/command_line.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
 
@@ -102,9 +103,9 @@ const std::string kVersionLine = std::string(" ") + TALVO_PROJECT_VERSION + "\n"
 INSTANTIATE_TEST_SUITE_P(
     EveryProgram, AnInformationRequest,
     ::testing::Values(
-        Request{"talvo", TALVO_BINARY, "--help", "Usage: talvo [Q | /Q]\n"},
-        Request{"talvo", TALVO_BINARY, "-h", "Usage: talvo [Q | /Q]\n"},
-        Request{"talvo", TALVO_BINARY, "/?", "Usage: talvo [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "--help", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "-h", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "/?", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
         Request{"talvo", TALVO_BINARY, "--version", "talvo" + kVersionLine},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "--help", "Usage: talvo-install\n"},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "-h", "Usage: talvo-install\n"},
@@ -168,17 +169,21 @@ TEST_P(ANearMiss, IsStillShownAsNotRecognisedBeforeABatchRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parameters, ANearMiss,
-                         ::testing::Values("--HELP", "-help", "-?", "/h", "--versions", "help"));
+                         ::testing::Values("-help", "-?", "/h", "help", "-N", "-dry-run"));
 
-TEST(QuickMode, WithARequestAsParameterTwoStillChecksTheCaller) {
+// An option of a Linux tool that is not one of talvo's, wherever it stands, is a mistake to
+// say, not a run to start: refused with the usage, no file touched.
+TEST(QuickMode, AnUnknownOptionAsParameterTwoIsRefused) {
   ScratchDirectory dir;
   fillGtDirectory(dir);
+  const auto before = dir.names();
   auto userFile = dir.readFile("USER.CTL");
   auto run = runProgram(TALVO_BINARY, dir.path(),
-                        {.parameters = {"Q", "--help"}, .environment = {{"GTPATH", dir.path()}}});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("TALVO IN QUICK MODE"), std::string::npos) << run.output;
-  EXPECT_NE(dir.readFile("USER.CTL"), userFile) << "the offender on line is lowered";
+                        {.parameters = {"Q", "--hepl"}, .environment = {{"GTPATH", dir.path()}}});
+  EXPECT_EQ(run.exitCode, kUsageExitCode) << run.output;
+  EXPECT_EQ(run.output.find("TALVO IN QUICK MODE"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.readFile("USER.CTL"), userFile);
+  EXPECT_EQ(dir.names(), before);
 }
 
 TEST(TalvoInstall, WithAnyOtherParameterStillShowsItsMenu) {

@@ -144,8 +144,11 @@ TEST_P(QuickModeCases, ChangesOnlyTheCallersLevelByteOrNothing) {
   } else {
     expectOnlyLevelChanged(std::size_t(c.changedRecord), c.level);
   }
-  // No report, bulletin or new user file: the batch run was never reached.
-  EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
+  // No report, bulletin or new user file: the batch run was never reached. A change is in
+  // the journal.
+  std::vector<std::string> names{"TALVO.CFG", "USER.CTL", "gt"};
+  if (c.changedRecord >= 0) names.insert(names.begin() + 1, "TALVO.JNL");
+  EXPECT_EQ(p.directory.names(), names);
 }
 
 const QuickCase kQuickCases[] = {
@@ -249,7 +252,8 @@ TEST_F(QuickMode, LoweringShowsItsLinesInOrderAndTheFirstRecordAsNumberOne) {
                                        shown("JOHN SMITH") + " record # 1\n");
   EXPECT_EQ(std::string(p.screen().rowText(3).substr(11, 20)), "WRITING RECORD......");
   expectOnlyLevelChanged(0, kOffenderLevel);
-  EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "gt"}));
+  EXPECT_EQ(p.directory.names(),
+            (std::vector<std::string>{"TALVO.CFG", "TALVO.JNL", "USER.CTL", "gt"}));
   EXPECT_TRUE(p.graphics.calls().empty()) << "quick mode shows no title";
   EXPECT_EQ(p.device.elapsedMilliseconds(), 0);
 }

@@ -1,0 +1,275 @@
+#include "common/journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <map>
+
+namespace talvo {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendEncoded(std::string& out, std::string_view bytes, bool keepSpaces) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte > 0x20 || (keepSpaces && byte == 0x20)) && byte < 0x7F && c != '%';
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+}
+
+std::string encoded(std::string_view bytes) {
+  std::string out;
+  appendEncoded(out, bytes, false);
+  return out;
+}
+
+std::string encodedByte(std::uint8_t byte) { return encoded(std::string(1, char(byte))); }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += char(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::uint8_t> decodedByte(std::string_view text) {
+  std::optional<std::string> bytes = decoded(text);
+  if (!bytes || bytes->size() != 1) return std::nullopt;
+  return std::uint8_t((*bytes)[0]);
+}
+
+template <typename Number>
+std::optional<Number> numberOf(std::string_view text) {
+  Number value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "UP/DOWN"
+bool pairOf(std::string_view text, std::int32_t& up, std::int32_t& down) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  auto first = numberOf<std::int32_t>(text.substr(0, slash));
+  auto second = numberOf<std::int32_t>(text.substr(slash + 1));
+  if (!first || !second) return false;
+  up = *first;
+  down = *second;
+  return true;
+}
+
+const char* kindName(JournalRunKind kind) {
+  switch (kind) {
+    case JournalRunKind::kAutomatic:
+      return "AUTOMATIC";
+    case JournalRunKind::kQuick:
+      return "QUICK";
+    case JournalRunKind::kUndo:
+      return "UNDO";
+  }
+  return "?";
+}
+
+std::optional<JournalRunKind> kindOf(std::string_view name) {
+  for (JournalRunKind kind :
+       {JournalRunKind::kAutomatic, JournalRunKind::kQuick, JournalRunKind::kUndo})
+    if (name == kindName(kind)) return kind;
+  return std::nullopt;
+}
+
+// One line taken apart: its word, its run's time, its key=value fields and its name.
+struct Fields {
+  std::string_view word, time;
+  std::vector<std::string_view> words;  // what is neither key=value nor the name
+  std::map<std::string_view, std::string_view> values;
+  std::optional<std::string_view> name;
+  std::optional<std::string_view> value(std::string_view key) const {
+    auto found = values.find(key);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+Fields fieldsOf(std::string_view line) {
+  Fields fields;
+  std::size_t at = 0;
+  for (int index = 0; at <= line.size(); ++index) {
+    if (index >= 2 && line.substr(at).starts_with("name=")) {
+      fields.name = line.substr(at + 5);  // the rest of the line, spaces and all
+      break;
+    }
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    at = end + 1;
+    if (index == 0) {
+      fields.word = word;
+    } else if (index == 1) {
+      fields.time = word;
+    } else if (const std::size_t equals = word.find('='); equals != std::string_view::npos) {
+      fields.values[word.substr(0, equals)] = word.substr(equals + 1);
+    } else if (!word.empty()) {
+      fields.words.push_back(word);
+    }
+  }
+  return fields;
+}
+
+std::optional<JournalRun> runOf(const Fields& f) {
+  if (f.words.empty()) return std::nullopt;
+  std::optional<JournalRunKind> kind = kindOf(f.words[0]);
+  if (!kind) return std::nullopt;
+  JournalRun run;
+  run.time = std::string(f.time);
+  run.kind = *kind;
+  RatioConfig& s = run.settings;
+  auto byte = [&](std::string_view key, std::uint8_t& into) {
+    if (auto v = f.value(key))
+      if (auto b = decodedByte(*v)) into = *b;
+  };
+  auto flag = [&](std::string_view key, std::uint8_t& into) {
+    if (auto v = f.value(key))
+      if (auto n = numberOf<int>(*v)) into = std::uint8_t(*n);
+  };
+  byte("basis", s.ratioBasis);
+  if (auto v = f.value("allowance"))
+    if (auto n = numberOf<std::int32_t>(*v)) s.freeAllowance = *n;
+  if (auto v = f.value("ratio"))
+    if (auto n = numberOf<std::int16_t>(*v)) s.ratioFactor = *n;
+  byte("offender", s.offenderLevel);
+  byte("reinstate", s.reinstateLevel);
+  byte("exempt", s.exemptLevel);
+  flag("downgrade", s.autoDowngrade);
+  flag("upgrade", s.autoUpgrade);
+  flag("bulletin", s.createBulletin);
+  if (auto v = f.value("limit")) run.limit = std::string(*v);
+  if (auto v = f.value("of")) run.undoes = std::string(*v);
+  return run;
+}
+
+std::optional<JournalChange> changeOf(const Fields& f) {
+  JournalChange change;
+  change.time = std::string(f.time);
+  auto record = f.value("record");
+  auto from = f.value("from");
+  auto to = f.value("to");
+  if (!record || !from || !to || !f.name) return std::nullopt;
+  auto number = numberOf<std::uint64_t>(*record);
+  auto fromByte = decodedByte(*from), toByte = decodedByte(*to);
+  auto name = decoded(*f.name);
+  if (!number || !fromByte || !toByte || !name) return std::nullopt;
+  change.record = *number;
+  change.from = *fromByte;
+  change.to = *toByte;
+  change.name = *name;
+  if (auto v = f.value("why")) change.why = std::string(*v);
+  if (auto v = f.value("files")) pairOf(*v, change.filesUp, change.filesDown);
+  if (auto v = f.value("kb")) pairOf(*v, change.kbUp, change.kbDown);
+  if (auto v = f.value("ratio")) change.ratio = std::string(*v);
+  return change;
+}
+
+std::uint64_t countOf(const Fields& f, std::string_view key) {
+  if (auto v = f.value(key))
+    if (auto n = numberOf<std::uint64_t>(*v)) return *n;
+  return 0;
+}
+
+}  // namespace
+
+std::string journalLine(const JournalRun& run) {
+  const RatioConfig& s = run.settings;
+  std::string line = "RUN " + run.time + " " + kindName(run.kind);
+  if (run.kind == JournalRunKind::kUndo) line += " of=" + run.undoes;
+  line += " basis=" + encodedByte(s.ratioBasis) + " allowance=" + std::to_string(s.freeAllowance) +
+          " ratio=" + std::to_string(s.ratioFactor) + " offender=" + encodedByte(s.offenderLevel) +
+          " reinstate=" + encodedByte(s.reinstateLevel) + " exempt=" + encodedByte(s.exemptLevel) +
+          " downgrade=" + std::to_string(s.autoDowngrade) + " upgrade=" +
+          std::to_string(s.autoUpgrade) + " bulletin=" + std::to_string(s.createBulletin) +
+          " limit=" + encoded(run.limit) + "\n";
+  return line;
+}
+
+std::string journalLine(const JournalChange& c) {
+  std::string line = "CHANGE " + c.time + " record=" + std::to_string(c.record) +
+                     " from=" + encodedByte(c.from) + " to=" + encodedByte(c.to) +
+                     " why=" + encoded(c.why) + " files=" + std::to_string(c.filesUp) + "/" +
+                     std::to_string(c.filesDown) + " kb=" + std::to_string(c.kbUp) + "/" +
+                     std::to_string(c.kbDown) + " ratio=" + encoded(c.ratio) + " name=";
+  appendEncoded(line, c.name, true);
+  line += "\n";
+  return line;
+}
+
+std::string journalLine(const JournalHeld& held) {
+  return "HELD " + held.time + " changes=" + std::to_string(held.changes) +
+         " limit=" + encoded(held.limit) + "\n";
+}
+
+std::string journalLine(const JournalEnd& end) {
+  return "END " + end.time + " changes=" + std::to_string(end.changes) +
+         " left=" + std::to_string(end.left) + "\n";
+}
+
+std::vector<JournaledRun> readJournal(std::string_view text) {
+  std::vector<JournaledRun> runs;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;  // cut off: the run was killed as it wrote it
+    const Fields f = fieldsOf(text.substr(at, end - at));
+    at = end + 1;
+    const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
+    if (f.word == "RUN") {
+      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}});
+    } else if (f.word == "CHANGE" && sameRun) {
+      if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
+    } else if (f.word == "HELD" && sameRun) {
+      runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
+                                     std::string(f.value("limit").value_or("-"))};
+    } else if (f.word == "END" && sameRun) {
+      runs.back().end =
+          JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
+    }
+  }
+  return runs;
+}
+
+std::string journalTime(std::int64_t secondsSinceEpoch) {
+  const std::time_t seconds = std::time_t(secondsSinceEpoch);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string journalName(std::string_view field) {
+  const std::size_t end = field.find_last_not_of('\0');
+  return std::string(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
+}
+
+}  // namespace talvo

@@ -1,0 +1,100 @@
+#include "enforcer/dry_run.h"
+
+#include <string>
+
+#include "common/config_file.h"
+#include "common/journal.h"
+#include "enforcer/talvo_run.h"
+#include "platform/files/record_file.h"
+#include "platform/program_end.h"
+#include "platform/terminal/cp437.h"
+#include "rules/ratio_rules.h"
+#include "rules/text_builder.h"
+
+namespace talvo {
+
+namespace {
+
+std::string levelText(std::uint8_t level) {
+  std::string text;
+  appendCp437Text(text, shownText(std::string(1, char(level))));
+  return text;
+}
+
+std::string figuresOf(const RatioConfig& config, const UserRecord& r, const RatioResults& results) {
+  const bool kilobytes = foldedBasis(config) == 'B';
+  const std::int32_t up = kilobytes ? r.kbUploaded : r.filesUploaded;
+  const std::int32_t down = kilobytes ? r.kbDownloaded : r.filesDownloaded;
+  return std::string(kilobytes ? "kB " : "files ") + std::to_string(up) + " up, " +
+         std::to_string(down) + " down; ratio " +
+         (results.ratioText.empty() ? std::string("-") : "1:" + results.ratioText);
+}
+
+const char* whyOf(const RatioResults& results) {
+  return results.isOffender ? "offender" : results.isReinstated ? "reinstated" : "rules";
+}
+
+RatioConfig readSettings(DosFiles& files) {
+  ConfigFileRead read = readConfigFile(files, kConfigFileName, OpenMode::kReadRegularFile);
+  if (read.openError != 0) {
+    if (isNotFoundOrNotOpenable(read.openError))
+      throw ProgramEnd(1, "no TALVO.CFG here: run talvo-install first");
+    failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
+  }
+  return configOrIoError(read, kConfigFileName);
+}
+
+int sweep(DosFiles& files, const TalvoCommand& command, std::ostream& out) {
+  const RatioConfig config = readSettings(files);
+  RecordFile userFile(files, kUserFileName, kUserRecordSize);
+  if (int error = userFile.openForReading(); error != 0) {
+    if (isNotFoundOrNotOpenable(error)) throw ProgramEnd(1, "no USER.CTL here to read");
+    failWithIoError(error, std::string("opening ") + kUserFileName);
+  }
+  std::uint64_t records = 0, changes = 0;
+  while (!userFile.atEnd()) {
+    UserRecordBytes bytes;
+    userFile.readRecord(bytes);
+    ++records;
+    if (!config.automaticMode()) continue;
+    const UserRecord record = decodeUserRecord(bytes);
+    RatioResults results;
+    const std::uint8_t level = levelAfterTheRun(config, record, results);
+    if (level == record.accessLevel) continue;
+    ++changes;
+    out << changeLine(records, record.accessLevel, level, whyOf(results),
+                      figuresOf(config, record, results), textOf(record.userName))
+        << '\n';
+  }
+  userFile.close();
+  out << changes << " of " << records << " callers would change level";
+  if (!config.automaticMode()) out << " (automatic mode is off: a run only reports)";
+  if (command.maxChanges && !command.maxChanges->allows(changes, records))
+    out << "; more than --max-changes " << command.maxChanges->asGiven
+        << ", so the run would be held back and change none";
+  out << '\n';
+  return changes == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
+                       const std::string& why, const std::string& figures,
+                       std::string_view name) {
+  std::string shownName;
+  appendCp437Text(shownName, shownText(journalName(name)));
+  return "record " + std::to_string(record) + ": " + levelText(from) + " -> " + levelText(to) +
+         " (" + why + (figures.empty() ? "" : "; " + figures) + "): " + shownName;
+}
+
+int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err) {
+  try {
+    return sweep(files, command, out);
+  } catch (const ProgramEnd& end) {
+    out.flush();
+    if (!end.consoleLine().empty()) err << "talvo: " << end.consoleLine() << '\n';
+    return end.exitCode();
+  }
+}
+
+}  // namespace talvo

@@ -1,0 +1,23 @@
+#pragma once
+// talvo --dry-run: what the next batch run would change, found the way the run finds it,
+// without writing, creating, locking or renaming any file and without the screen: one line
+// for each caller whose level the run would change, then a summary.
+
+#include <ostream>
+
+#include "enforcer/command_line.h"
+#include "platform/files/dos_files.h"
+
+namespace talvo {
+
+// 0 when the run would change no level, 1 when it would; a file that cannot be read ends
+// with its line on err and the run's exit code for it.
+int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err);
+
+// One caller's change as the dry run and the undo show it:
+//   "record 2: M -> X (offender; files 0 up, 10 down; ratio -): JOHN SMITH"
+std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
+                       const std::string& why, const std::string& figures,
+                       std::string_view name);
+
+}  // namespace talvo
