@@ -207,9 +207,9 @@ std::string journalLine(const JournalRun& run) {
   line += " basis=" + encodedByte(s.ratioBasis) + " allowance=" + std::to_string(s.freeAllowance) +
           " ratio=" + std::to_string(s.ratioFactor) + " offender=" + encodedByte(s.offenderLevel) +
           " reinstate=" + encodedByte(s.reinstateLevel) + " exempt=" + encodedByte(s.exemptLevel) +
-          " downgrade=" + std::to_string(s.autoDowngrade) + " upgrade=" +
-          std::to_string(s.autoUpgrade) + " bulletin=" + std::to_string(s.createBulletin) +
-          " limit=" + encoded(run.limit) + "\n";
+          " downgrade=" + std::to_string(s.autoDowngrade) +
+          " upgrade=" + std::to_string(s.autoUpgrade) +
+          " bulletin=" + std::to_string(s.createBulletin) + " limit=" + encoded(run.limit) + "\n";
   return line;
 }
 
@@ -240,8 +240,10 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) break;  // cut off: the run was killed as it wrote it
-    const Fields f = fieldsOf(text.substr(at, end - at));
+    const std::string_view line = text.substr(at, end - at);
     at = end + 1;
+    if (line.find('\t') != std::string_view::npos) continue;  // a line a crash cut off
+    const Fields f = fieldsOf(line);
     const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
     if (f.word == "RUN") {
       if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}});
@@ -251,8 +253,7 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
       runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
                                      std::string(f.value("limit").value_or("-"))};
     } else if (f.word == "END" && sameRun) {
-      runs.back().end =
-          JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
+      runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
     }
   }
   return runs;

@@ -2,9 +2,9 @@
 // TALVO.JNL, the journal of every level a run changes: a text file that only ever grows by
 // appending, one line per event, so that grep, awk and talvo-users can read it:
 //
-//   RUN 2027-01-02T03:00:00Z AUTOMATIC basis=F allowance=10 ratio=5 offender=X reinstate=M exempt=B downgrade=1 upgrade=0 limit=-
-//   CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 ratio=- name=JOHN SMITH
-//   HELD 2027-01-02T03:00:00Z changes=186000 limit=1000
+//   RUN 2027-01-02T03:00:00Z AUTOMATIC basis=F allowance=10 ratio=5 offender=X reinstate=M exempt=B
+//   downgrade=1 upgrade=0 limit=- CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender
+//   files=0/10 kb=0/35 ratio=- name=JOHN SMITH HELD 2027-01-02T03:00:00Z changes=186000 limit=1000
 //   END 2027-01-02T03:00:00Z changes=1 left=0
 //
 // Every line names its run by the run's start time (UTC, to the second). RUN opens a run
@@ -13,7 +13,9 @@
 // nothing because it would have changed more callers than its limit; END closes the run.
 // Values are bytes as stored: a byte below 0x21 or above 0x7E, and '%', as %XX, except in a
 // name, the last field, which keeps its spaces (so `grep "JOHN SMITH"` finds it) and drops
-// GT's NUL padding. A line without its end (a run killed while writing it) is skipped.
+// GT's NUL padding. A line without its end (a run killed while writing it) is skipped; the
+// next run ends it with kCutOffLineEnd, and lines holding a tab, which no line written
+// whole does, are skipped too.
 
 #include <cstdint>
 #include <optional>
@@ -26,35 +28,36 @@
 namespace talvo {
 
 inline constexpr const char* kJournalName = "TALVO.JNL";
+inline constexpr const char* kCutOffLineEnd = "\t(cut off)\n";
 
 enum class JournalRunKind { kAutomatic, kQuick, kUndo };
 
 struct JournalRun {
-  std::string time;  // the run's start, "YYYY-MM-DDTHH:MM:SSZ"
+  std::string time = {};  // the run's start, "YYYY-MM-DDTHH:MM:SSZ"
   JournalRunKind kind = JournalRunKind::kAutomatic;
-  RatioConfig settings;
+  RatioConfig settings = {};
   std::string limit = "-";  // the run's --max-changes as given, "-" for none
-  std::string undoes;       // kUndo: the time of the run undone
+  std::string undoes = {};  // kUndo: the time of the run undone
 };
 
 struct JournalChange {
-  std::string time;
+  std::string time = {};
   std::uint64_t record = 0;  // counting from 1, as quick mode shows it
   std::uint8_t from = 0, to = 0;
-  std::string why;  // "offender", "reinstated", "decided-again", "undo"
+  std::string why = {};  // "offender", "reinstated", "decided-again", "undo"
   std::int32_t filesUp = 0, filesDown = 0, kbUp = 0, kbDown = 0;
   std::string ratio = "-";  // downloads per upload where the rules worked it out
-  std::string name;         // the 31-byte field without its NUL padding
+  std::string name = {};    // the 31-byte field without its NUL padding
 };
 
 struct JournalHeld {
-  std::string time;
+  std::string time = {};
   std::uint64_t changes = 0;
-  std::string limit;
+  std::string limit = {};
 };
 
 struct JournalEnd {
-  std::string time;
+  std::string time = {};
   std::uint64_t changes = 0;
   std::uint64_t left = 0;  // callers the board moved before their level was written
 };

@@ -56,7 +56,8 @@ TalvoCommand parseTalvoCommand(const std::vector<std::string>& parameters,
       undo = true;
       command.undoRun = p.substr(7);
       if (!isJournalTime(command.undoRun))
-        return refused("--undo names a run by its time in the journal, such as 2027-01-02T03:00:00Z");
+        return refused(
+            "--undo names a run by its time in the journal, such as 2027-01-02T03:00:00Z");
     } else if (p == "--max-changes" || p.starts_with("--max-changes=")) {
       if (p == "--max-changes" && i + 1 == parameters.size())
         return refused("--max-changes needs a number of callers or a percentage (N or N%)");

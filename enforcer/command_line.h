@@ -38,7 +38,7 @@ enum class TalvoAction { kRun, kUndo, kRefused };
 
 struct TalvoCommand {
   TalvoAction action = TalvoAction::kRun;
-  bool dryRun = false;  // what the run or the undo would change, nothing written
+  bool dryRun = false;                  // what the run or the undo would change, nothing written
   std::vector<std::string> parameters;  // the DOS program's, with the options taken out
   std::optional<ChangeLimit> maxChanges;
   std::string undoRun;  // --undo TIME: the run's time; empty: the last run

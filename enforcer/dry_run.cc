@@ -79,8 +79,7 @@ int sweep(DosFiles& files, const TalvoCommand& command, std::ostream& out) {
 }  // namespace
 
 std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
-                       const std::string& why, const std::string& figures,
-                       std::string_view name) {
+                       const std::string& why, const std::string& figures, std::string_view name) {
   std::string shownName;
   appendCp437Text(shownName, shownText(journalName(name)));
   return "record " + std::to_string(record) + ": " + levelText(from) + " -> " + levelText(to) +

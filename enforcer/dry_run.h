@@ -17,7 +17,6 @@ int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, s
 // One caller's change as the dry run and the undo show it:
 //   "record 2: M -> X (offender; files 0 up, 10 down; ratio -): JOHN SMITH"
 std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
-                       const std::string& why, const std::string& figures,
-                       std::string_view name);
+                       const std::string& why, const std::string& figures, std::string_view name);
 
 }  // namespace talvo

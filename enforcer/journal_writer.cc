@@ -20,7 +20,10 @@ void JournalWriter::append(const std::string& line) { pending_ += line; }
 
 void JournalWriter::open() {
   int error = files_.open(kJournalName, OpenMode::kReadWriteExisting, handle_);
-  if (error == ENOENT) error = files_.open(kJournalName, OpenMode::kCreateAnew, handle_);
+  if (error == ENOENT) {
+    error = files_.open(kJournalName, OpenMode::kCreateAnew, handle_);
+    created_ = error == 0;
+  }
   if (error != 0) fail(error, "opening");
   open_ = true;
   std::uint64_t size = 0;
@@ -31,7 +34,7 @@ void JournalWriter::open() {
     if (int failed = files_.seek(handle_, size - 1); failed != 0) fail(failed, "moving in");
     if (int failed = files_.read(handle_, std::span(&last, 1), got); failed != 0)
       fail(failed, "reading");
-    if (got == 1 && last != '\n') pending_ = "\n" + pending_;  // ends a cut-off line
+    if (got == 1 && last != '\n') pending_ = kCutOffLineEnd + pending_;
   }
   if (int failed = files_.seek(handle_, size); failed != 0) fail(failed, "moving in");
 }
@@ -48,6 +51,12 @@ void JournalWriter::flushToDisk() {
   pending_.clear();
   if (int error = files_.sync(handle_); error != 0)
     failWithIoError(error, std::string("flushing ") + kJournalName + " to disk");
+  // A journal just made is a name of the directory: on the disk before any level is.
+  if (created_) {
+    if (int error = files_.syncDirectory(); error != 0)
+      failWithIoError(error, "flushing the directory to disk");
+    created_ = false;
+  }
 }
 
 void JournalWriter::close() {

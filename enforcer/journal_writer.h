@@ -31,6 +31,7 @@ class JournalWriter {
   DosFiles& files_;
   FileHandle handle_ = -1;
   bool open_ = false;
+  bool created_ = false;  // made by this run, its name not yet flushed to the disk
   std::string pending_;
 };
 

@@ -12,27 +12,30 @@ void journalRunStart(TalvoRun& run, JournalRunKind kind) {
 
 void journalChange(TalvoRun& run, std::uint64_t recordIndex, const UserRecord& record,
                    std::uint8_t to, const RatioResults& results) {
-  run.journal.append(journalLine(JournalChange{
-      .time = run.runTime,
-      .record = recordIndex + 1,
-      .from = record.accessLevel,
-      .to = to,
-      .why = results.isOffender ? "offender" : results.isReinstated ? "reinstated" : "rules",
-      .filesUp = record.filesUploaded,
-      .filesDown = record.filesDownloaded,
-      .kbUp = record.kbUploaded,
-      .kbDown = record.kbDownloaded,
-      .ratio = results.ratioText.empty() ? "-" : results.ratioText,
-      .name = journalName(textOf(record.userName))}));
+  run.journal.append(
+      journalLine(JournalChange{.time = run.runTime,
+                                .record = recordIndex + 1,
+                                .from = record.accessLevel,
+                                .to = to,
+                                .why = results.isOffender     ? "offender"
+                                       : results.isReinstated ? "reinstated"
+                                                              : "rules",
+                                .filesUp = record.filesUploaded,
+                                .filesDown = record.filesDownloaded,
+                                .kbUp = record.kbUploaded,
+                                .kbDown = record.kbDownloaded,
+                                .ratio = results.ratioText.empty() ? "-" : results.ratioText,
+                                .name = journalName(textOf(record.userName))}));
 }
 
 void journalHeldBack(TalvoRun& run, std::uint64_t changes) {
-  run.journal.append(journalLine(JournalHeld{
-      .time = run.runTime, .changes = changes, .limit = run.maxChanges->asGiven}));
+  run.journal.append(journalLine(
+      JournalHeld{.time = run.runTime, .changes = changes, .limit = run.maxChanges->asGiven}));
 }
 
 void journalRunEnd(TalvoRun& run, std::uint64_t changes, std::uint64_t left) {
-  run.journal.append(journalLine(JournalEnd{.time = run.runTime, .changes = changes, .left = left}));
+  run.journal.append(
+      journalLine(JournalEnd{.time = run.runTime, .changes = changes, .left = left}));
   run.journal.flushToDisk();
 }
 

@@ -41,11 +41,10 @@ std::string journalText(DosFiles& files) {
 
 const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::string& time) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (!time.empty() ? run->run.time == time : run->run.kind != JournalRunKind::kUndo)
-      return *run;
+    if (!time.empty() ? run->run.time == time : run->run.kind != JournalRunKind::kUndo) return *run;
   }
-  throw ProgramEnd(1, time.empty() ? "TALVO.JNL holds no run to undo"
-                                   : "TALVO.JNL holds no run of " + time);
+  throw ProgramEnd(
+      1, time.empty() ? "TALVO.JNL holds no run to undo" : "TALVO.JNL holds no run of " + time);
 }
 
 struct Restore {

@@ -1,0 +1,96 @@
+// TALVO.JNL's lines: written as documented, read back the same, a cut-off line skipped.
+#include "common/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace talvo {
+namespace {
+
+const RatioConfig kSettings{.ratioBasis = 'F',
+                            .freeAllowance = 10,
+                            .ratioFactor = 5,
+                            .autoDowngrade = 1,
+                            .offenderLevel = 'X',
+                            .reinstateLevel = 'M',
+                            .exemptLevel = 'B'};
+
+JournalChange johnSmith() {
+  return {.time = "2027-01-02T03:00:00Z",
+          .record = 2,
+          .from = 'M',
+          .to = 'X',
+          .why = "offender",
+          .filesUp = 0,
+          .filesDown = 10,
+          .kbUp = 0,
+          .kbDown = 35,
+          .ratio = "-",
+          .name = "JOHN SMITH"};
+}
+
+TEST(JournalLines, AreOneGreppableLineEach) {
+  EXPECT_EQ(journalLine(JournalRun{.time = "2027-01-02T03:00:00Z", .settings = kSettings}),
+            "RUN 2027-01-02T03:00:00Z AUTOMATIC basis=F allowance=10 ratio=5 offender=X "
+            "reinstate=M exempt=B downgrade=1 upgrade=0 bulletin=0 limit=-\n");
+  EXPECT_EQ(journalLine(johnSmith()),
+            "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 "
+            "ratio=- name=JOHN SMITH\n");
+  EXPECT_EQ(journalLine(JournalEnd{.time = "2027-01-02T03:00:00Z", .changes = 1}),
+            "END 2027-01-02T03:00:00Z changes=1 left=0\n");
+}
+
+// A name or level may hold any byte: each comes back as it was, and no line can be broken
+// or forged by a name.
+TEST(JournalLines, AnyByteOfANameOrLevelComesBackAsItWas) {
+  JournalChange odd = johnSmith();
+  odd.name = std::string("A%B\nCHANGE x name=\x1b[2J\x7f\xc9 ", 24);
+  odd.from = '\r';
+  odd.to = '%';
+  const std::string line = journalLine(odd);
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  const auto runs = readJournal(journalLine(JournalRun{.time = odd.time}) + line);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].changes.size(), 1u);
+  EXPECT_EQ(runs[0].changes[0].name, odd.name);
+  EXPECT_EQ(runs[0].changes[0].from, '\r');
+  EXPECT_EQ(runs[0].changes[0].to, '%');
+  EXPECT_EQ(runs[0].changes[0].filesDown, 10);
+}
+
+TEST(JournalReader, TellsEachRunWithItsChangesAndEnd) {
+  const std::string text =
+      journalLine(JournalRun{.time = "2027-01-01T03:00:00Z", .settings = kSettings}) +
+      journalLine(JournalHeld{.time = "2027-01-01T03:00:00Z", .changes = 9, .limit = "5"}) +
+      journalLine(JournalEnd{.time = "2027-01-01T03:00:00Z"}) +
+      journalLine(JournalRun{.time = "2027-01-02T03:00:00Z", .settings = kSettings}) +
+      journalLine(johnSmith()) +
+      journalLine(JournalEnd{.time = "2027-01-02T03:00:00Z", .changes = 1});
+  const auto runs = readJournal(text);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].held->changes, 9u);
+  EXPECT_TRUE(runs[0].changes.empty());
+  EXPECT_EQ(runs[1].run.settings, kSettings);
+  ASSERT_EQ(runs[1].changes.size(), 1u);
+  EXPECT_EQ(runs[1].changes[0].record, 2u);
+  EXPECT_EQ(runs[1].end->changes, 1u);
+}
+
+// A run killed as it wrote: the line without its end is not read, nor a CHANGE of no run.
+TEST(JournalReader, SkipsACutOffLineAndChangesOfNoRun) {
+  const std::string run = journalLine(JournalRun{.time = "2027-01-02T03:00:00Z"});
+  const std::string change = journalLine(johnSmith());
+  EXPECT_EQ(readJournal(run + change.substr(0, change.size() - 1))[0].changes.size(), 0u);
+  EXPECT_EQ(readJournal(change).size(), 0u);
+  EXPECT_EQ(readJournal("RUN 2027-01-02T03:00:00Z AUTOM\n").size(), 0u);
+  EXPECT_EQ(readJournal(run.substr(0, 40) + kCutOffLineEnd).size(), 0u);
+}
+
+TEST(JournalTime, IsUtcToTheSecond) {
+  EXPECT_EQ(journalTime(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(journalTime(1798772400), "2027-01-01T03:00:00Z");
+}
+
+}  // namespace
+}  // namespace talvo
