@@ -24,9 +24,12 @@ inline constexpr ProgramInfo kTalvoInfo{
     "Any other parameter is shown as not recognised; a batch run follows in 5 s.\n"
     "\n"
     "Reads:  TALVO.CFG (written by talvo-install), USER.CTL, GTUSER.BBS (quick mode)\n"
-    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.bbs, TALVO.cbs (bulletin on);\n"
-    "        automatic mode: a new USER.CTL through $$USER!.CTL, the old one kept\n"
-    "        as USER.OLX; quick mode: the caller's record in USER.CTL\n"
-    "Manual: man talvo\n"};
+    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.BBS, TALVO.CBS (bulletin on);\n"
+    "        automatic mode: the changed callers' levels in USER.CTL, the user file\n"
+    "        as it was kept as USER.OLX; quick mode: the caller's level in USER.CTL\n"
+    "\n"
+    "Set up with talvo-install; see every caller and what the next run does with\n"
+    "them with talvo-users, which only reads.\n"
+    "Manual: man talvo (and talvo-install, talvo-users)\n"};
 
 }  // namespace talvo

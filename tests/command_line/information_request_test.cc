@@ -124,7 +124,8 @@ TEST(TheUsage, NamesTheQuickModeSwitchesTheFilesAndTheManual) {
   ScratchDirectory dir;
   auto talvo = runWithOutputs(TALVO_BINARY, dir, "--help").out;
   for (const char* word : {" Q, /Q ", "GTPATH", "TALVO.CFG", "USER.CTL", "USER.OLX", "TALVO.RPT",
-                           "EXTALVO.RPT", "TALVO.bbs", "GTUSER.BBS", "man talvo\n"})
+                           "EXTALVO.RPT", "TALVO.BBS", "GTUSER.BBS", "talvo-install",
+                           "talvo-users", "man talvo"})
     EXPECT_NE(talvo.find(word), std::string::npos) << word;
   auto install = runWithOutputs(TALVO_INSTALL_BINARY, dir, "--help").out;
   for (const char* word : {"TALVO.cfg", "man talvo-install\n"})
