@@ -33,10 +33,13 @@ inline constexpr ProgramInfo kTalvoInfo{
     "parameter is shown as not recognised, and a batch run follows in 5 s.\n"
     "\n"
     "Reads:  TALVO.CFG (written by talvo-install), USER.CTL, GTUSER.BBS (quick mode)\n"
-    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.bbs, TALVO.cbs (bulletin on);\n"
-    "        automatic mode: a new USER.CTL through $$USER!.CTL, the old one kept\n"
-    "        as USER.OLX; quick mode: the caller's record in USER.CTL\n"
-    "Journal: every level changed is in TALVO.JNL; talvo-users --history shows it\n"
-    "Manual: man talvo\n"};
+    "Writes: TALVO.RPT, EXTALVO.RPT; TALVO.BBS, TALVO.CBS (bulletin on);\n"
+    "        automatic mode: the changed callers' levels in USER.CTL, the user file\n"
+    "        as it was kept as USER.OLX; quick mode: the caller's level in USER.CTL;\n"
+    "        every level changed also in the journal TALVO.JNL\n"
+    "\n"
+    "Set up with talvo-install; see every caller and what the next run does with\n"
+    "them with talvo-users, which only reads (talvo-users --history: the journal).\n"
+    "Manual: man talvo (and talvo-install, talvo-users)\n"};
 
 }  // namespace talvo

@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TheUsage, NamesTheQuickModeSwitchesTheFilesAndTheManual) {
   ScratchDirectory dir;
   auto talvo = runWithOutputs(TALVO_BINARY, dir, "--help").out;
-  for (const char* word : {" Q, /Q ", "GTPATH", "TALVO.CFG", "USER.CTL", "USER.OLX", "TALVO.RPT",
-                           "EXTALVO.RPT", "TALVO.bbs", "GTUSER.BBS", "man talvo\n"})
+  for (const char* word :
+       {" Q, /Q ", "GTPATH", "TALVO.CFG", "USER.CTL", "USER.OLX", "TALVO.RPT", "EXTALVO.RPT",
+        "TALVO.BBS", "GTUSER.BBS", "talvo-install", "talvo-users", "man talvo"})
     EXPECT_NE(talvo.find(word), std::string::npos) << word;
   auto install = runWithOutputs(TALVO_INSTALL_BINARY, dir, "--help").out;
   for (const char* word : {"TALVO.cfg", "man talvo-install\n"})

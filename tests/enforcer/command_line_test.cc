@@ -44,16 +44,16 @@ TEST(TalvoCommand, OptionsAreTakenOutAndTheRestIsTheDosProgramsOwn) {
 // A near miss of an option is a mistake to say, not a run to start.
 TEST(TalvoCommand, AnyOtherDoubleDashParameterIsRefused) {
   for (const Words& given : std::vector<Words>{{"--dryrun"},
-                                              {"--dry_run"},
-                                              {"--DRY-RUN"},
-                                              {"--hepl"},
-                                              {"--"},
-                                              {"Q", "--verbose"},
-                                              {"--max-changes"},
-                                              {"--max-changes", "ten"},
-                                              {"--max-changes=101%"},
-                                              {"--max-changes", "-3"},
-                                              {"--undo=yesterday"}}) {
+                                               {"--dry_run"},
+                                               {"--DRY-RUN"},
+                                               {"--hepl"},
+                                               {"--"},
+                                               {"Q", "--verbose"},
+                                               {"--max-changes"},
+                                               {"--max-changes", "ten"},
+                                               {"--max-changes=101%"},
+                                               {"--max-changes", "-3"},
+                                               {"--undo=yesterday"}}) {
     const TalvoCommand command = parseTalvoCommand(given, std::nullopt);
     EXPECT_EQ(command.action, TalvoAction::kRefused) << ::testing::PrintToString(given);
     EXPECT_FALSE(command.refusal.empty());

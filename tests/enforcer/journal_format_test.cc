@@ -1,9 +1,9 @@
 // TALVO.JNL's lines: written as documented, read back the same, a cut-off line skipped.
-#include "common/journal.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/journal.h"
 
 namespace talvo {
 namespace {

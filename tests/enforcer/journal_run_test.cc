@@ -121,7 +121,8 @@ using Change = std::tuple<std::uint64_t, char, char>;  // record, from, to
 
 std::vector<Change> changesOf(const JournaledRun& run) {
   std::vector<Change> changes;
-  for (const JournalChange& c : run.changes) changes.emplace_back(c.record, char(c.from), char(c.to));
+  for (const JournalChange& c : run.changes)
+    changes.emplace_back(c.record, char(c.from), char(c.to));
   return changes;
 }
 
@@ -143,7 +144,8 @@ struct BoardCase {
   RatioConfig config;
 };
 
-class OverGeneratedBoards : public JournaledRuns, public ::testing::WithParamInterface<BoardCase> {};
+class OverGeneratedBoards : public JournaledRuns,
+                            public ::testing::WithParamInterface<BoardCase> {};
 
 // The dry run says exactly what the run then does, and touches nothing doing so.
 TEST_P(OverGeneratedBoards, TheDryRunAgreesWithTheJournalOfTheNextRun) {
@@ -218,9 +220,9 @@ TEST_F(JournaledRuns, UndoLeavesWhatTheBoardChangedSinceAndListsIt) {
   expected.resize(expected.size() - kUserRecordSize);
   expected += newcomer;
   EXPECT_TRUE(sameBytes(userFile(), expected));
-  EXPECT_NE(out.str().find("left alone, level changed since: record " +
-                           std::to_string(byHand.record)),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("left alone, level changed since: record " + std::to_string(byHand.record)),
+      std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("left alone, another caller stands there now: record 200"),
             std::string::npos)
@@ -335,8 +337,7 @@ TEST(JournalAheadOfTheLevels, APowerLossAtAnyStepLeavesNoLevelTheJournalDoesNotT
       if (was == is) continue;
       bool told = false;
       for (const JournaledRun& run : journal)
-        for (const JournalChange& c : run.changes)
-          told |= c.record == i + 1 && char(c.to) == is;
+        for (const JournalChange& c : run.changes) told |= c.record == i + 1 && char(c.to) == is;
       if (!told) return "record " + std::to_string(i + 1);
     }
     return std::string();

@@ -1,6 +1,7 @@
 // The files in examples/ as a sysop would use them, on a copy of the sample GT directory:
-// the crontab line and the logon hook run the real talvo, and the systemd units pass
-// systemd-analyze verify (where systemd is installed).
+// the crontab lines and the logon hook run the real talvo, and the systemd units (the
+// service, its template and the timer) pass systemd-analyze verify and its security rating
+// (where systemd is installed).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,16 +58,32 @@ class ExampleOnTheSample : public ::testing::Test {
   ScratchDirectory gt_;
 };
 
-// The line that is not a comment, as cron would run it: the command after the five time
-// fields, with the directory and the program of this machine.
+// The command after the five time fields of a crontab line, with the directory and the
+// program of this machine; empty when the line is no entry.
+std::string commandOfEntry(const std::string& line, const std::string& gtDirectory) {
+  static const std::regex entry(R"(^(\S+\s+){5}(.*)$)");
+  std::smatch match;
+  if (!std::regex_match(line, match, entry)) return {};
+  return replaced(replaced(match[2], "/srv/gt", gtDirectory), "/usr/bin/talvo", TALVO_BINARY);
+}
+
+// The line that is not a comment, as cron would run it.
 std::string crontabCommand(const std::string& gtDirectory) {
   std::istringstream lines(readText(kExamples + "crontab"));
-  std::regex entry(R"(^(\S+\s+){5}(.*)$)");
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!line.starts_with("#") && std::regex_match(line, match, entry))
-      return replaced(replaced(match[2], "/srv/gt", gtDirectory), "/usr/bin/talvo", TALVO_BINARY);
-  }
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("#"))
+      if (auto command = commandOfEntry(line, gtDirectory); !command.empty()) return command;
+  return {};
+}
+
+// The commented-out entry that sends the lines to the system log, with logger replaced by a
+// copy of its input into logFile, so that the test sees what the log would get.
+std::string crontabLoggerCommand(const std::string& gtDirectory, const std::string& logFile) {
+  std::istringstream lines(readText(kExamples + "crontab"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("# ") && line.find("| logger -t talvo") != std::string::npos)
+      return replaced(commandOfEntry(line.substr(2), gtDirectory), "logger -t talvo",
+                      "cat > '" + logFile + "'");
   return {};
 }
 
@@ -81,6 +98,24 @@ TEST_F(ExampleOnTheSample, TheCrontabLineRunsABatchRunInGtsDirectory) {
   EXPECT_TRUE(gt_.exists("USER.OLX")) << "the sample is in automatic mode";
   EXPECT_EQ(levelOf("JOHN SMITH"), 'X');
   EXPECT_TRUE(elsewhere.names().empty());
+}
+
+// The system-log variant: the log gets talvo's lines, and the line ends with talvo's exit
+// code, not the log program's, so a failed run is still seen as failed.
+TEST_F(ExampleOnTheSample, TheCrontabLoggerLineLogsTheRunAndKeepsItsExitCode) {
+  ScratchDirectory elsewhere;
+  std::string log = elsewhere.pathOf("log");
+  std::string command = crontabLoggerCommand(gt_.path(), log);
+  ASSERT_NE(command, "");
+  auto completed = runProgram("/bin/sh", elsewhere.path(), {.parameters = {"-c", command}});
+  EXPECT_EQ(completed.exitCode, 0) << completed.output;
+  EXPECT_NE(readText(log).find("TALVO NOW COMPLETE"), std::string::npos) << readText(log);
+  EXPECT_EQ(levelOf("JOHN SMITH"), 'X');
+
+  fs::remove(gt_.pathOf("TALVO.CFG"));
+  auto failed = runProgram("/bin/sh", elsewhere.path(), {.parameters = {"-c", command}});
+  EXPECT_EQ(failed.exitCode, 1) << "the exit code of talvo, which found no TALVO.CFG";
+  EXPECT_NE(readText(log).find("Please run INSTALL first"), std::string::npos) << readText(log);
 }
 
 TEST_F(ExampleOnTheSample, TheLogonHookLowersTheCallerOnLine) {
@@ -113,22 +148,81 @@ TEST_F(ExampleOnTheSample, TheLogonHookWithoutADropFileFailsWithTalvosCode) {
 
 bool haveSystemdAnalyze() { return std::system("systemd-analyze --version >/dev/null 2>&1") == 0; }
 
-// The two units as installed, with ExecStart naming this build's talvo; without --man=no
-// systemd-analyze would also want the manual page installed.
+// A unit file as installed, with ExecStart naming this build's talvo.
+std::string unitForThisBuild(const std::string& name) {
+  std::string unit = readText(kExamples + name);
+  EXPECT_NE(unit.find("ExecStart=/usr/bin/talvo\n"), std::string::npos) << name;
+  return replaced(unit, "/usr/bin/talvo", TALVO_BINARY);
+}
+
+// systemd-analyze with its output; without --man=no verify would also want the manual page
+// installed.
+ProgramRun systemdAnalyze(const std::string& directory, const std::string& arguments) {
+  return runProgram(
+      "/bin/sh", directory,
+      {.parameters = {"-c", "systemd-analyze " + arguments + " 2>&1"}, .realTime = true});
+}
+
 TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
   if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
   ScratchDirectory units;
-  std::string service = readText(kExamples + "talvo.service");
-  ASSERT_NE(service.find("ExecStart=/usr/bin/talvo\n"), std::string::npos);
-  for (const char* setting : {"\nUser=", "\nGroup=", "\nWorkingDirectory=", "\nType=oneshot"})
+  std::string service = unitForThisBuild("talvo.service");
+  for (const char* setting : {"\nUser=", "\nGroup=", "\nWorkingDirectory=/srv/gt\n",
+                              "\nType=oneshot", "\nReadWritePaths=/srv/gt\n"})
     EXPECT_NE(service.find(setting), std::string::npos) << setting;
-  units.writeFile("talvo.service", replaced(service, "/usr/bin/talvo", TALVO_BINARY));
+  units.writeFile("talvo.service", service);
   units.writeFile("talvo.timer", readText(kExamples + "talvo.timer"));
-  std::string command = "systemd-analyze verify --man=no '" + units.pathOf("talvo.timer") + "' '" +
-                        units.pathOf("talvo.service") + "' 2>&1";
-  auto run = runProgram("/bin/sh", units.path(), {.parameters = {"-c", command}, .realTime = true});
+  auto run = systemdAnalyze(units.path(), "verify --man=no '" + units.pathOf("talvo.timer") +
+                                              "' '" + units.pathOf("talvo.service") + "'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "");
+}
+
+// The template's instance is GT's directory as systemd-escape --path writes it; the
+// service runs there and may write there only. Its timer is talvo.timer copied as
+// talvo@.timer, as the template's comment says.
+TEST(SystemdUnits, TheTemplateRunsInTheDirectoryItsInstanceNames) {
+  if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
+  ScratchDirectory units;
+  std::string service = unitForThisBuild("talvo@.service");
+  for (const char* setting : {"\nWorkingDirectory=%f\n", "\nReadWritePaths=%f\n"})
+    EXPECT_NE(service.find(setting), std::string::npos) << setting;
+  units.writeFile("talvo@.service", service);
+  units.writeFile("talvo@.timer", readText(kExamples + "talvo.timer"));
+  auto escaped =
+      runProgram("/bin/sh", units.path(),
+                 {.parameters = {"-c", "systemd-escape --path /srv/gt"}, .realTime = true});
+  ASSERT_EQ(escaped.output, "srv-gt\n");
+  auto run = systemdAnalyze(units.path(), "verify --man=no '" + units.pathOf("talvo@srv-gt.timer") +
+                                              "' '" + units.pathOf("talvo@srv-gt.service") + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+}
+
+// The overall exposure that systemd-analyze security rates a unit with; -1 when it gives none.
+double exposureOf(const ProgramRun& run) {
+  static const std::regex overall(R"(Overall exposure level for \S+: ([0-9.]+))");
+  std::smatch match;
+  return std::regex_search(run.output, match, overall) ? std::stod(match[1]) : -1;
+}
+
+// A careful admin keeps the service's hardening: systemd rates both units well under 4
+// (below "MEDIUM"); the template's instance stands for a GT directory.
+TEST(SystemdUnits, AreHardenedBelowExposureFour) {
+  if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
+  ScratchDirectory units;
+  units.writeFile("talvo.service", unitForThisBuild("talvo.service"));
+  units.writeFile("talvo@srv-gt.service", unitForThisBuild("talvo@.service"));
+  for (const char* unit : {"talvo.service", "talvo@srv-gt.service"}) {
+    auto run = systemdAnalyze(units.path(),
+                              "security --offline=yes --no-pager '" + units.pathOf(unit) + "'");
+    if (run.output.find("--offline") != std::string::npos && exposureOf(run) < 0)
+      GTEST_SKIP() << "this systemd-analyze rates no unit file offline";
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    double exposure = exposureOf(run);
+    EXPECT_GE(exposure, 0) << run.output;
+    EXPECT_LT(exposure, 4.0) << unit << "\n" << run.output;
+  }
 }
 
 }  // namespace
