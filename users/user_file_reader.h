@@ -1,13 +1,14 @@
 #pragma once
-// Reads a user file from its first record to its end through the file layer, for reading
-// only and in large blocks: it never writes, creates or locks anything, so it is safe while
-// the board has the file open. A FIFO or a device is refused when opened.
+// Reads a user file from its first record to its end through the file layer's record
+// reader, the one talvo sweeps with, for reading only: it never writes, creates or locks
+// anything, so it is safe while the board has the file open. A FIFO or a device is refused
+// when opened. Failures are kept for the caller to word, not ended with.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/files/dos_files.h"
+#include "platform/files/record_file.h"
 #include "rules/user_record.h"
 
 namespace talvo {
@@ -15,9 +16,6 @@ namespace talvo {
 class UserFileReader {
  public:
   UserFileReader(DosFiles& files, std::string name);
-  ~UserFileReader();
-  UserFileReader(const UserFileReader&) = delete;
-  UserFileReader& operator=(const UserFileReader&) = delete;
 
   // 0, or the errno why the file cannot be read (kNotRegularFile: a FIFO or a device).
   int open();
@@ -35,17 +33,10 @@ class UserFileReader {
   int readError() const { return readError_; }
 
  private:
-  bool refill();
-
-  DosFiles& files_;
   std::string name_;
-  FileHandle handle_ = -1;
+  RecordFile file_;
   bool open_ = false;
   std::uint64_t sizeAtOpen_ = 0;
-  std::vector<std::uint8_t> block_;
-  std::size_t at_ = 0;   // the next unread byte of block_
-  std::size_t end_ = 0;  // the end of the bytes read into block_
-  bool fileEnded_ = false;
   std::uint64_t recordsRead_ = 0;
   std::size_t leftover_ = 0;
   int readError_ = 0;

@@ -72,6 +72,8 @@ class RecordFile {
   // Position in whole records from the start (the number of the next record, from 0).
   std::uint64_t positionInRecords() const;
   void seekRecord(std::uint64_t recordIndex);
+  // The file's size in bytes when last measured (bytes still buffered for writing count).
+  std::uint64_t sizeInBytes() { return fileSize(); }
   // True when the position in bytes is at or beyond the file's size.
   bool atEnd() {
     if (sizeMeasured_ && position_ < measuredSize_) return false;
