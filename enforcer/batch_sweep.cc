@@ -28,6 +28,7 @@ void rejectParameter(TalvoRun& run) {
 void startBatch(TalvoRun& run, RunMode mode) {
   if (mode == RunMode::kUnrecognised) rejectParameter(run);
   eraseLeftTemporaries(run);
+  run.userFilePermissions = run.userFile.status().ownership.permissions;
   if (run.config.createBulletin) openBulletin(run);
   if (run.config.automaticMode()) createNewUserFile(run);
   openReports(run);

@@ -26,9 +26,19 @@ void createWithHeader(TextFileWriter& file, const BulletinHeader& header) {
   for (const std::string& line : header) file.writeLine(line);
 }
 
+// A report or bulletin new to the directory gets USER.CTL's permission bits (taken by the
+// batch start-up), whatever the umask of the job that runs talvo.
+void giveNewFilesTheUserFilesPermissions(TalvoRun& run) {
+  if (!run.userFilePermissions) return;
+  for (TextFileWriter* file :
+       {&run.plainBulletin, &run.colourBulletin, &run.offenderReport, &run.reinstatementReport})
+    file->setNewFilePermissions(*run.userFilePermissions & 0666);
+}
+
 }  // namespace
 
 void openReports(TalvoRun& run) {
+  giveNewFilesTheUserFilesPermissions(run);
   createReport(run, run.offenderReport, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
   createReport(run, run.reinstatementReport,
                "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
@@ -75,6 +85,7 @@ void eraseLeftTemporaries(TalvoRun& run) {
 }
 
 void openBulletin(TalvoRun& run) {
+  giveNewFilesTheUserFilesPermissions(run);
   createWithHeader(run.plainBulletin, plainBulletinHeader());
   createWithHeader(run.colourBulletin, colourBulletinHeader());
 }

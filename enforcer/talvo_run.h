@@ -3,6 +3,7 @@
 // results of the ratio rules and the open files), how parameter 1 chooses the run, and the
 // start-up both runs share: the directory's lock, TALVO.CFG and USER.CTL.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ struct TalvoRun {
   std::vector<std::string> parameters;  // the DOS program's own, the options taken out
   std::optional<ChangeLimit> maxChanges;
   std::uint64_t changesDecided = 0;  // callers the sweep decided to change, automatic mode
+  // USER.CTL's permission bits, for reports and bulletins new to the directory: the board
+  // reads its bulletin, and callers' names are no more public than in the user file.
+  std::optional<std::uint32_t> userFilePermissions;
 
   RecordFile userFile;  // USER.CTL
   // $$USER!.CTL in automatic mode: every record as the sweep read it, which becomes USER.OLX

@@ -61,7 +61,12 @@ int TextFileWriter::createAnew() {
     buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
     // Only from the file itself: a name planted as a link (hard or symbolic) must not lend
     // the new file the owner or the permissions of whatever it points at.
-    if (replacing && replaced.links == 1) takeOverOwnership(replaced.ownership);
+    if (replacing && replaced.links == 1) {
+      takeOverOwnership(replaced.ownership);
+    } else if (newFilePermissions_) {
+      if (int error = files_.setPermissions(handle_, *newFilePermissions_); error != 0)
+        failWithIoError(error, "setting the permissions of " + name_);
+    }
   }
   return result;
 }

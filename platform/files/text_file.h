@@ -34,6 +34,10 @@ class TextFileWriter {
   // renames it over name (kept in its existing spelling). The directory is the caller's to
   // flush. Any failure: the standard I/O error.
   void publish();
+  // The permission bits a file gets that replaces none (or only a link), instead of what
+  // the umask leaves: a report of callers' names readable by no more users than the user
+  // file they come from.
+  void setNewFilePermissions(std::uint32_t permissions) { newFilePermissions_ = permissions; }
   // Closes without writing what is buffered and erases the temporary file: the text is not
   // to be put in place. The writer can create the file anew afterwards.
   void discard();
@@ -67,6 +71,7 @@ class TextFileWriter {
   FileHandle handle_ = -1;
   bool open_ = false;
   bool temporaryLeft_ = false;  // the temporary file exists and was not published
+  std::optional<std::uint32_t> newFilePermissions_;
   std::string buffer_;
   std::uint64_t written_ = 0;   // bytes written to the file so far
   std::uint64_t reserved_ = 0;  // the end of the room set aside on disk

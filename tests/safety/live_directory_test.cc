@@ -427,6 +427,26 @@ TEST_F(LiveDirectory, AsRootTheBoardsOwnerAndPermissionsAreKept) {
   EXPECT_EQ(ownershipOf(setup.directory.pathOf("TALVO.CFG")), (Ownership{12345, 12346, 0640}));
 }
 
+// Whatever the umask of the job that starts talvo, a first report or bulletin is as
+// readable as USER.CTL: the board reads its bulletin, and callers' names are no more public.
+TEST_F(LiveDirectory, NewReportsTakeTheUserFilesPermissionsWhateverTheUmask) {
+  for (mode_t mask : {mode_t(022), mode_t(077)}) {
+    TestPlatform run;
+    run.directory.writeFile("TALVO.CFG", configFileOf(automaticWithBulletin()));
+    run.directory.writeFile("USER.CTL", patternedUserFile(threeCallersSecondOffends()));
+    ASSERT_EQ(::chmod(run.directory.pathOf("USER.CTL").c_str(), 0660), 0);
+    const mode_t before = ::umask(mask);
+    const int exitCode = runTalvo(run.platform);
+    ::umask(before);
+    ASSERT_EQ(exitCode, 0);
+    for (const char* name : {"TALVO.RPT", "EXTALVO.RPT", "TALVO.BBS", "TALVO.CBS"}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(run.directory.pathOf(name).c_str(), &info), 0) << name;
+      EXPECT_EQ(info.st_mode & 0777, 0660u) << name << " under umask " << mask;
+    }
+  }
+}
+
 // Run by another user of the board's group, talvo changes USER.CTL in place: the file stays
 // the board's, owner, group and permission bits.
 TEST_F(LiveDirectory, AsAnotherUserTheBoardsFileStaysTheBoards) {
