@@ -321,7 +321,7 @@ TEST_F(JournaledRuns, ALineACrashCutOffIsEndedBeforeTheNextRunAppends) {
 }
 
 // A power loss at any step of a run or of an undo: every level on the disk that is not the
-// one before is in the journal on the disk, so an undo after the reboot can set it back.
+// one before is in the journal on the disk, and an undo after the reboot sets every one back.
 TEST(JournalAheadOfTheLevels, APowerLossAtAnyStepLeavesNoLevelTheJournalDoesNotTell) {
   const std::string users = userFileOf(generatedBoard(12, 60));
   auto levelsOutsideTheJournal = [](const std::string& before,
@@ -378,8 +378,18 @@ TEST(JournalAheadOfTheLevels, APowerLossAtAnyStepLeavesNoLevelTheJournalDoesNotT
     ASSERT_NE(complete.disk.at("USER.CTL"), complete.before) << "the work changes levels";
     for (std::size_t at = 0; at < complete.calls; ++at) {
       const Crash crash = attempt(undoing, at);
-      EXPECT_EQ(levelsOutsideTheJournal(crash.before, crash.disk), "")
-          << (undoing ? "an undo" : "a run") << " losing power at call " << at;
+      const std::string where = std::string(undoing ? "an undo" : "a run") +
+                                " losing power at call " + std::to_string(at);
+      EXPECT_EQ(levelsOutsideTheJournal(crash.before, crash.disk), "") << where;
+      // After the reboot, an undo gives the board back its levels of before the night.
+      TestPlatform rebooted;
+      for (const auto& [name, bytes] : crash.disk) rebooted.directory.writeFile(name, bytes);
+      TalvoCommand command;
+      command.action = TalvoAction::kUndo;
+      std::ostringstream out, err;
+      const int undone = runUndo(rebooted.files, command, kNight + 120, out, err);
+      EXPECT_TRUE(undone == 0 || !crash.disk.contains("TALVO.JNL")) << where << ": " << err.str();
+      EXPECT_TRUE(sameBytes(rebooted.directory.readFile("USER.CTL"), users)) << where;
     }
   }
 }
