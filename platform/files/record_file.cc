@@ -131,13 +131,6 @@ void RecordFile::writeRecord(std::span<const std::uint8_t> record) {
   recordBuffered();
 }
 
-void RecordFile::writeRecord(std::span<const std::uint8_t> record, std::size_t changedAt,
-                             std::uint8_t changedTo) {
-  if (changedAt >= recordSize_) throw std::logic_error("changed byte outside the record");
-  bufferRecord(record)[changedAt] = changedTo;
-  recordBuffered();
-}
-
 // Copies the record to the end of the write buffer; returns where it lies there.
 std::uint8_t* RecordFile::bufferRecord(std::span<const std::uint8_t> record) {
   if (record.size() < recordSize_) throw std::logic_error("record buffer too small");

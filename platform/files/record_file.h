@@ -52,10 +52,6 @@ class RecordFile {
   }
   // Writes one record at the position and moves on by one. A short write: error 101.
   void writeRecord(std::span<const std::uint8_t> record);
-  // The same with the record's byte at changedAt written as changedTo: a record goes back
-  // with a new level without a copy of its own.
-  void writeRecord(std::span<const std::uint8_t> record, std::size_t changedAt,
-                   std::uint8_t changedTo);
   // The whole records from the position to the end of what is read ahead (reading ahead
   // when nothing is), without a copy; the position moves past them. Valid until the next
   // operation on the file. Fewer bytes than a record: error 100.
