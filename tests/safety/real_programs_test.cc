@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,11 +179,15 @@ struct GtDirectory {
     for (const auto& entry : std::filesystem::directory_iterator(TALVO_SOURCE_DIR "/sample"))
       std::filesystem::copy_file(entry.path(), pathOf(entry.path().filename().string()));
   }
+  // Every file with its bytes; the journal without the times its runs started at, which
+  // differ between two runs that do the same.
   std::map<std::string, std::string> everything() const {
+    static const std::regex runTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
       std::string name = entry.path().filename().string();
-      files[name] = read(name);
+      files[name] =
+          name == "TALVO.JNL" ? std::regex_replace(read(name), runTime, "TIME") : read(name);
     }
     return files;
   }
