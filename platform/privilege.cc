@@ -99,9 +99,10 @@ std::string directoryOwnerLine(const DirectoryOwnerResult& result) {
 }
 
 std::optional<int> actAsOwnerOfCurrentDirectory() {
+  // The directory itself, as the run opens it; its path only for the line.
+  DirectoryOwnerResult result = actAsDirectoryOwner(".");
   char here[PATH_MAX];
-  const std::string directory = ::getcwd(here, sizeof here) != nullptr ? here : ".";
-  const DirectoryOwnerResult result = actAsDirectoryOwner(directory);
+  if (::getcwd(here, sizeof here) != nullptr) result.directory = here;
   using Outcome = DirectoryOwnerResult::Outcome;
   if (result.outcome == Outcome::kUnchanged || result.outcome == Outcome::kBecameOwner)
     return std::nullopt;
