@@ -6,8 +6,10 @@
 
 #include "users/changes_writers.h"
 #include "users/config_file.h"
+#include "users/history.h"
 #include "users/list_writers.h"
 #include "users/messages.h"
+#include "users/name_match.h"
 #include "users/options.h"
 #include "users/preview.h"
 #include "users/record_changes.h"
@@ -57,6 +59,9 @@ class UsersRun {
         return kDone;
       case UsersOptions::Action::kChanges:
         return changes(options);
+      case UsersOptions::Action::kHistory:
+      case UsersOptions::Action::kLastRun:
+        return journalView(options);
       case UsersOptions::Action::kList:
         break;
     }
@@ -141,6 +146,8 @@ class UsersRun {
     ListLayout layout{config ? &*config : nullptr, terminal_.colour, terminal_.width,
                       reader.recordsAtOpen()};
     auto writer = makeListWriter(options.format, out_, layout);
+    std::optional<NamePattern> pattern;
+    if (options.namePattern) pattern.emplace(*options.namePattern);
     writer->begin();
     ListSummary summary;
     UserRecordBytes bytes;
@@ -153,12 +160,91 @@ class UsersRun {
       }
       const Preview* judged = config ? &preview : nullptr;
       if (!wanted(options.only, judged)) continue;
+      if (pattern && !pattern->matches(shownName(record))) continue;
       writer->record({reader.recordsRead(), record, judged});
       ++summary.shown;
     }
     summary.records = reader.recordsRead();
     writer->end(summary);
     return readToTheEnd(reader) ? kDone : kError;
+  }
+
+  // The journal's text through the file layer, for reading only: never written or locked.
+  // 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).
+  int readJournalFile(std::string& text) {
+    FileHandle handle = -1;
+    if (int error = files_.open(kJournalName, OpenMode::kReadRegularFile, handle); error != 0)
+      return error;
+    std::vector<std::uint8_t> block(64 * 1024);
+    int error = 0;
+    for (;;) {
+      std::size_t got = 0;
+      error = files_.read(handle, block, got);
+      if (error != 0 || got == 0) break;
+      text.append(reinterpret_cast<const char*>(block.data()), got);
+    }
+    files_.close(handle);
+    return error;
+  }
+
+  int journalView(const UsersOptions& options) {
+    std::string text;
+    if (int error = readJournalFile(text); error == ENOENT) {
+      noJournal(options.format,
+                std::string("no ") + kJournalName + " here: no run has changed a level yet");
+      return kDone;
+    } else if (error != 0) {
+      complain(std::string(kJournalName) + ": " + reasonOf(error));
+      return kError;
+    }
+    std::vector<JournaledRun> runs = readJournal(text);
+    if (options.action == UsersOptions::Action::kLastRun) return lastRun(options, runs);
+    std::optional<NamePattern> pattern;
+    if (options.namePattern) pattern.emplace(*options.namePattern);
+    auto rows = historyRows(runs, [&](const JournalChange& change) {
+      std::string name = shownJournalName(change);
+      return (!options.historyName || sameName(name, *options.historyName)) &&
+             (!pattern || pattern->matches(name));
+    });
+    writeHistory(options.format, out_, rows);
+    if (options.format == ListFormat::kTable) {
+      out_ << '\n' << rows.size() << (rows.size() == 1 ? " change" : " changes");
+      if (options.historyName) out_ << " to " << *options.historyName;
+      if (options.namePattern) out_ << " to callers whose name holds " << *options.namePattern;
+      out_ << " in " << kJournalName << ", the newest run first.\n";
+    }
+    return kDone;
+  }
+
+  // No journal is no error: a board where no run has changed a level has none. The table
+  // says so on standard output; the machine formats give their empty list and the line
+  // goes to standard error, where it cannot be taken for data.
+  void noJournal(ListFormat format, const std::string& line) {
+    if (format == ListFormat::kTable) {
+      out_ << line << '\n';
+      return;
+    }
+    writeHistory(format, out_, {});
+    complain(line);
+  }
+
+  int lastRun(const UsersOptions& options, const std::vector<JournaledRun>& runs) {
+    if (runs.empty()) {
+      noJournal(options.format, std::string(kJournalName) + " holds no run yet");
+      return kDone;
+    }
+    const std::vector<JournaledRun> last(runs.end() - 1, runs.end());
+    auto rows = historyRows(last, [](const JournalChange&) { return true; });
+    if (options.format != ListFormat::kTable) {
+      writeHistory(options.format, out_, rows);
+      return kDone;
+    }
+    out_ << lastRunLine(last.front()) << '\n';
+    if (!rows.empty()) {
+      out_ << '\n';
+      writeHistory(options.format, out_, rows);
+    }
+    return kDone;
   }
 
   int changes(const UsersOptions& options) {

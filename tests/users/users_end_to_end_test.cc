@@ -105,6 +105,39 @@ TEST_F(UsersEndToEnd, ThePreviewTheRunAndTheChangesAgree) {
       << table.output;
 }
 
+// The journal after a run and its undo: --history shows both, the undo first, and one
+// caller's two changes; --last-run tells the undo; the programs agree on every change.
+TEST_F(UsersEndToEnd, TheHistoryShowsTheRunAndItsUndoNewestFirst) {
+  ProgramRun none = users({"--last-run"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.output, "no TALVO.JNL here: no run has changed a level yet\n");
+  ASSERT_EQ(runProgram(TALVO_BINARY, directory.path()).exitCode, 0);
+  ProgramRun lastRun = users({"--last-run", "--format", "json"});
+  ASSERT_EQ(lastRun.exitCode, 0) << lastRun.output;
+  LevelChanges journaled;
+  for (const JsonValue& change : jsonLines(lastRun.output))
+    journaled[int(change["record"].number())] =
+        change["old_level"].text() + ">" + change["new_level"].text();
+  EXPECT_EQ(journaled, (LevelChanges{{2, "M>X"}, {4, "M>X"}, {5, "X>M"}, {10, "M>X"}}));
+  ProgramRun undo = runProgram(TALVO_BINARY, directory.path(), {.parameters = {"--undo"}});
+  ASSERT_EQ(undo.exitCode, 0) << undo.output;
+
+  ProgramRun history = users({"--history", "bob brown", "--format", "json"});
+  ASSERT_EQ(history.exitCode, 0) << history.output;
+  std::vector<JsonValue> bob = jsonLines(history.output);
+  ASSERT_EQ(bob.size(), 2u) << history.output;
+  EXPECT_EQ(bob[0]["kind"].text(), "undo");
+  EXPECT_EQ(bob[0]["old_level"].text() + ">" + bob[0]["new_level"].text(), "X>M");
+  EXPECT_EQ(bob[1]["kind"].text(), "automatic");
+  EXPECT_EQ(bob[1]["undoes"].isNull(), true);
+  EXPECT_EQ(bob[0]["undoes"].text(), bob[1]["run_time"].text());
+  ProgramRun table = users({"--last-run"});
+  EXPECT_NE(table.output.find(", undo of the run of " + bob[1]["run_time"].text() +
+                              ": 4 callers changed.\n"),
+            std::string::npos)
+      << table.output;
+}
+
 TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
   ProgramRun json = users({"--format", "json"});
   ASSERT_EQ(json.exitCode, 0) << json.output;
