@@ -29,11 +29,6 @@ std::string counts(std::int32_t up, std::int32_t down) {
   return std::to_string(up) + "/" + std::to_string(down);
 }
 
-std::size_t columnsOf(std::string_view utf8) {
-  return std::size_t(std::count_if(utf8.begin(), utf8.end(),
-                                   [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; }));
-}
-
 bool isNumber(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos &&
          std::isdigit(static_cast<unsigned char>(text.front()));

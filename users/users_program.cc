@@ -1,5 +1,6 @@
 #include "users/users_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <variant>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kDiffer = 1;
 constexpr int kError = 2;
+constexpr const char* kBackupName = "USER.OLX";
 
 class UsersRun {
  public:
@@ -37,6 +39,9 @@ class UsersRun {
       return kError;
     }
     const UsersOptions& options = std::get<UsersOptions>(parsed);
+    bool paged = options.pager && options.action != UsersOptions::Action::kHelp &&
+                 options.action != UsersOptions::Action::kVersion;
+    if (!paged && terminal_.noPager) terminal_.noPager();
     try {
       int code = dispatch(options);
       out_.flush();
@@ -137,19 +142,13 @@ class UsersRun {
     return true;
   }
 
-  int list(const UsersOptions& options) {
-    UserFileReader reader(files_, options.userFile);
-    if (!opened(reader)) return kError;
-    bool configFailed = false;
-    std::optional<RatioConfig> config = configFor(options, configFailed);
-    if (configFailed) return kError;
-    ListLayout layout{config ? &*config : nullptr, terminal_.colour, terminal_.width,
-                      reader.recordsAtOpen()};
-    auto writer = makeListWriter(options.format, out_, layout);
+  // The callers the list shows, in file order: each(number, record, preview or nullptr),
+  // and every record read, shown or not, counted by its verdict.
+  template <typename Each>
+  void eachShown(UserFileReader& reader, const UsersOptions& options,
+                 const std::optional<RatioConfig>& config, ListSummary& summary, Each each) {
     std::optional<NamePattern> pattern;
     if (options.namePattern) pattern.emplace(*options.namePattern);
-    writer->begin();
-    ListSummary summary;
     UserRecordBytes bytes;
     Preview preview;
     while (reader.next(bytes)) {
@@ -161,10 +160,41 @@ class UsersRun {
       const Preview* judged = config ? &preview : nullptr;
       if (!wanted(options.only, judged)) continue;
       if (pattern && !pattern->matches(shownName(record))) continue;
-      writer->record({reader.recordsRead(), record, judged});
+      each(reader.recordsRead(), record, judged);
       ++summary.shown;
     }
     summary.records = reader.recordsRead();
+  }
+
+  // The longest name the table shows, read ahead so that no name is cut. A name GT writes
+  // longer meanwhile widens its own row only; the listing itself reports a failed read.
+  std::size_t widestName(const UsersOptions& options, const std::optional<RatioConfig>& config) {
+    UserFileReader reader(files_, options.userFile);
+    std::size_t widest = 0;
+    if (reader.open() != 0) return widest;
+    ListSummary ignored;
+    eachShown(reader, options, config, ignored,
+              [&](std::uint64_t, const UserRecord& record, const Preview*) {
+                widest = std::max(widest, columnsOf(shownName(record)));
+              });
+    return widest;
+  }
+
+  int list(const UsersOptions& options) {
+    UserFileReader reader(files_, options.userFile);
+    if (!opened(reader)) return kError;
+    bool configFailed = false;
+    std::optional<RatioConfig> config = configFor(options, configFailed);
+    if (configFailed) return kError;
+    ListLayout layout{config ? &*config : nullptr, terminal_.colour, reader.recordsAtOpen(), 0};
+    if (options.format == ListFormat::kTable) layout.nameColumns = widestName(options, config);
+    auto writer = makeListWriter(options.format, out_, layout);
+    writer->begin();
+    ListSummary summary;
+    eachShown(reader, options, config, summary,
+              [&](std::uint64_t number, const UserRecord& record, const Preview* judged) {
+                writer->record({number, record, judged});
+              });
     writer->end(summary);
     return readToTheEnd(reader) ? kDone : kError;
   }
@@ -216,16 +246,20 @@ class UsersRun {
     return kDone;
   }
 
-  // No journal is no error: a board where no run has changed a level has none. The table
-  // says so on standard output; the machine formats give their empty list and the line
-  // goes to standard error, where it cannot be taken for data.
-  void noJournal(ListFormat format, const std::string& line) {
+  // No journal, or no USER.OLX, is no error: a board where no run has changed a level
+  // has none. The table says so on standard output; in the machine formats, which give
+  // their empty list, the line goes to standard error, where it cannot be taken for data.
+  void nothingYet(ListFormat format, const std::string& line) {
     if (format == ListFormat::kTable) {
       out_ << line << '\n';
       return;
     }
-    writeHistory(format, out_, {});
     complain(line);
+  }
+
+  void noJournal(ListFormat format, const std::string& line) {
+    if (format != ListFormat::kTable) writeHistory(format, out_, {});
+    nothingYet(format, line);
   }
 
   int lastRun(const UsersOptions& options, const std::vector<JournaledRun>& runs) {
@@ -250,8 +284,17 @@ class UsersRun {
   int changes(const UsersOptions& options) {
     UserFileReader before(files_, options.oldFile);
     UserFileReader after(files_, options.newFile);
-    if (!opened(before) || !opened(after)) return kError;
     auto writer = makeChangesWriter(options.format, out_);
+    if (int error = before.open(); error == ENOENT && options.oldFile == kBackupName) {
+      // talvo makes USER.OLX at its first automatic run: before it, nothing has changed.
+      if (options.format != ListFormat::kTable) writer->begin();
+      nothingYet(options.format, "no automatic run yet (no USER.OLX here)");
+      return kDone;
+    } else if (error != 0) {
+      complain(before.name() + ": " + reasonOf(error));
+      return kError;
+    }
+    if (!opened(after)) return kError;
     writer->begin();
     ChangesSummary summary{options.oldFile, options.newFile};
     UserRecordBytes a, b;

@@ -3,6 +3,7 @@
 // of talvo does with each, or the changes between two user files (USER.OLX and USER.CTL:
 // what the last automatic run did). It never writes, creates or locks a file.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace talvo {
 
 struct UsersTerminal {
   bool colour = false;  // standard output is a terminal that may have colour
-  int width = 80;       // its width; 80 through a pipe
+  // Called before anything is written when the output is to go without a pager (--no-pager,
+  // --help, --version); empty when standard output has none (a pipe, a file).
+  std::function<void()> noPager = {};
 };
 
 // Exit code: 0 done; --changes: 0 the files are equal, 1 they differ; 2 on any error (a

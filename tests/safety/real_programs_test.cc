@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,11 +179,15 @@ struct GtDirectory {
     for (const auto& entry : std::filesystem::directory_iterator(TALVO_SOURCE_DIR "/sample"))
       std::filesystem::copy_file(entry.path(), pathOf(entry.path().filename().string()));
   }
+  // Every file's bytes; TALVO.JNL's run times left out, as two runs a second apart differ in
+  // them and in nothing else.
   std::map<std::string, std::string> everything() const {
+    static const std::regex kRunTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
       std::string name = entry.path().filename().string();
       files[name] = read(name);
+      if (name == "TALVO.JNL") files[name] = std::regex_replace(files[name], kRunTime, "TIME");
     }
     return files;
   }

@@ -12,6 +12,7 @@
 
 #include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal/tmux_session.h"
 #include "tests/users/json_reader.h"
@@ -151,7 +152,7 @@ TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
   ProgramRun table = users({});
   EXPECT_EQ(table.exitCode, 0);
   EXPECT_EQ(table.output.find('\x1b'), std::string::npos);
-  EXPECT_NE(table.output.find(" 4 BOB BROWN        M  21-DEC-26 18:42      2/14    120/4800     7 "
+  EXPECT_NE(table.output.find(" 4 BOB BROWN   M  21-DEC-26 18:42      2/14    120/4800     7 "
                               "offender->X\n"),
             std::string::npos)
       << table.output;
@@ -217,6 +218,63 @@ TEST_F(UsersEndToEnd, AMonochromeTerminalShowsTheTableWithoutColour) {
     ASSERT_NE(row, 0) << name << "\n" << terminal.plainText();
     EXPECT_EQ(screen.cellAt(3, row).foreground, -1) << name;
   }
+}
+
+// A board taller than the terminal: the list goes to the pager, and only in a terminal.
+// The pager here keeps what it is given in a file; --no-pager and a pipe write at once.
+TEST_F(UsersEndToEnd, ATableTallerThanTheTerminalGoesToThePager) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<Caller> callers;
+  for (int i = 1; i <= 60; ++i)
+    callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});
+  directory.writeFile("USER.CTL", userFileOf(callers));
+  const std::map<std::string, std::string> keepIt = {{"PAGER", "cat > paged.txt"}};
+  {
+    TmuxSession terminal(
+        {.directory = directory.path(), .program = TALVO_USERS_BINARY, .environment = keepIt});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_NE(directory.readFile("paged.txt").find("60 CALLER 60"), std::string::npos);
+  }
+  std::filesystem::remove(directory.pathOf("paged.txt"));
+  {
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_USERS_BINARY,
+                          .parameters = {"--no-pager"},
+                          .environment = keepIt});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_NE(terminal.plainText().find("The next run lowers"), std::string::npos);
+  }
+  ProgramRun piped = users({}, keepIt);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_NE(piped.output.find("60 CALLER 60"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.pathOf("paged.txt")));
+  // What fits the terminal is written at once, without a pager.
+  directory.writeFile("USER.CTL", userFileOf({callers.begin(), callers.begin() + 5}));
+  TmuxSession terminal(
+      {.directory = directory.path(), .program = TALVO_USERS_BINARY, .environment = keepIt});
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_NE(terminal.plainText().find("5 CALLER 5"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.pathOf("paged.txt")));
+}
+
+// less, the pager when PAGER is unset, ended with q before the end of a long list: the
+// program ends as it would have, with no complaint.
+TEST_F(UsersEndToEnd, QuittingLessEarlyEndsTheListQuietly) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!std::filesystem::exists("/usr/bin/less")) GTEST_SKIP() << "less is not installed";
+  std::vector<Caller> callers;
+  for (int i = 1; i <= 20000; ++i)
+    callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});
+  directory.writeFile("USER.CTL", userFileOf(callers));
+  TmuxSession terminal({.directory = directory.path(), .program = TALVO_USERS_BINARY});
+  ASSERT_TRUE(terminal.waitForText("1 CALLER 1 ")) << terminal.plainText();
+  EXPECT_EQ(terminal.plainText().find("20000 CALLER 20000"), std::string::npos);
+  terminal.typeText("q");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.plainText().find("talvo-users:"), std::string::npos) << terminal.plainText();
 }
 
 }  // namespace
