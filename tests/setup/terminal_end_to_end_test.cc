@@ -328,10 +328,22 @@ TEST_F(SetupInAShell, OnA60x20TerminalTheLastLinesStandAboveThePrompt) {
     ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
     std::vector<std::string> rows = shell_->plainRows();
     int prompt = promptRow();
+    // A failed save's line is told again on standard error, below it, once the terminal
+    // is given back (wrapped at 60 columns); the console's lines stand above that.
+    int end = prompt;
+    if (c.readOnlySettings) {
+      while (end > 0 && rows[std::size_t(end)].rfind("talvo-install: ", 0) != 0) --end;
+      std::string notice;
+      for (int row = end; row < prompt; ++row) notice += rows[std::size_t(row)];
+      EXPECT_NE(notice.find("TALVO.cfg in "), std::string::npos) << shell_->plainText();
+      EXPECT_NE(notice.find("failed: Permission denied (runtime error 13)"), std::string::npos)
+          << shell_->plainText();
+    }
     int lines = int(c.lastLines.size());
-    ASSERT_GE(prompt, lines);
+    ASSERT_GE(end, lines);
     for (int line = 0; line < lines; ++line)
-      EXPECT_EQ(rows[prompt - lines + line], c.lastLines[line]) << shell_->plainText();
+      EXPECT_EQ(rows[std::size_t(end - lines + line)], c.lastLines[std::size_t(line)])
+          << shell_->plainText();
   }
 }
 
