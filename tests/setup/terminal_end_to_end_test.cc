@@ -153,6 +153,24 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
   EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\0\0\0\0\0\0\0\0z\0zzz", 14));
 }
 
+// Shrunk below 80x25 the cursor's cell lies beyond the edge and the cursor is hidden; grown
+// back, the cursor is shown again at the prompt, not only once the program ends.
+TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory directory;
+  TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
+  ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.cursorShown(); }));
+  terminal.resize(30, 10);  // the prompt's cell, on row 18, beyond the edge
+  ASSERT_TRUE(terminal.waitFor([&] { return !terminal.cursorShown(); }))
+      << "hidden while beyond the edge";
+  terminal.resize(80, 25);
+  EXPECT_TRUE(
+      terminal.waitFor([&] { return terminal.cursorShown(); }, std::chrono::milliseconds(3000)));
+  terminal.typeText("A");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+}
+
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
   if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
