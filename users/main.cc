@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   talvo::PagedOutput paged(STDOUT_FILENO, sizeOf(STDOUT_FILENO),
                            talvo::pagerCommand(std::getenv("PAGER"), std::getenv("PATH")));
   terminal.noPager = [&paged] { paged.turnOff(); };
+  terminal.beforeError = [&paged] { paged.showHeld(); };
   int code = talvo::runUsers(args, files, paged, err, terminal);
   if (int error = paged.finish(); error != 0) {
     std::string line = std::string(talvo::kUsersProgramName) +

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/write_all.h"
 
@@ -78,7 +79,9 @@ PagedOutput::PagedOutput(int descriptor, TerminalSize size, std::string command)
 PagedOutput::~PagedOutput() { finish(); }
 
 void PagedOutput::turnOff() {
-  if (state_ == State::kHolding && held_.empty()) state_ = State::kDirect;
+  if (state_ != State::kHolding) return;
+  if (int error = writeHeld(); error != 0 && heldError_ == 0) heldError_ = error;
+  state_ = State::kDirect;
 }
 
 int PagedOutput::write(std::string_view bytes) {
@@ -160,7 +163,7 @@ int PagedOutput::finish() {
       ::sigaction(kPagerSignals[i], &before_[i], nullptr);
   }
   state_ = State::kFinished;
-  return error;
+  return error != 0 ? error : std::exchange(heldError_, 0);
 }
 
 }  // namespace talvo

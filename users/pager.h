@@ -53,8 +53,14 @@ class PagedOutput : public OutputSink {
   PagedOutput& operator=(const PagedOutput&) = delete;
 
   int write(std::string_view bytes) override;
-  // Before the first write: the text goes to the terminal as it comes.
+  // The text goes to the terminal as it comes, what is held back first; a pager already
+  // started stays.
   void turnOff();
+  // Before an error line, which must follow the text before it: what is held back goes to
+  // the terminal now, and the rest as it comes. Nothing held: the text may still be paged.
+  void showHeld() {
+    if (!held_.empty()) turnOff();
+  }
   // Writes what is held back, or ends the pager's input and waits for the pager to end.
   // 0, or the errno of a failed write.
   int finish();
@@ -74,6 +80,7 @@ class PagedOutput : public OutputSink {
   int pipe_ = -1;  // the pager's standard input
   pid_t pager_ = -1;
   bool pagerGone_ = false;  // it ended before the text did
+  int heldError_ = 0;       // a failed write of what turnOff() wrote
   // Ignored while the pager runs, as they were before afterwards.
   static constexpr std::array<int, 3> kPagerSignals = {SIGPIPE, SIGINT, SIGQUIT};
   std::array<struct sigaction, 3> before_{};

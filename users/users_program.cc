@@ -73,12 +73,14 @@ class UsersRun {
     return list(options);
   }
 
-  // A line on standard error; standard output first, so that both come in order.
+  // A line on standard error; standard output first, so that both come in order (what a
+  // pager would have been given goes to the terminal now).
   void complain(const std::string& message) {
     try {
       out_.flush();
     } catch (const OutputFailed&) {
     }
+    if (terminal_.beforeError) terminal_.beforeError();
     try {
       err_ << kUsersProgramName << ": " << message << '\n';
       err_.flush();

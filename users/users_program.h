@@ -14,9 +14,11 @@ namespace talvo {
 
 struct UsersTerminal {
   bool colour = false;  // standard output is a terminal that may have colour
-  // Called before anything is written when the output is to go without a pager (--no-pager,
-  // --help, --version); empty when standard output has none (a pipe, a file).
+  // Called when the output is to go without a pager (--no-pager, --help, --version); empty
+  // when standard output has no pager (a pipe, a file).
   std::function<void()> noPager = {};
+  // Called before a line on standard error: the text before it must be on the terminal.
+  std::function<void()> beforeError = {};
 };
 
 // Exit code: 0 done; --changes: 0 the files are equal, 1 they differ; 2 on any error (a

@@ -77,6 +77,27 @@ TEST_F(PagerTest, NoPagerWhenTurnedOffOrNoneIsNamed) {
   EXPECT_EQ(directory.readFile("terminal"), lines(50) + lines(50));
 }
 
+// An error line must follow the text before it: what is held back goes first. With nothing
+// held, a long text after the line still goes to the pager.
+TEST_F(PagerTest, BeforeAnErrorLineWhatIsHeldGoesToTheTerminal) {
+  {
+    PagedOutput output(terminal, {.rows = 5, .columns = 80}, keepingPager());
+    output.showHeld();
+    EXPECT_EQ(output.write(lines(50)), 0);
+    EXPECT_EQ(output.finish(), 0);
+    EXPECT_TRUE(paged());
+  }
+  std::filesystem::remove(directory.pathOf("paged"));
+  PagedOutput output(terminal, {.rows = 5, .columns = 80}, keepingPager());
+  EXPECT_EQ(output.write(lines(2)), 0);
+  output.showHeld();
+  EXPECT_EQ(directory.readFile("terminal"), lines(2));
+  EXPECT_EQ(output.write(lines(50)), 0);
+  EXPECT_EQ(output.finish(), 0);
+  EXPECT_FALSE(paged());
+  EXPECT_EQ(directory.readFile("terminal"), lines(2) + lines(50));
+}
+
 // q in less before the end: the rest is dropped, no write fails, the program lives on.
 TEST_F(PagerTest, APagerThatEndsEarlyEndsNothingElse) {
   PagedOutput output(terminal, {.rows = 5, .columns = 80}, "head -c 10 > /dev/null");
