@@ -21,8 +21,9 @@ struct UsersTerminal {
   std::function<void()> beforeError = {};
 };
 
-// Exit code: 0 done; --changes: 0 the files are equal, 1 they differ; 2 on any error (a
-// file missing or unreadable, a cut-off record, a bad command line).
+// Exit code: 0 done; --changes: 0 the files are equal (or no USER.OLX yet: no automatic
+// run), 1 they differ; --history and --last-run: 0 also without a journal; 2 on any error
+// (a file missing or unreadable, a cut-off record, a bad command line).
 int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
              OutputSink& err, const UsersTerminal& terminal);
 
