@@ -39,10 +39,23 @@ int writeTo(int descriptor, std::string_view bytes) {
 
 }  // namespace
 
+// A pager named without the shell's help (no quotes, pipes, redirections, variables or
+// wildcards) that cannot be found: as git does, the text goes to the terminal rather than
+// to a pager that never starts.
+bool missingProgram(const std::string& command, const char* pathVariable) {
+  if (command.find_first_of("|&;<>()$`\\\"'*?[#~=%") != std::string::npos) return false;
+  std::size_t start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return true;
+  std::string program = command.substr(start, command.find_first_of(" \t", start) - start);
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) != 0;
+  return !installedOnPath(program, pathVariable);
+}
+
 std::string pagerCommand(const char* pagerVariable, const char* pathVariable) {
   if (pagerVariable) {
     std::string command = pagerVariable;
-    return command == "cat" ? std::string() : command;
+    if (command == "cat" || missingProgram(command, pathVariable)) return {};
+    return command;
   }
   return installedOnPath("less", pathVariable) ? kDefaultPager : "";
 }

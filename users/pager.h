@@ -23,7 +23,9 @@ struct TerminalSize {
 };
 
 // The pager's shell command from the value of PAGER (nullptr: unset); "" for none. The
-// default, less, only where it is installed: without it the text is written as it is.
+// default, less, only where it is installed: without it the text is written as it is; the
+// same for a PAGER naming a program that is not there (a command with the shell's quotes,
+// pipes or redirections is the shell's to run, as given).
 std::string pagerCommand(const char* pagerVariable, const char* pathVariable);
 
 // How many rows of a terminal `columns` wide a text takes, given a piece at a time: each

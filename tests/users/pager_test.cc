@@ -122,8 +122,13 @@ TEST(PagerCommand, IsPagerAsSetElseLessWhereItIsInstalled) {
       {nullptr, "/nonexistent", ""},
       {"", withLess, ""},
       {"cat", withLess, ""},
-      {"most -s", withLess, "most -s"},
-      {"less -S", "/nonexistent", "less -S"},
+      {"less -S", withLess, "less -S"},
+      {"most -s", withLess, ""},  // not installed: the text goes to the terminal, as git does
+      {"less -S", "/nonexistent", ""},
+      {"/bin/sh -c 'exec cat'", withLess, "/bin/sh -c 'exec cat'"},  // the shell's: as given
+      {"cat > paged.txt", "/nonexistent", "cat > paged.txt"},
+      {"/nonexistent/less", withLess, ""},
+      {"   ", withLess, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(pagerCommand(c.pager, c.path.c_str()), c.command)
