@@ -56,6 +56,11 @@ std::optional<std::string> decoded(std::string_view text) {
   return out;
 }
 
+// A value written encoded (a limit "10%" is "10%25"), back as it was given.
+std::string decodedValue(std::string_view text) {
+  return decoded(text).value_or(std::string(text));
+}
+
 std::optional<std::uint8_t> decodedByte(std::string_view text) {
   std::optional<std::string> bytes = decoded(text);
   if (!bytes || bytes->size() != 1) return std::nullopt;
@@ -165,7 +170,7 @@ std::optional<JournalRun> runOf(const Fields& f) {
   flag("downgrade", s.autoDowngrade);
   flag("upgrade", s.autoUpgrade);
   flag("bulletin", s.createBulletin);
-  if (auto v = f.value("limit")) run.limit = std::string(*v);
+  if (auto v = f.value("limit")) run.limit = decodedValue(*v);
   if (auto v = f.value("of")) run.undoes = std::string(*v);
   return run;
 }
@@ -251,7 +256,7 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
       if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
     } else if (f.word == "HELD" && sameRun) {
       runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
-                                     std::string(f.value("limit").value_or("-"))};
+                                     decodedValue(f.value("limit").value_or("-"))};
     } else if (f.word == "END" && sameRun) {
       runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
     }

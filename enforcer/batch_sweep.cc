@@ -139,6 +139,11 @@ int runBatchSweep(TalvoRun& run, RunMode mode) {
     run.console.writeLine("TALVO HELD BACK - " + std::to_string(run.changesDecided) +
                           " CALLERS WOULD CHANGE LEVEL, MORE THAN --max-changes " +
                           run.maxChanges->asGiven + " - NONE CHANGED");
+    run.platform.endNotice("talvo: the run in " + run.platform.directory +
+                           " was held back: " + std::to_string(run.changesDecided) +
+                           " callers would change level, more than --max-changes " +
+                           run.maxChanges->asGiven +
+                           "; none changed: check the settings, or run with a higher limit");
     return kHeldBackExitCode;
   }
   const LevelsWritten written = endOfAutomaticSweep(run);
@@ -148,7 +153,9 @@ int runBatchSweep(TalvoRun& run, RunMode mode) {
   if (written.left != 0) {
     throw ProgramEnd(kUserFileKeptChangingExitCode,
                      "USER.CTL WAS PACKED DURING THE RUN - " + std::to_string(written.left) +
-                         " CALLERS KEEP THEIR LEVEL UNTIL THE NEXT RUN");
+                         " CALLERS KEEP THEIR LEVEL UNTIL THE NEXT RUN",
+                     "GT packed USER.CTL in {dir} during the run: " + std::to_string(written.left) +
+                         " callers keep their level until the next run decides again");
   }
   endOfRun(run);
   return 0;

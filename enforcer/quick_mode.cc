@@ -21,7 +21,9 @@ namespace {
 std::string readCallerLine(TextFileReader& dropFile) {
   if (int error = dropFile.open(); error != 0) {
     if (isNotFoundOrNotOpenable(error))
-      throw ProgramEnd(1, "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID");
+      throw ProgramEnd(1, "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID",
+                       "no GTUSER.BBS where GTPATH leads from {dir}: set GTPATH to the directory "
+                       "of GT's GTUSER.BBS");
     failWithIoError(error, "opening " + dropFile.name());
   }
   return dropFile.readLine(kCallerLineMax).value_or("");
@@ -76,7 +78,9 @@ bool findCaller(TalvoRun& run, const CallerName& callerName) {
 void changeCallerLevel(TalvoRun& run, std::uint64_t recordNumber, std::uint8_t level) {
   if (writeCallerLevel(run, recordNumber - 1, level)) return;
   throw ProgramEnd(kUserFileKeptChangingExitCode,
-                   "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL");
+                   "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL",
+                   "GT packed USER.CTL in {dir} during the run: the caller keeps the level "
+                   "until the next run");
 }
 
 void lowerOffender(TalvoRun& run, const CallerName& callerName) {

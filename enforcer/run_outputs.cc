@@ -1,6 +1,7 @@
 #include "enforcer/run_outputs.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/program_end.h"
@@ -18,7 +19,9 @@ void createReport(TalvoRun& run, TextFileWriter& report, const std::string& erro
   if (error == 0) return;
   if (!isNotCreatable(error)) failWithIoError(error, "creating " + report.name());
   run.console.writeLine(errorLine);
-  throw ProgramEnd(1);
+  throw ProgramEnd(1, {},
+                   "cannot create " + report.name() + " in {dir}: " + std::strerror(error) +
+                       "; no level was changed");
 }
 
 void createWithHeader(TextFileWriter& file, const BulletinHeader& header) {

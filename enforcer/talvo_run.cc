@@ -23,7 +23,8 @@ void takeRunLock(TalvoRun& run, RunMode mode) {
   int error = run.directoryLock.take(wait);
   if (error == EWOULDBLOCK) {
     throw ProgramEnd(kDirectoryBusyExitCode,
-                     "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER");
+                     "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER",
+                     "another run of talvo holds {dir}: try again once it has ended");
   }
   if (error != 0) failWithIoError(error, "locking GT's main directory");
 }
@@ -77,7 +78,8 @@ int runTalvo(Platform& platform) {
   const RunMode mode = runModeOf(command.parameters);
   return runUntilEnd(
       run.console, [&run, mode] { return runChosen(run, mode); },
-      [&run](const std::string& line) { run.console.writeLine(line); });
+      [&run](const std::string& line) { run.console.writeLine(line); },
+      {"talvo", platform.directory, platform.endNotice});
 }
 
 void startRun(TalvoRun& run, RunMode mode) {
@@ -90,7 +92,9 @@ void startRun(TalvoRun& run, RunMode mode) {
 void readConfig(TalvoRun& run) {
   ConfigFileRead read = readConfigFile(run.files, kConfigFileName, OpenMode::kReadWriteExisting);
   if (read.openError != 0) {
-    if (isNotFoundOrNotOpenable(read.openError)) throw ProgramEnd(1, "Please run INSTALL first");
+    if (isNotFoundOrNotOpenable(read.openError))
+      throw ProgramEnd(1, "Please run INSTALL first",
+                       "no TALVO.CFG in {dir}: run talvo-install there first");
     failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
   }
   run.config = configOrIoError(read, kConfigFileName);
@@ -104,14 +108,16 @@ void openUserFile(TalvoRun& run, RunMode mode) {
   int error = automatic ? run.userFile.openFileItself() : run.userFile.openExisting();
   if (error == 0) return;
   if (error == kSymbolicLinkRefused)
-    throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF");
+    throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF",
+                     "USER.CTL in {dir} is a symbolic link: automatic mode writes levels only "
+                     "into the file itself; put the file there in place of the link");
   if (!isNotFoundOrNotOpenable(error))
     failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(kAlertColour);
   run.console.writeLine("      Unable to locate USER.CTL file ");
   run.console.textColor(kAfterAlertColour);
   run.console.writeLine(" please make sure that you are in the GT main directory");
-  throw ProgramEnd(1);
+  throw ProgramEnd(1, {}, "no USER.CTL in {dir}: run talvo in GT's main directory");
 }
 
 // Decoded from the read buffer, not from the copy just made: loads from bytes still being

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -89,7 +90,9 @@ void createNewUserFile(TalvoRun& run) {
     run.console.textColor(kAlertColour);
     run.console.writeLine("      Unable to OPEN USER.CTL file ");
     run.console.textColor(kAfterAlertColour);
-    throw ProgramEnd(1);
+    throw ProgramEnd(1, {},
+                     std::string("cannot create ") + kNewUserFileName +
+                         " in {dir}: " + std::strerror(error) + "; no level was changed");
   }
   run.console.writeLine("AUTODOWNGRADE MODE ACTIVATED");
 }

@@ -24,6 +24,11 @@ struct Platform {
   Graphics* graphics = nullptr;         // the title screen's graphics layer
   std::vector<std::string> parameters;  // command-line parameters, without the program name
   std::map<std::string, std::string> environment;
+  // GT's directory as a notice names it (the current directory, in full).
+  std::string directory = ".";
+  // A line for standard error once the terminal is given back: the end of a run in the
+  // usual form, "talvo: no TALVO.CFG in /srv/gt: run talvo-install there first".
+  std::function<void(const std::string&)> endNotice = [](const std::string&) {};
   // The time of day in seconds since 1970, for the journal; tests set a clock of their own.
   std::function<std::int64_t()> secondsNow = [] { return std::int64_t(std::time(nullptr)); };
 

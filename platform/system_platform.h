@@ -5,6 +5,7 @@
 // (platform/graphics/system_graphics.h) on the same terminal.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/console/console.h"
@@ -17,7 +18,10 @@ namespace talvo {
 class SystemPlatform {
  public:
   SystemPlatform(int argc, char** argv);
-  // Gives the terminal back as it was found, with the last screen still visible.
+  // Gives the terminal back as it was found, with the last screen still visible; then the
+  // run's end notice goes to standard error. Not where standard error is the very file or
+  // pipe the console's transcript goes to (2>&1 into a log): the console line is there
+  // already, and the transcript's bytes stay as they are. In a terminal it always goes.
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -35,6 +39,7 @@ class SystemPlatform {
   std::unique_ptr<ConsoleDevice> device_;
   Console console_;
   Platform platform_;
+  std::string endNotice_;
 };
 
 }  // namespace talvo

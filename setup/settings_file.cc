@@ -24,7 +24,9 @@ void takeSaveLock(DirectoryLock& lock) {
   int error = lock.take(kSaveWaitMilliseconds);
   if (error == EWOULDBLOCK) {
     throw ProgramEnd(kDirectoryBusyExitCode,
-                     "TALVO IS RUNNING IN THIS DIRECTORY - THE SETTINGS WERE NOT SAVED");
+                     "TALVO IS RUNNING IN THIS DIRECTORY - THE SETTINGS WERE NOT SAVED",
+                     "a run of talvo holds {dir}: the settings were not saved; save them again "
+                     "once it has ended");
   }
   if (error != 0) failWithIoError(error, "locking GT's main directory");
 }

@@ -37,10 +37,7 @@ int runMenu(InstallRun& run) {
   for (;;) {
     drawMenu(run);
     std::optional<int> key = run.console.readKey();
-    if (!key) {
-      showAbortLines(run);
-      return 1;
-    }
+    if (!key) endOfInput(run);
     switch (carryOutKey(run, *key)) {
       case MenuOutcome::kSaved:
         return 0;
@@ -64,7 +61,9 @@ void showEndLine(Console& console, const std::string& line) {
 
 void endOfInput(InstallRun& run) {
   showAbortLines(run);
-  throw ProgramEnd(1);
+  throw ProgramEnd(1, {},
+                   "the input ended before the settings in {dir} were saved (E saves them): "
+                   "nothing was changed");
 }
 
 int runInstall(Platform& platform) {
@@ -76,7 +75,8 @@ int runInstall(Platform& platform) {
         loadSettings(run);
         return runMenu(run);
       },
-      [&run](const std::string& line) { showEndLine(run.console, line); });
+      [&run](const std::string& line) { showEndLine(run.console, line); },
+      {"talvo-install", platform.directory, platform.endNotice});
 }
 
 }  // namespace talvo

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the sample GT main directory in sample/: a USER.CTL of a dozen callers, the
+"""Writes a sample GT main directory into DIRECTORY: a USER.CTL of a dozen callers, the
 TALVO.CFG that goes with it, and GT's drop file GTUSER.BBS naming the caller on line, for
-quick mode (`GTPATH=. talvo Q` in a copy of it). The files are committed; run this only to
-change them."""
+quick mode (`GTPATH=. talvo Q` in a copy of it). The project's sample/ is committed; write
+it anew (`tools/make-sample.py sample`) only to change it. Nothing is written without a
+DIRECTORY."""
 
+import argparse
 import os
 import struct
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLE = os.path.join(HERE, "..", "sample")
 
 
 def text(value, width, pad=b"\0"):
@@ -70,17 +70,23 @@ def config():
 DROP_FILE_LINE = "M JOHN SMITH"
 
 
-def main():
-    os.makedirs(SAMPLE, exist_ok=True)
-    with open(os.path.join(SAMPLE, "USER.CTL"), "wb") as out:
+def main(argv):
+    parser = argparse.ArgumentParser(
+        prog="make-sample.py", description=__doc__,
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("directory", help="where to write USER.CTL, TALVO.CFG and GTUSER.BBS "
+                        "(made if missing)")
+    directory = parser.parse_args(argv).directory
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "USER.CTL"), "wb") as out:
         for c in CALLERS:
             out.write(user_record(*c))
-    with open(os.path.join(SAMPLE, "TALVO.CFG"), "wb") as out:
+    with open(os.path.join(directory, "TALVO.CFG"), "wb") as out:
         out.write(config())
-    with open(os.path.join(SAMPLE, "GTUSER.BBS"), "wb") as out:
+    with open(os.path.join(directory, "GTUSER.BBS"), "wb") as out:
         out.write(DROP_FILE_LINE.encode("cp437") + b"\r\n")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

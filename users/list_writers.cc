@@ -40,32 +40,12 @@ int digitsOf(std::uint64_t number) {
   return digits;
 }
 
-// Characters, not bytes: every glyph of a shown text is one column wide.
-std::size_t columnsOf(std::string_view utf8) {
-  return std::size_t(std::count_if(utf8.begin(), utf8.end(),
-                                   [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; }));
-}
-
-// The first columns characters of text.
-std::string_view firstColumns(std::string_view utf8, std::size_t columns) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < utf8.size(); ++at) {
-    if ((std::uint8_t(utf8[at]) & 0xC0) == 0x80) continue;
-    if (seen++ == columns) break;
-  }
-  return utf8.substr(0, at);
-}
-
 enum class Align { kLeft, kRight };
 
-// text in exactly width columns; a longer text is cut and ends in "…".
+// text in width columns, padded; a longer text is never cut, it takes the room it needs.
 void putCell(Output& out, std::string_view text, std::size_t width, Align align) {
   std::size_t columns = columnsOf(text);
-  if (columns > width) {
-    out << firstColumns(text, width - 1) << "\u2026";
-    return;
-  }
-  std::string padding(width - columns, ' ');
+  std::string padding(width - std::min(width, columns), ' ');
   if (align == Align::kRight) out << padding;
   out << text;
   if (align == Align::kLeft) out << padding;
@@ -79,16 +59,13 @@ class TableWriter : public ListWriter {
  public:
   TableWriter(Output& out, const ListLayout& layout) : out_(out), layout_(layout) {
     numberWidth_ = std::size_t(digitsOf(std::max<std::uint64_t>(layout.records, 1)));
-    std::size_t fixed = numberWidth_ + 1 + 1 + 2 + 1 + 15 + 1 + kFilesWidth + 1 + kKbWidth;
-    if (layout.config) fixed += 1 + kRatioWidth + 1 + kVerdictWidth;
-    std::size_t width = std::size_t(std::max(layout.width, 80));
-    nameWidth_ = std::clamp<std::size_t>(width > fixed ? width - fixed : 0, kMinName, 31);
+    nameWidth_ = std::max(layout.nameColumns, kNameHeading.size());
   }
 
   void begin() override {
     putCell(out_, "#", numberWidth_, Align::kRight);
     out_ << ' ';
-    putCell(out_, "Name", nameWidth_, Align::kLeft);
+    putCell(out_, kNameHeading, nameWidth_, Align::kLeft);
     out_ << " Lv ";
     putCell(out_, "Last logon", 15, Align::kLeft);
     out_ << ' ';
@@ -149,8 +126,7 @@ class TableWriter : public ListWriter {
   static constexpr std::size_t kFilesWidth = 9;  // "9999/9999"
   static constexpr std::size_t kKbWidth = 11;    // "65535/65535"
   static constexpr std::size_t kRatioWidth = 5;
-  static constexpr std::size_t kVerdictWidth = 13;  // "reinstated->M"
-  static constexpr std::size_t kMinName = 12;
+  static constexpr std::string_view kNameHeading = "Name";
 
   std::string_view colourOf(const Preview* preview) const {
     if (!layout_.colour || !preview) return {};
@@ -191,7 +167,7 @@ class TableWriter : public ListWriter {
   Output& out_;
   ListLayout layout_;
   std::size_t numberWidth_ = 1;
-  std::size_t nameWidth_ = kMinName;
+  std::size_t nameWidth_ = kNameHeading.size();
 };
 
 // The columns both machine formats share, in this order.
@@ -282,6 +258,11 @@ class JsonWriter : public ListWriter {
 };
 
 }  // namespace
+
+std::size_t columnsOf(std::string_view utf8) {
+  return std::size_t(std::count_if(utf8.begin(), utf8.end(),
+                                   [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; }));
+}
 
 std::unique_ptr<ListWriter> makeListWriter(ListFormat format, Output& out,
                                            const ListLayout& layout) {

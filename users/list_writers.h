@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "rules/ratio_config.h"
 #include "rules/user_record.h"
@@ -25,8 +26,8 @@ struct ListedRecord {
 struct ListLayout {
   const RatioConfig* config = nullptr;  // nullptr: no ratio and no verdict columns
   bool colour = false;                  // the table's offenders and reinstated in colour
-  int width = 80;                       // the table's width in columns
   std::uint64_t records = 0;            // how many records the file holds, for the table
+  std::size_t nameColumns = 0;          // the table's name column: the longest name shown
 };
 
 struct ListSummary {
@@ -42,6 +43,9 @@ class ListWriter {
   virtual void record(const ListedRecord& listed) = 0;
   virtual void end(const ListSummary& summary) { (void)summary; }
 };
+
+// Characters, not bytes: every glyph of a shown text is one column wide.
+std::size_t columnsOf(std::string_view utf8);
 
 std::unique_ptr<ListWriter> makeListWriter(ListFormat format, Output& out,
                                            const ListLayout& layout);

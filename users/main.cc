@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "platform/files/posix_dos_files.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal/terminal_kind.h"
+#include "users/messages.h"
+#include "users/pager.h"
 #include "users/users_program.h"
 
 namespace {
@@ -21,9 +24,15 @@ talvo::UsersTerminal terminalOf(int descriptor) {
   if (!::isatty(descriptor)) return terminal;
   terminal.colour = talvo::terminalKindOf(true, talvo::environmentOfThisProcess()) ==
                     talvo::TerminalKind::kColour;
-  winsize size{};
-  if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.width = size.ws_col;
   return terminal;
+}
+
+talvo::TerminalSize sizeOf(int descriptor) {
+  talvo::TerminalSize size;
+  winsize window{};
+  if (::ioctl(descriptor, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0)
+    size = {window.ws_row, window.ws_col};
+  return size;
 }
 
 // A listing to a pipe moves in large writes; a larger pipe lets each go at once rather than
@@ -43,7 +52,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   widenPipe(STDOUT_FILENO);
   talvo::PosixDosFiles files(".");
-  talvo::DescriptorSink out(STDOUT_FILENO);
   talvo::DescriptorSink err(STDERR_FILENO);
-  return talvo::runUsers(args, files, out, err, terminalOf(STDOUT_FILENO));
+  talvo::UsersTerminal terminal = terminalOf(STDOUT_FILENO);
+  if (!::isatty(STDOUT_FILENO)) {
+    talvo::DescriptorSink out(STDOUT_FILENO);
+    return talvo::runUsers(args, files, out, err, terminal);
+  }
+  talvo::PagedOutput paged(STDOUT_FILENO, sizeOf(STDOUT_FILENO),
+                           talvo::pagerCommand(std::getenv("PAGER"), std::getenv("PATH")));
+  terminal.noPager = [&paged] { paged.turnOff(); };
+  terminal.beforeError = [&paged] { paged.showHeld(); };
+  int code = talvo::runUsers(args, files, paged, err, terminal);
+  if (int error = paged.finish(); error != 0) {
+    std::string line = std::string(talvo::kUsersProgramName) +
+                       ": cannot write the output: " + talvo::reasonOf(error) + "\n";
+    err.write(line);
+    return 2;
+  }
+  return code;
 }

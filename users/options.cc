@@ -36,6 +36,12 @@ class Parser {
       at_ = args_.size();
     } else if (arg == "--changes") {
       changes_ = true;
+    } else if (arg == "--history") {
+      history_ = true;
+    } else if (arg == "--last-run") {
+      lastRun_ = true;
+    } else if (arg == "--no-pager") {
+      options_.pager = false;
     } else if (arg == "--") {
       while (++at_ < args_.size()) files_.push_back(args_[at_]);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -54,7 +60,8 @@ class Parser {
       value = arg.substr(equals + 1);
       inline_value = true;
     }
-    if (name != "--file" && name != "--config" && name != "--only" && name != "--format") {
+    if (name != "--file" && name != "--config" && name != "--only" && name != "--format" &&
+        name != "--name") {
       fail("unknown option " + name);
       return;
     }
@@ -69,6 +76,8 @@ class Parser {
       file_ = value;
     } else if (name == "--config") {
       options_.config = value;
+    } else if (name == "--name") {
+      options_.namePattern = value;
     } else if (name == "--only") {
       word(kOnlyWords, value, name, options_.only, "offenders, reinstated, changed or exempt");
     } else {
@@ -87,6 +96,9 @@ class Parser {
   }
 
   std::variant<UsersOptions, UsageError> checked() {
+    if (int(changes_) + int(history_) + int(lastRun_) > 1)
+      return UsageError{"--changes, --history and --last-run are one at a time"};
+    if (history_ || lastRun_) return journalView();
     if (changes_) {
       options_.action = UsersOptions::Action::kChanges;
       if (file_ || options_.config || options_.only != Only::kAll)
@@ -98,11 +110,33 @@ class Parser {
       } else if (!files_.empty()) {
         return UsageError{"--changes takes two files, OLD and NEW, or none"};
       }
+      if (options_.namePattern) return UsageError{"--name is for the list and --history"};
       return options_;
     }
     if (!files_.empty())
       return UsageError{"unexpected \"" + files_[0] + "\" (a user file goes after --file)"};
     if (file_) options_.userFile = *file_;
+    return options_;
+  }
+
+  // --history [NAME] and --last-run read the journal, not the user file.
+  std::variant<UsersOptions, UsageError> journalView() {
+    if (file_ || options_.config || options_.only != Only::kAll)
+      return UsageError{
+          "--history and --last-run read TALVO.JNL: --file, --config and --only "
+          "are for the list"};
+    if (lastRun_) {
+      options_.action = UsersOptions::Action::kLastRun;
+      if (!files_.empty() || options_.namePattern)
+        return UsageError{
+            "--last-run shows every caller of the last run; --history NAME shows "
+            "one caller's"};
+      return options_;
+    }
+    options_.action = UsersOptions::Action::kHistory;
+    if (files_.size() > 1)
+      return UsageError{"--history takes one name; put a name with spaces in quotes"};
+    if (!files_.empty()) options_.historyName = files_[0];
     return options_;
   }
 
@@ -112,6 +146,8 @@ class Parser {
   std::size_t at_ = 0;
   UsersOptions options_;
   bool changes_ = false;
+  bool history_ = false;
+  bool lastRun_ = false;
   std::optional<std::string> file_;
   std::vector<std::string> files_;
   std::optional<UsageError> error_;

@@ -13,7 +13,7 @@ namespace talvo {
 enum class Only { kAll, kOffenders, kReinstated, kChanged, kExempt };
 
 struct UsersOptions {
-  enum class Action { kList, kChanges, kHelp, kVersion };
+  enum class Action { kList, kChanges, kHistory, kLastRun, kHelp, kVersion };
   Action action = Action::kList;
   std::string userFile = "USER.CTL";  // --file
   std::optional<std::string> config;  // --config; else TALVO.CFG beside the user file
@@ -21,6 +21,9 @@ struct UsersOptions {
   std::string newFile = "USER.CTL";
   Only only = Only::kAll;
   ListFormat format = ListFormat::kTable;
+  std::optional<std::string> historyName;  // --history NAME: the whole name
+  std::optional<std::string> namePattern;  // --name PATTERN
+  bool pager = true;                       // --no-pager: none
 };
 
 struct UsageError {

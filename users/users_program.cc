@@ -1,13 +1,16 @@
 #include "users/users_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <variant>
 
 #include "users/changes_writers.h"
 #include "users/config_file.h"
+#include "users/history.h"
 #include "users/list_writers.h"
 #include "users/messages.h"
+#include "users/name_match.h"
 #include "users/options.h"
 #include "users/preview.h"
 #include "users/record_changes.h"
@@ -22,6 +25,7 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kDiffer = 1;
 constexpr int kError = 2;
+constexpr const char* kBackupName = "USER.OLX";
 
 class UsersRun {
  public:
@@ -35,6 +39,9 @@ class UsersRun {
       return kError;
     }
     const UsersOptions& options = std::get<UsersOptions>(parsed);
+    bool paged = options.pager && options.action != UsersOptions::Action::kHelp &&
+                 options.action != UsersOptions::Action::kVersion;
+    if (!paged && terminal_.noPager) terminal_.noPager();
     try {
       int code = dispatch(options);
       out_.flush();
@@ -57,18 +64,23 @@ class UsersRun {
         return kDone;
       case UsersOptions::Action::kChanges:
         return changes(options);
+      case UsersOptions::Action::kHistory:
+      case UsersOptions::Action::kLastRun:
+        return journalView(options);
       case UsersOptions::Action::kList:
         break;
     }
     return list(options);
   }
 
-  // A line on standard error; standard output first, so that both come in order.
+  // A line on standard error; standard output first, so that both come in order (what a
+  // pager would have been given goes to the terminal now).
   void complain(const std::string& message) {
     try {
       out_.flush();
     } catch (const OutputFailed&) {
     }
+    if (terminal_.beforeError) terminal_.beforeError();
     try {
       err_ << kUsersProgramName << ": " << message << '\n';
       err_.flush();
@@ -132,17 +144,13 @@ class UsersRun {
     return true;
   }
 
-  int list(const UsersOptions& options) {
-    UserFileReader reader(files_, options.userFile);
-    if (!opened(reader)) return kError;
-    bool configFailed = false;
-    std::optional<RatioConfig> config = configFor(options, configFailed);
-    if (configFailed) return kError;
-    ListLayout layout{config ? &*config : nullptr, terminal_.colour, terminal_.width,
-                      reader.recordsAtOpen()};
-    auto writer = makeListWriter(options.format, out_, layout);
-    writer->begin();
-    ListSummary summary;
+  // The callers the list shows, in file order: each(number, record, preview or nullptr),
+  // and every record read, shown or not, counted by its verdict.
+  template <typename Each>
+  void eachShown(UserFileReader& reader, const UsersOptions& options,
+                 const std::optional<RatioConfig>& config, ListSummary& summary, Each each) {
+    std::optional<NamePattern> pattern;
+    if (options.namePattern) pattern.emplace(*options.namePattern);
     UserRecordBytes bytes;
     Preview preview;
     while (reader.next(bytes)) {
@@ -153,19 +161,142 @@ class UsersRun {
       }
       const Preview* judged = config ? &preview : nullptr;
       if (!wanted(options.only, judged)) continue;
-      writer->record({reader.recordsRead(), record, judged});
+      if (pattern && !pattern->matches(shownName(record))) continue;
+      each(reader.recordsRead(), record, judged);
       ++summary.shown;
     }
     summary.records = reader.recordsRead();
+  }
+
+  // The longest name the table shows, read ahead so that no name is cut. A name GT writes
+  // longer meanwhile widens its own row only; the listing itself reports a failed read.
+  std::size_t widestName(const UsersOptions& options, const std::optional<RatioConfig>& config) {
+    UserFileReader reader(files_, options.userFile);
+    std::size_t widest = 0;
+    if (reader.open() != 0) return widest;
+    ListSummary ignored;
+    eachShown(reader, options, config, ignored,
+              [&](std::uint64_t, const UserRecord& record, const Preview*) {
+                widest = std::max(widest, columnsOf(shownName(record)));
+              });
+    return widest;
+  }
+
+  int list(const UsersOptions& options) {
+    UserFileReader reader(files_, options.userFile);
+    if (!opened(reader)) return kError;
+    bool configFailed = false;
+    std::optional<RatioConfig> config = configFor(options, configFailed);
+    if (configFailed) return kError;
+    ListLayout layout{config ? &*config : nullptr, terminal_.colour, reader.recordsAtOpen(), 0};
+    if (options.format == ListFormat::kTable) layout.nameColumns = widestName(options, config);
+    auto writer = makeListWriter(options.format, out_, layout);
+    writer->begin();
+    ListSummary summary;
+    eachShown(reader, options, config, summary,
+              [&](std::uint64_t number, const UserRecord& record, const Preview* judged) {
+                writer->record({number, record, judged});
+              });
     writer->end(summary);
     return readToTheEnd(reader) ? kDone : kError;
+  }
+
+  // The journal's text through the file layer, for reading only: never written or locked.
+  // 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).
+  int readJournalFile(std::string& text) {
+    FileHandle handle = -1;
+    if (int error = files_.open(kJournalName, OpenMode::kReadRegularFile, handle); error != 0)
+      return error;
+    std::vector<std::uint8_t> block(64 * 1024);
+    int error = 0;
+    for (;;) {
+      std::size_t got = 0;
+      error = files_.read(handle, block, got);
+      if (error != 0 || got == 0) break;
+      text.append(reinterpret_cast<const char*>(block.data()), got);
+    }
+    files_.close(handle);
+    return error;
+  }
+
+  int journalView(const UsersOptions& options) {
+    std::string text;
+    if (int error = readJournalFile(text); error == ENOENT) {
+      noJournal(options.format,
+                std::string("no ") + kJournalName + " here: no run has changed a level yet");
+      return kDone;
+    } else if (error != 0) {
+      complain(std::string(kJournalName) + ": " + reasonOf(error));
+      return kError;
+    }
+    std::vector<JournaledRun> runs = readJournal(text);
+    if (options.action == UsersOptions::Action::kLastRun) return lastRun(options, runs);
+    std::optional<NamePattern> pattern;
+    if (options.namePattern) pattern.emplace(*options.namePattern);
+    auto rows = historyRows(runs, [&](const JournalChange& change) {
+      std::string name = shownJournalName(change);
+      return (!options.historyName || sameName(name, *options.historyName)) &&
+             (!pattern || pattern->matches(name));
+    });
+    writeHistory(options.format, out_, rows);
+    if (options.format == ListFormat::kTable) {
+      out_ << '\n' << rows.size() << (rows.size() == 1 ? " change" : " changes");
+      if (options.historyName) out_ << " to " << *options.historyName;
+      if (options.namePattern) out_ << " to callers whose name holds " << *options.namePattern;
+      out_ << " in " << kJournalName << ", the newest run first.\n";
+    }
+    return kDone;
+  }
+
+  // No journal, or no USER.OLX, is no error: a board where no run has changed a level
+  // has none. The table says so on standard output; in the machine formats, which give
+  // their empty list, the line goes to standard error, where it cannot be taken for data.
+  void nothingYet(ListFormat format, const std::string& line) {
+    if (format == ListFormat::kTable) {
+      out_ << line << '\n';
+      return;
+    }
+    complain(line);
+  }
+
+  void noJournal(ListFormat format, const std::string& line) {
+    if (format != ListFormat::kTable) writeHistory(format, out_, {});
+    nothingYet(format, line);
+  }
+
+  int lastRun(const UsersOptions& options, const std::vector<JournaledRun>& runs) {
+    if (runs.empty()) {
+      noJournal(options.format, std::string(kJournalName) + " holds no run yet");
+      return kDone;
+    }
+    const std::vector<JournaledRun> last(runs.end() - 1, runs.end());
+    auto rows = historyRows(last, [](const JournalChange&) { return true; });
+    if (options.format != ListFormat::kTable) {
+      writeHistory(options.format, out_, rows);
+      return kDone;
+    }
+    out_ << lastRunLine(last.front()) << '\n';
+    if (!rows.empty()) {
+      out_ << '\n';
+      writeHistory(options.format, out_, rows);
+    }
+    return kDone;
   }
 
   int changes(const UsersOptions& options) {
     UserFileReader before(files_, options.oldFile);
     UserFileReader after(files_, options.newFile);
-    if (!opened(before) || !opened(after)) return kError;
     auto writer = makeChangesWriter(options.format, out_);
+    if (int error = before.open(); error == ENOENT && options.oldFile == kBackupName) {
+      // talvo makes USER.OLX at its first automatic run: before it, nothing has changed.
+      if (options.format != ListFormat::kTable) writer->begin();
+      nothingYet(options.format, "no automatic run yet (no USER.OLX here)");
+      return kDone;
+    } else if (error != 0) {
+      complain(before.name() + ": " + reasonOf(error));
+      return kError;
+    }
+    if (!opened(after)) return kError;
     writer->begin();
     ChangesSummary summary{options.oldFile, options.newFile};
     UserRecordBytes a, b;

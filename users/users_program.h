@@ -3,6 +3,7 @@
 // of talvo does with each, or the changes between two user files (USER.OLX and USER.CTL:
 // what the last automatic run did). It never writes, creates or locks a file.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,16 @@ namespace talvo {
 
 struct UsersTerminal {
   bool colour = false;  // standard output is a terminal that may have colour
-  int width = 80;       // its width; 80 through a pipe
+  // Called when the output is to go without a pager (--no-pager, --help, --version); empty
+  // when standard output has no pager (a pipe, a file).
+  std::function<void()> noPager = {};
+  // Called before a line on standard error: the text before it must be on the terminal.
+  std::function<void()> beforeError = {};
 };
 
-// Exit code: 0 done; --changes: 0 the files are equal, 1 they differ; 2 on any error (a
-// file missing or unreadable, a cut-off record, a bad command line).
+// Exit code: 0 done; --changes: 0 the files are equal (or no USER.OLX yet: no automatic
+// run), 1 they differ; --history and --last-run: 0 also without a journal; 2 on any error
+// (a file missing or unreadable, a cut-off record, a bad command line).
 int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
              OutputSink& err, const UsersTerminal& terminal);
 

@@ -18,7 +18,7 @@ void registerFont(TalvoRun& run, Graphics& graphics, const TitleImages& images) 
   if (graphics.RegisterBGIfont(images.font) < 0) {
     run.console.writeLine("like major malfunction dude" +
                           graphics.GraphErrorMsg(graphics.GraphResult()));
-    throw ProgramEnd(1);
+    throw ProgramEnd(1, {}, "the title's font could not be loaded in {dir}: reinstall talvo");
   }
 }
 

@@ -116,7 +116,7 @@ void TerminalRenderer::keepRowsBeyond(const VirtualScreen& screen) {
 void TerminalRenderer::placeCursor(const VirtualScreen& screen, std::string& out) {
   bool visible = screen.cursorColumn() <= visibleColumns_ && screen.cursorRow() <= visibleRows_;
   if (visible) moveTo(screen.cursorColumn(), screen.cursorRow(), out);
-  if (visible != cursorShown_) out += visible ? kShowCursor : kHideCursor;
+  if (!cursorShown_ || visible != *cursorShown_) out += visible ? kShowCursor : kHideCursor;
   cursorShown_ = visible;
 }
 
@@ -125,8 +125,11 @@ void TerminalRenderer::resize(int columns, int rows) {
   terminalRows_ = std::max(rows, 1);
   visibleColumns_ = std::min(terminalColumns_, kScreenColumns);
   visibleRows_ = std::min(terminalRows_, kScreenRows);
+  // Once drawn, the cursor is unknown: a stop's restore showed it, a resize alone left it as
+  // it was, hidden perhaps while the terminal was smaller; the next render says which it is.
+  // Before the first render it is as the shell left it, shown.
+  if (started_) cursorShown_.reset();
   started_ = false;
-  cursorShown_ = true;  // as every restore leaves it
 }
 
 // The bottom right cell of a terminal smaller than the screen stays untouched: a terminal

@@ -11,6 +11,7 @@
 // program's end do the rows below a shorter terminal's edge follow, scrolling it.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/console/virtual_screen.h"
@@ -68,7 +69,7 @@ class TerminalRenderer {
   std::array<Cell, kScreenColumns * kScreenRows> beyond_{};
   Attribute attribute_;
   std::string sequence_;  // the attribute's sequence last sent; empty when unknown
-  bool cursorShown_ = true;
+  std::optional<bool> cursorShown_ = true;  // as the terminal shows it; none when unknown
   int column_ = 0;  // the terminal's cursor; 0 when unknown (after the last column)
   int row_ = 0;
   int terminalColumns_ = kScreenColumns;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ TEST_F(BatchSweep, NoConfigurationFileAsksForInstallAndOpensNothingElse) {
   EXPECT_EQ(p.device.transcript(), "Please run INSTALL first\n");
   EXPECT_EQ(trimmedRow(p.screen(), 1), "Please run INSTALL first");
   EXPECT_FALSE(opened(p, "USER.CTL"));
+  // For standard error, once the terminal is given back: the directory and what to do.
+  EXPECT_EQ(p.notices, std::vector<std::string>{"talvo: no TALVO.CFG in " + p.directory.path() +
+                                                ": run talvo-install there first"});
 }
 
 TEST_F(BatchSweep, ReadOnlyConfigurationFileCountsAsMissing) {
@@ -162,6 +166,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CutUserFile{"ThreeRecordsAndFive", 3 * kUserRecordSize + 5},
                       CutUserFile{"ThreeRecordsAndOneShort", 4 * kUserRecordSize - 1}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// The end's line also goes to standard error in the usual form, unless standard error is the
+// very file the transcript goes to, which has the console line already: a log of 2>&1 stays
+// as it was, byte for byte.
+TEST(TalvoProgram, TellsTheEndOnStandardErrorWithTheDirectoryAndWhatToDo) {
+  testing::ScratchDirectory dir;
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  auto apart = testing::runProgram(TALVO_BINARY, dir.path(), {.errorsApart = true});
+  EXPECT_EQ(apart.exitCode, 1);
+  EXPECT_EQ(apart.output, "Please run INSTALL first\n");
+  EXPECT_EQ(apart.errors, "talvo: no TALVO.CFG in " + here + ": run talvo-install there first\n");
+  auto together = testing::runProgram(TALVO_BINARY, dir.path());
+  EXPECT_EQ(together.output, "Please run INSTALL first\n");
+
+  dir.writeFile("TALVO.CFG", configFileOf(kQuietConfig));
+  apart = testing::runProgram(TALVO_BINARY, dir.path(), {.errorsApart = true});
+  EXPECT_EQ(apart.exitCode, 1);
+  EXPECT_EQ(apart.errors, "talvo: no USER.CTL in " + here + ": run talvo in GT's main directory\n");
+
+  dir.writeFile("USER.CTL", userFileOf(2).substr(0, 200));  // cut off in its second record
+  apart = testing::runProgram(TALVO_BINARY, dir.path(), {.errorsApart = true});
+  EXPECT_EQ(apart.exitCode, 100) << apart.output;
+  EXPECT_NE(apart.output.find("Runtime error 100 at "), std::string::npos) << apart.output;
+  EXPECT_EQ(apart.errors.rfind("talvo: ", 0), 0u) << apart.errors;
+  EXPECT_NE(apart.errors.find(" in " + here + " failed: a record is cut off"), std::string::npos)
+      << apart.errors;
+  EXPECT_NE(apart.errors.find("(runtime error 100)\n"), std::string::npos) << apart.errors;
+
+  auto install = testing::runProgram(TALVO_INSTALL_BINARY, dir.path(), {.errorsApart = true});
+  EXPECT_EQ(install.exitCode, 1);
+  EXPECT_EQ(install.errors, "talvo-install: the input ended before the settings in " + here +
+                                " were saved (E saves them): nothing was changed\n");
+}
 
 // The real program, as a scheduled job runs it: output to a pipe.
 TEST(TalvoProgram, RunsInTheCurrentDirectoryAndWritesItsTranscript) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/program_end.h"
 #include "tests/support/console/recording_console_device.h"
@@ -56,6 +57,45 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"NotAnException", []() -> int { throw 42; }, kUnexpectedError,
                 "Runtime error 217 at an unknown failure.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The notice of an end, for standard error: the program's name, the directory in place of
+// its mark; none for an end that has no notice.
+TEST(ProgramRunNotice, NamesTheProgramAndTheDirectory) {
+  struct Case {
+    std::function<int()> body;
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {[]() -> int {
+         throw ProgramEnd(1, "Please run INSTALL first", "no TALVO.CFG in {dir}: go");
+       },
+       {"talvo: no TALVO.CFG in /srv/gt: go"}},
+      {[]() -> int { failWithIoError(5, "reading USER.CTL"); },
+       {"talvo: reading USER.CTL in /srv/gt failed: Input/output error (runtime error 5)"}},
+      {[]() -> int { failWithIoError(kShortWriteError, "writing TALVO.RPT"); },
+       {"talvo: writing TALVO.RPT in /srv/gt failed: the disk is full or the file size limit "
+        "reached (runtime error 101)"}},
+      {[]() -> int { throw std::runtime_error("a broken promise"); },
+       {"talvo: the run in /srv/gt ended unforeseen: a broken promise (runtime error 217)"}},
+      {[]() -> int { throw ProgramEnd(1, "a line only"); }, {}},
+      {[] { return 0; }, {}},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingConsoleDevice device;
+    Console console(device);
+    std::vector<std::string> notices;
+    bool presentedFirst = false;
+    runUntilEnd(console, c.body, [&console](const std::string& line) { console.writeLine(line); },
+                {"talvo", "/srv/gt", [&](const std::string& notice) {
+                   presentedFirst = device.lastPresented().has_value();
+                   notices.push_back(notice);
+                 }});
+    EXPECT_EQ(notices, c.notices);
+    if (!notices.empty()) {
+      EXPECT_TRUE(presentedFirst) << "the screen is shown before";
+    }
+  }
+}
 
 TEST(ProgramEnd, WhatGivesTheConsoleLine) {
   EXPECT_STREQ(ProgramEnd(1, "Please run INSTALL first").what(), "Please run INSTALL first");

@@ -153,6 +153,24 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
   EXPECT_EQ(directory.readFile("TALVO.CFG"), std::string("B\0\0\0\0\0\0\0\0z\0zzz", 14));
 }
 
+// Shrunk below 80x25 the cursor's cell lies beyond the edge and the cursor is hidden; grown
+// back, the cursor is shown again at the prompt, not only once the program ends.
+TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory directory;
+  TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
+  ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.cursorShown(); }));
+  terminal.resize(30, 10);  // the prompt's cell, on row 18, beyond the edge
+  ASSERT_TRUE(terminal.waitFor([&] { return !terminal.cursorShown(); }))
+      << "hidden while beyond the edge";
+  terminal.resize(80, 25);
+  EXPECT_TRUE(
+      terminal.waitFor([&] { return terminal.cursorShown(); }, std::chrono::milliseconds(3000)));
+  terminal.typeText("A");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+}
+
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
   if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
@@ -328,10 +346,22 @@ TEST_F(SetupInAShell, OnA60x20TerminalTheLastLinesStandAboveThePrompt) {
     ASSERT_TRUE(shell_->waitFor([&] { return promptRow() > 0; })) << shell_->plainText();
     std::vector<std::string> rows = shell_->plainRows();
     int prompt = promptRow();
+    // A failed save's line is told again on standard error, below it, once the terminal
+    // is given back (wrapped at 60 columns); the console's lines stand above that.
+    int end = prompt;
+    if (c.readOnlySettings) {
+      while (end > 0 && rows[std::size_t(end)].rfind("talvo-install: ", 0) != 0) --end;
+      std::string notice;
+      for (int row = end; row < prompt; ++row) notice += rows[std::size_t(row)];
+      EXPECT_NE(notice.find("TALVO.cfg in "), std::string::npos) << shell_->plainText();
+      EXPECT_NE(notice.find("failed: Permission denied (runtime error 13)"), std::string::npos)
+          << shell_->plainText();
+    }
     int lines = int(c.lastLines.size());
-    ASSERT_GE(prompt, lines);
+    ASSERT_GE(end, lines);
     for (int line = 0; line < lines; ++line)
-      EXPECT_EQ(rows[prompt - lines + line], c.lastLines[line]) << shell_->plainText();
+      EXPECT_EQ(rows[std::size_t(end - lines + line)], c.lastLines[std::size_t(line)])
+          << shell_->plainText();
   }
 }
 

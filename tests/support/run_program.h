@@ -13,6 +13,7 @@ namespace talvo::testing {
 struct ProgramRun {
   int exitCode = -1;  // -1 when it did not exit normally
   std::string output;
+  std::string errors;  // standard error, when RunOptions::errorsApart
 };
 
 struct RunOptions {
@@ -25,6 +26,8 @@ struct RunOptions {
   // Standard output is a pipe that nobody reads any more (a log reader that has ended,
   // `talvo | head`); standard error is still captured.
   bool outputReaderGone = false;
+  // Standard error goes to a file of its own (ProgramRun::errors) instead of with the output.
+  bool errorsApart = false;
 };
 
 ProgramRun runProgram(const std::string& binary, const std::string& directory,

@@ -27,6 +27,7 @@ class TestPlatform {
   Console console;
   RecordingGraphics graphics;
   Platform platform;
+  std::vector<std::string> notices;  // the lines the run left for standard error
 
   const VirtualScreen& screen() const { return console.screen(); }
 };

@@ -131,5 +131,23 @@ TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
   EXPECT_NE(run.output.find("TALVO NOW COMPLETE"), std::string::npos) << run.output;
 }
 
+// In a terminal, a run that ends at once (no settings) leaves its console line on the screen
+// and, once the terminal is given back, the same end for a Linux user below it: the
+// directory and what to do.
+TEST(TalvoInATerminal, AnEndIsToldAgainBelowTheScreenWithTheDirectory) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory empty;
+  TmuxSession terminal({.directory = empty.path(), .program = TALVO_BINARY});
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_EQ(terminal.exitCode(), 1);
+  const std::string shown = terminal.plainText();
+  const std::size_t console = shown.find("Please run INSTALL first");
+  const std::size_t notice = shown.find("talvo: no TALVO.CFG in ");
+  ASSERT_NE(console, std::string::npos) << shown;
+  ASSERT_NE(notice, std::string::npos) << shown;
+  EXPECT_LT(console, notice) << shown;
+  EXPECT_NE(shown.find("run talvo-install there first", notice), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace talvo::testing

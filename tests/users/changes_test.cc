@@ -163,3 +163,23 @@ TEST(RecordChanges, PaddingThatDiffersIsShownByteByByte) {
 
 }  // namespace
 }  // namespace talvo::testing
+
+namespace talvo::testing {
+namespace {
+
+// Before talvo's first automatic run there is no USER.OLX: nothing has changed yet, which
+// is said as such; a missing file named on the command line stays an error.
+TEST_F(UsersTest, ChangesBeforeAnyAutomaticRunSaySo) {
+  writeUserFile(board());
+  EXPECT_EQ(run({"--changes"}), 0);
+  EXPECT_EQ(out.text, "no automatic run yet (no USER.OLX here)\n");
+  EXPECT_EQ(err.text, "");
+  EXPECT_EQ(run({"--changes", "--format", "csv"}), 0);
+  EXPECT_EQ(out.text, "record,name,field,old,new\r\n");
+  EXPECT_EQ(err.text, "talvo-users: no automatic run yet (no USER.OLX here)\n");
+  EXPECT_EQ(run({"--changes", "OLD.CTL", "USER.CTL"}), 2);
+  EXPECT_EQ(err.text, "talvo-users: OLD.CTL: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -14,24 +14,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::size_t columnsOf(const std::string& utf8) {
-  return std::size_t(std::count_if(utf8.begin(), utf8.end(),
-                                   [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; }));
-}
-
 TEST_F(UsersTest, TableShowsEachVerdictWithTheLevelARunGives) {
   writeUserFile(callersOfEachVerdict());
   writeConfig();
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(outputLines(),
             (Lines{
-                "# Name              Lv Last logon      Files u/d  kB up/down Ratio Verdict",
-                "1 THE SYSOP         A                     80/200         0/0     - exempt",
-                "2 BOB BROWN         M                       2/14         0/0     7 offender->X",
-                "3 MARY JONES        M                       2/11         0/0     5 within",
-                "4 ALICE WHITE       X                       3/12         0/0     4 reinstated->M",
-                "5 TOM GREEN         X                       1/14         0/0    14 held at X",
-                "6 OLD CALLER        X                       0/30         0/0     - not checked",
+                "# Name        Lv Last logon      Files u/d  kB up/down Ratio Verdict",
+                "1 THE SYSOP   A                     80/200         0/0     - exempt",
+                "2 BOB BROWN   M                       2/14         0/0     7 offender->X",
+                "3 MARY JONES  M                       2/11         0/0     5 within",
+                "4 ALICE WHITE X                       3/12         0/0     4 reinstated->M",
+                "5 TOM GREEN   X                       1/14         0/0    14 held at X",
+                "6 OLD CALLER  X                       0/30         0/0     - not checked",
                 "",
                 "6 records: 1 offenders, 1 reinstated, 1 held at X,",
                 "1 exempt, 1 within the ratio, 1 not checked.",
@@ -44,8 +39,7 @@ TEST_F(UsersTest, TableShowsTheLastLogonAndCodePage437NamesAsUtf8) {
   writeUserFile({{.name = "REN\x90 L\x82VY", .level = 'M', .date = "21-DEC-26", .time = "18:42"}});
   writeConfig();
   EXPECT_EQ(run({}), 0);
-  EXPECT_EQ(outputLines()[1],
-            "1 RENÉ LéVY         M  21-DEC-26 18:42       0/0         0/0     - within");
+  EXPECT_EQ(outputLines()[1], "1 RENÉ LéVY M  21-DEC-26 18:42       0/0         0/0     - within");
 }
 
 // The summary line says what the settings make of the verdicts.
@@ -73,7 +67,9 @@ TEST_F(UsersTest, TableSaysWhetherTheNextRunChangesLevels) {
   }
 }
 
-TEST_F(UsersTest, TableFitsEightyColumnsWhateverTheNames) {
+// No name is cut: the name column is as wide as the longest name shown, the table wider
+// than any terminal if it must be, and every column after it still in line.
+TEST_F(UsersTest, TheNameColumnIsAsWideAsTheLongestNameShown) {
   std::vector<Caller> callers = callersOfEachVerdict();
   callers[1].name = std::string(31, 'W');  // the longest name GT stores
   callers[3].name = std::string(31, '\xDB');
@@ -82,16 +78,52 @@ TEST_F(UsersTest, TableFitsEightyColumnsWhateverTheNames) {
   writeUserFile(callers);
   writeConfig();
   ASSERT_EQ(run({}), 0);
-  for (const std::string& line : outputLines()) EXPECT_LE(columnsOf(line), 80u) << line;
-  EXPECT_EQ(outputLines()[2].substr(0, 21), "2 WWWWWWWWWWWWWWWW\u2026");
+  Lines lines = outputLines();
+  EXPECT_EQ(lines[0].substr(0, 39), "# Name                            Lv La");
+  EXPECT_EQ(lines[2].substr(0, 36), "2 " + std::string(31, 'W') + " M ");
+  std::string blocks;
+  for (int i = 0; i < 31; ++i) blocks += "\u2588";
+  EXPECT_NE(lines[4].find("4 " + blocks + " X "), std::string::npos) << lines[4];
+  // Every row's level where the heading's "Lv" is: after the name column's 34 columns.
+  const std::string levels = "?AMMXXX";
+  for (int row = 0; row <= 6; ++row) {
+    std::string_view line = lines[row];
+    for (std::size_t seen = 0; seen < 34; line.remove_prefix(1))
+      if ((std::uint8_t(line.front()) & 0xC0) != 0x80) ++seen;
+    if (row > 0) {
+      EXPECT_EQ(line.substr(0, 2), (std::string{levels[std::size_t(row)], ' '})) << lines[row];
+    }
+  }
+  // Only TOM GREEN shown: the column narrows to his name.
+  ASSERT_EQ(run({"--name", "tom"}), 0);
+  EXPECT_EQ(outputLines()[0].substr(0, 15), "# Name      Lv ");
+  EXPECT_EQ(outputLines()[1].substr(0, 15), "5 TOM GREEN X  ");
 }
 
-TEST_F(UsersTest, AWiderTerminalShowsWholeNames) {
-  std::vector<Caller> callers = {{.name = std::string(31, 'W'), .level = 'M'}};
-  writeUserFile(callers);
+// --name finds callers as GT compares names: letters in either case, a part of the name,
+// '*' and '?' as wildcards.
+TEST_F(UsersTest, NameFindsCallersByAPartOfTheirName) {
+  writeUserFile(callersOfEachVerdict());
   writeConfig();
-  ASSERT_EQ(run({}, {.colour = false, .width = 120}), 0);
-  EXPECT_NE(out.text.find(std::string(31, 'W') + " M "), std::string::npos);
+  struct Case {
+    std::string pattern;
+    std::vector<int> records;
+  };
+  const Case cases[] = {
+      {"brown", {2}},     {"BROWN", {2}},     {"o", {1, 2, 3, 5, 6}},    {"m*s", {3}},
+      {"t?m", {5}},       {"the sysop", {1}}, {"*", {1, 2, 3, 4, 5, 6}}, {"nobody", {}},
+      {"bob  brown", {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run({"--name", c.pattern, "--format", "json"}), 0) << err.text;
+    std::vector<int> records;
+    for (const std::string& line : outputLines())
+      if (auto value = JsonReader::parse(line)) records.push_back(int((*value)["record"].number()));
+    EXPECT_EQ(records, c.records) << c.pattern;
+  }
+  ASSERT_EQ(run({"--name=white", "--only", "reinstated"}), 0);
+  EXPECT_EQ(outputLines()[1].substr(0, 13), "4 ALICE WHITE");
+  EXPECT_EQ(outputLines()[3], "1 of 6 records shown.");
 }
 
 TEST_F(UsersTest, ColourMarksOffendersAndReinstatedOnlyWhenAsked) {
@@ -110,10 +142,8 @@ TEST_F(UsersTest, ColourMarksOffendersAndReinstatedOnlyWhenAsked) {
 TEST_F(UsersTest, WithoutSettingsTheVerdictsAreLeftOutAndTheProgramSaysWhy) {
   writeUserFile(callersOfEachVerdict());
   EXPECT_EQ(run({}), 0);
-  EXPECT_EQ(outputLines()[0],
-            "# Name                            Lv Last logon      Files u/d  kB up/down");
-  EXPECT_EQ(outputLines()[2],
-            "2 BOB BROWN                       M                       2/14         0/0");
+  EXPECT_EQ(outputLines()[0], "# Name        Lv Last logon      Files u/d  kB up/down");
+  EXPECT_EQ(outputLines()[2], "2 BOB BROWN   M                       2/14         0/0");
   EXPECT_EQ(outputLines().back(), "6 records.");
   EXPECT_EQ(err.text,
             "talvo-users: TALVO.CFG: No such file or directory: the verdicts are left out "

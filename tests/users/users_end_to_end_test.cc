@@ -12,6 +12,7 @@
 
 #include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal/tmux_session.h"
 #include "tests/users/json_reader.h"
@@ -105,6 +106,39 @@ TEST_F(UsersEndToEnd, ThePreviewTheRunAndTheChangesAgree) {
       << table.output;
 }
 
+// The journal after a run and its undo: --history shows both, the undo first, and one
+// caller's two changes; --last-run tells the undo; the programs agree on every change.
+TEST_F(UsersEndToEnd, TheHistoryShowsTheRunAndItsUndoNewestFirst) {
+  ProgramRun none = users({"--last-run"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.output, "no TALVO.JNL here: no run has changed a level yet\n");
+  ASSERT_EQ(runProgram(TALVO_BINARY, directory.path()).exitCode, 0);
+  ProgramRun lastRun = users({"--last-run", "--format", "json"});
+  ASSERT_EQ(lastRun.exitCode, 0) << lastRun.output;
+  LevelChanges journaled;
+  for (const JsonValue& change : jsonLines(lastRun.output))
+    journaled[int(change["record"].number())] =
+        change["old_level"].text() + ">" + change["new_level"].text();
+  EXPECT_EQ(journaled, (LevelChanges{{2, "M>X"}, {4, "M>X"}, {5, "X>M"}, {10, "M>X"}}));
+  ProgramRun undo = runProgram(TALVO_BINARY, directory.path(), {.parameters = {"--undo"}});
+  ASSERT_EQ(undo.exitCode, 0) << undo.output;
+
+  ProgramRun history = users({"--history", "bob brown", "--format", "json"});
+  ASSERT_EQ(history.exitCode, 0) << history.output;
+  std::vector<JsonValue> bob = jsonLines(history.output);
+  ASSERT_EQ(bob.size(), 2u) << history.output;
+  EXPECT_EQ(bob[0]["kind"].text(), "undo");
+  EXPECT_EQ(bob[0]["old_level"].text() + ">" + bob[0]["new_level"].text(), "X>M");
+  EXPECT_EQ(bob[1]["kind"].text(), "automatic");
+  EXPECT_EQ(bob[1]["undoes"].isNull(), true);
+  EXPECT_EQ(bob[0]["undoes"].text(), bob[1]["run_time"].text());
+  ProgramRun table = users({"--last-run"});
+  EXPECT_NE(table.output.find(", undo of the run of " + bob[1]["run_time"].text() +
+                              ": 4 callers changed.\n"),
+            std::string::npos)
+      << table.output;
+}
+
 TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
   ProgramRun json = users({"--format", "json"});
   ASSERT_EQ(json.exitCode, 0) << json.output;
@@ -118,7 +152,7 @@ TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
   ProgramRun table = users({});
   EXPECT_EQ(table.exitCode, 0);
   EXPECT_EQ(table.output.find('\x1b'), std::string::npos);
-  EXPECT_NE(table.output.find(" 4 BOB BROWN        M  21-DEC-26 18:42      2/14    120/4800     7 "
+  EXPECT_NE(table.output.find(" 4 BOB BROWN   M  21-DEC-26 18:42      2/14    120/4800     7 "
                               "offender->X\n"),
             std::string::npos)
       << table.output;
@@ -184,6 +218,63 @@ TEST_F(UsersEndToEnd, AMonochromeTerminalShowsTheTableWithoutColour) {
     ASSERT_NE(row, 0) << name << "\n" << terminal.plainText();
     EXPECT_EQ(screen.cellAt(3, row).foreground, -1) << name;
   }
+}
+
+// A board taller than the terminal: the list goes to the pager, and only in a terminal.
+// The pager here keeps what it is given in a file; --no-pager and a pipe write at once.
+TEST_F(UsersEndToEnd, ATableTallerThanTheTerminalGoesToThePager) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<Caller> callers;
+  for (int i = 1; i <= 60; ++i)
+    callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});
+  directory.writeFile("USER.CTL", userFileOf(callers));
+  const std::map<std::string, std::string> keepIt = {{"PAGER", "cat > paged.txt"}};
+  {
+    TmuxSession terminal(
+        {.directory = directory.path(), .program = TALVO_USERS_BINARY, .environment = keepIt});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_NE(directory.readFile("paged.txt").find("60 CALLER 60"), std::string::npos);
+  }
+  std::filesystem::remove(directory.pathOf("paged.txt"));
+  {
+    TmuxSession terminal({.directory = directory.path(),
+                          .program = TALVO_USERS_BINARY,
+                          .parameters = {"--no-pager"},
+                          .environment = keepIt});
+    ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_NE(terminal.plainText().find("The next run lowers"), std::string::npos);
+  }
+  ProgramRun piped = users({}, keepIt);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_NE(piped.output.find("60 CALLER 60"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.pathOf("paged.txt")));
+  // What fits the terminal is written at once, without a pager.
+  directory.writeFile("USER.CTL", userFileOf({callers.begin(), callers.begin() + 5}));
+  TmuxSession terminal(
+      {.directory = directory.path(), .program = TALVO_USERS_BINARY, .environment = keepIt});
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_NE(terminal.plainText().find("5 CALLER 5"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.pathOf("paged.txt")));
+}
+
+// less, the pager when PAGER is unset, ended with q before the end of a long list: the
+// program ends as it would have, with no complaint.
+TEST_F(UsersEndToEnd, QuittingLessEarlyEndsTheListQuietly) {
+  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!std::filesystem::exists("/usr/bin/less")) GTEST_SKIP() << "less is not installed";
+  std::vector<Caller> callers;
+  for (int i = 1; i <= 20000; ++i)
+    callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});
+  directory.writeFile("USER.CTL", userFileOf(callers));
+  TmuxSession terminal({.directory = directory.path(), .program = TALVO_USERS_BINARY});
+  ASSERT_TRUE(terminal.waitForText("1 CALLER 1 ")) << terminal.plainText();
+  EXPECT_EQ(terminal.plainText().find("20000 CALLER 20000"), std::string::npos);
+  terminal.typeText("q");
+  ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.plainText().find("talvo-users:"), std::string::npos) << terminal.plainText();
 }
 
 }  // namespace

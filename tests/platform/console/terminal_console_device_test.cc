@@ -137,8 +137,10 @@ class TerminalRun : public ::testing::Test {
   // Reads until the screen drawn anew after from is whole: the probe's frame ends with the
   // cursor placed after its prompt, "KEY? " on row 6, or hidden where row 6 is not shown.
   bool readWholeFrame(std::size_t from) {
-    return readUntil("\x1b[0m\x1b[H\x1b[2J", from) &&
-           readUntil([&] { return endsWith("\x1b[6;17H") || endsWith("\x1b[?25l"); });
+    return readUntil("\x1b[0m\x1b[H\x1b[2J", from) && readUntil([&] {
+             // The cursor placed last; after a resize its state, shown or hidden, follows.
+             return endsWith("\x1b[6;17H") || endsWith("\x1b[?25l") || endsWith("\x1b[?25h");
+           });
   }
   bool readSome(int waitMilliseconds) {
     pollfd ready{master_, POLLIN, 0};

@@ -274,7 +274,8 @@ TEST_F(TerminalRendererTest, AClippedCursorIsHiddenBeyondTheEdgeAndShownWhereItI
   render();
   EXPECT_TRUE(renderer.exitSequence().ends_with("\x1b[?25h")) << "the cursor back at exit";
   renderer.resize(80, 25);
-  EXPECT_EQ(render().find(R"(\e[?25)"), std::string::npos) << "a cursor inside needs nothing";
+  EXPECT_TRUE(render().ends_with(R"(\e[1;70H\e[?25h)"))
+      << "hidden at the edge until now, the cursor inside is shown again";
 }
 
 // A screen full to its last cell: a blue background and a different letter in each cell,
@@ -349,6 +350,21 @@ TEST_F(TerminalRendererTest, AResizeDrawsEverythingAnewAtTheNewSize) {
   renderer.resize(80, 25);
   EXPECT_NE(render().find("Hi" + std::string(67, ' ') + "far"), std::string::npos)
       << "far is on the terminal again";
+}
+
+// The cursor hidden while its cell lay beyond a smaller terminal is shown again once the
+// terminal is large enough: a resize alone does not show it.
+TEST_F(TerminalRendererTest, TheCursorHiddenBeyondTheEdgeIsShownWhenTheTerminalGrows) {
+  console.gotoXY(40, 18);
+  render();
+  renderer.resize(30, 10);
+  EXPECT_TRUE(render().ends_with(R"(\e[?25l)")) << "hidden beyond the edge";
+  EXPECT_EQ(render(), "") << "said once";
+  renderer.resize(80, 25);
+  EXPECT_TRUE(render().ends_with(R"(\e[18;40H\e[?25h)"));
+  renderer.resize(90, 30);  // larger still: shown it stays, said again after the resize
+  EXPECT_TRUE(render().ends_with(R"(\e[?25h)"));
+  EXPECT_EQ(render(), "");
 }
 
 // Default, 80 x 25 and larger: the same bytes for the same screens, the exit's too.

@@ -126,6 +126,11 @@ bool TmuxSession::alternateScreen() {
          "1\n";
 }
 
+bool TmuxSession::cursorShown() {
+  return tmux(std::string("display-message -p -t ") + kSession + " '#{cursor_flag}'").output ==
+         "1\n";
+}
+
 void TmuxSession::recordOutput() {
   tmux(std::string("pipe-pane -t ") + kSession + " " +
        shellQuoted("cat >>" + shellQuoted(socketDirectory_ + "/output")));

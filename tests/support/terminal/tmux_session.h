@@ -61,6 +61,8 @@ class TmuxSession {
   TerminalScreen screen();
   // Whether the program has switched the pane to the alternate screen.
   bool alternateScreen();
+  // Whether the pane shows its cursor (the program has not hidden it).
+  bool cursorShown();
 
   // From now on, what the program sends to the terminal is kept as well, byte for byte, so
   // that a test can tell what was drawn however briefly it stood.

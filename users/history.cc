@@ -1,0 +1,194 @@
+#include "users/history.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "platform/terminal/cp437.h"
+#include "users/formats.h"
+#include "users/shown_text.h"
+
+namespace talvo {
+
+namespace {
+
+const char* kindWord(JournalRunKind kind) {
+  switch (kind) {
+    case JournalRunKind::kAutomatic:
+      return "automatic";
+    case JournalRunKind::kQuick:
+      return "quick";
+    case JournalRunKind::kUndo:
+      return "undo";
+  }
+  return "";
+}
+
+std::string counts(std::int32_t up, std::int32_t down) {
+  return std::to_string(up) + "/" + std::to_string(down);
+}
+
+bool isNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos &&
+         std::isdigit(static_cast<unsigned char>(text.front()));
+}
+
+constexpr std::size_t kColumns = 9;
+using Cells = std::array<std::string, kColumns>;
+constexpr Cells kHeadings = {"Run time", "Kind",      "#",          "Name", "Level",
+                             "Why",      "Files u/d", "kB up/down", "Ratio"};
+// Left-aligned columns; the numbers are right-aligned.
+constexpr std::array<bool, kColumns> kLeft = {true, true,  false, true, true,
+                                              true, false, false, false};
+
+Cells cellsOf(const HistoryRow& row) {
+  const JournalChange& c = row.change;
+  return {row.run.time,
+          kindWord(row.run.kind),
+          std::to_string(c.record),
+          shownJournalName(c),
+          shownLevel(c.from) + " -> " + shownLevel(c.to),
+          c.why,
+          counts(c.filesUp, c.filesDown),
+          counts(c.kbUp, c.kbDown),
+          c.ratio};
+}
+
+void putRow(Output& out, const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    std::string padding(widths[i] - columnsOf(cells[i]), ' ');
+    if (i != 0) out << ' ';
+    if (!kLeft[i]) out << padding;
+    out << cells[i];
+    if (kLeft[i] && i + 1 != kColumns) out << padding;
+  }
+  out << '\n';
+}
+
+void writeTable(Output& out, const std::vector<HistoryRow>& rows) {
+  std::vector<Cells> table;
+  table.reserve(rows.size());
+  std::array<std::size_t, kColumns> widths{};
+  for (std::size_t i = 0; i < kColumns; ++i) widths[i] = columnsOf(kHeadings[i]);
+  for (const HistoryRow& row : rows) {
+    table.push_back(cellsOf(row));
+    for (std::size_t i = 0; i < kColumns; ++i)
+      widths[i] = std::max(widths[i], columnsOf(table.back()[i]));
+  }
+  putRow(out, kHeadings, widths);
+  for (const Cells& cells : table) putRow(out, cells, widths);
+}
+
+constexpr std::array<std::string_view, 13> kCsvColumns = {
+    "run_time", "kind",     "undoes",     "record", "name",    "old_level", "new_level",
+    "why",      "files_up", "files_down", "kb_up",  "kb_down", "ratio"};
+
+void putLevelCsv(Output& out, std::uint8_t level) {
+  char byte = char(level);
+  putCsvCp437(out, std::string_view(&byte, level != 0));
+}
+
+void putLevelJson(Output& out, std::uint8_t level) {
+  char byte = char(level);
+  putJsonCp437(out, std::string_view(&byte, level != 0));
+}
+
+void writeCsv(Output& out, const std::vector<HistoryRow>& rows) {
+  std::string_view comma;
+  for (auto column : kCsvColumns) out << std::exchange(comma, ",") << column;
+  out << kCsvLineEnd;
+  for (const HistoryRow& row : rows) {
+    const JournalChange& c = row.change;
+    out << row.run.time << ',' << kindWord(row.run.kind) << ',' << row.run.undoes << ',' << c.record
+        << ',';
+    putCsvCp437(out, c.name);
+    out << ',';
+    putLevelCsv(out, c.from);
+    out << ',';
+    putLevelCsv(out, c.to);
+    out << ',';
+    putCsvField(out, c.why);
+    out << ',' << c.filesUp << ',' << c.filesDown << ',' << c.kbUp << ',' << c.kbDown << ',';
+    if (c.ratio != "-") putCsvField(out, c.ratio);
+    out << kCsvLineEnd;
+  }
+}
+
+// JSON Lines: one object per change.
+void writeJson(Output& out, const std::vector<HistoryRow>& rows) {
+  for (const HistoryRow& row : rows) {
+    const JournalChange& c = row.change;
+    out << "{\"run_time\":";
+    putJsonString(out, row.run.time);
+    out << ",\"kind\":\"" << kindWord(row.run.kind) << "\",\"undoes\":";
+    if (row.run.undoes.empty())
+      out << "null";
+    else
+      putJsonString(out, row.run.undoes);
+    out << ",\"record\":" << c.record << ",\"name\":";
+    putJsonCp437(out, c.name);
+    out << ",\"old_level\":";
+    putLevelJson(out, c.from);
+    out << ",\"new_level\":";
+    putLevelJson(out, c.to);
+    out << ",\"why\":";
+    putJsonString(out, c.why);
+    out << ",\"files_up\":" << c.filesUp << ",\"files_down\":" << c.filesDown
+        << ",\"kb_up\":" << c.kbUp << ",\"kb_down\":" << c.kbDown << ",\"ratio\":";
+    if (isNumber(c.ratio))
+      out << c.ratio;
+    else if (c.ratio == "-")
+      out << "null";
+    else
+      putJsonString(out, c.ratio);
+    out << "}\n";
+  }
+}
+
+std::string callers(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " caller" : " callers");
+}
+
+}  // namespace
+
+std::string shownJournalName(const JournalChange& change) {
+  std::string shown;
+  appendCp437Text(shown, change.name);
+  return shown;
+}
+
+void writeHistory(ListFormat format, Output& out, const std::vector<HistoryRow>& rows) {
+  switch (format) {
+    case ListFormat::kCsv:
+      return writeCsv(out, rows);
+    case ListFormat::kJson:
+      return writeJson(out, rows);
+    case ListFormat::kTable:
+      break;
+  }
+  writeTable(out, rows);
+}
+
+std::string lastRunLine(const JournaledRun& journaled) {
+  const JournalRun& run = journaled.run;
+  std::string line = "Last run: " + run.time + ", " + kindWord(run.kind);
+  if (run.kind == JournalRunKind::kUndo) line += " of the run of " + run.undoes;
+  if (journaled.held) {
+    return line + ": held back, it would have changed " + callers(journaled.held->changes) +
+           ", more than its limit of " + journaled.held->limit + "; no level was changed.";
+  }
+  if (!journaled.end) {
+    return line + ": it did not reach its end (killed or failed); " +
+           callers(journaled.changes.size()) + " journaled, not all of them may have been written.";
+  }
+  if (journaled.end->changes == 0 && journaled.end->left == 0)
+    return line + ": no level was changed.";
+  line += ": " + callers(journaled.end->changes) + " changed";
+  if (journaled.end->left != 0)
+    line += ", " + callers(journaled.end->left) +
+            " the board moved meanwhile keep their level until the next run";
+  return line + ".";
+}
+
+}  // namespace talvo
