@@ -36,8 +36,8 @@ bool isNumber(std::string_view text) {
 
 constexpr std::size_t kColumns = 9;
 using Cells = std::array<std::string, kColumns>;
-constexpr Cells kHeadings = {"Run time", "Kind",      "#",          "Name", "Level",
-                             "Why",      "Files u/d", "kB up/down", "Ratio"};
+const Cells kHeadings = {"Run time", "Kind",      "#",          "Name", "Level",
+                         "Why",      "Files u/d", "kB up/down", "Ratio"};
 // Left-aligned columns; the numbers are right-aligned.
 constexpr std::array<bool, kColumns> kLeft = {true, true,  false, true, true,
                                               true, false, false, false};
