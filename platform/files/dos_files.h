@@ -114,6 +114,15 @@ class DosFiles {
                     std::size_t& written) = 0;
   // Moves the file's position to a byte offset from its start.
   virtual int seek(FileHandle handle, std::uint64_t bytePosition) = 0;
+  // Writes all bytes at a byte offset from the file's start; a short write reports written <
+  // size. The file's position afterwards is unspecified. One call where the system has one
+  // (a level byte each, hundreds of thousands a night); here a move and a write.
+  virtual int writeAt(FileHandle handle, std::uint64_t bytePosition,
+                      std::span<const std::uint8_t> bytes, std::size_t& written) {
+    written = 0;
+    if (int error = seek(handle, bytePosition); error != 0) return error;
+    return write(handle, bytes, written);
+  }
   // The file's size in bytes.
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
   // Flushes the file's data to the disk (fsync).

@@ -379,6 +379,22 @@ int PosixDosFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
   return 0;
 }
 
+int PosixDosFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
+                           std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  if (bytePosition > std::uint64_t(std::numeric_limits<off_t>::max()) - bytes.size())
+    return EINVAL;
+  while (written < bytes.size()) {
+    const ssize_t count = ::pwrite(handle, bytes.data() + written, bytes.size() - written,
+                                   off_t(bytePosition + written));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) break;  // the system took nothing more, as a full disk can
+    written += std::size_t(count);
+  }
+  return 0;
+}
+
 int PosixDosFiles::size(FileHandle handle, std::uint64_t& bytes) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) return errno;

@@ -19,6 +19,8 @@ constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
 constexpr int kShortTailRereads = 5;
 constexpr auto kShortTailPause = std::chrono::milliseconds(20);
+// No byte offset: the next read or write moves the file's position first.
+constexpr std::uint64_t kPositionUnknown = ~std::uint64_t(0);
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -202,10 +204,9 @@ std::span<const std::uint8_t> RecordFile::rereadRecord(std::uint64_t recordIndex
 
 void RecordFile::writeByteAt(std::uint64_t bytePosition, std::uint8_t byte) {
   flushWrites();
-  moveDiskTo(bytePosition);
   std::size_t written = 0;
-  int error = files_.write(handle_, std::span(&byte, 1), written);
-  diskPosition_ += written;
+  int error = files_.writeAt(handle_, bytePosition, std::span(&byte, 1), written);
+  diskPosition_ = kPositionUnknown;  // the file layer may or may not have moved it
   if (error != 0) fail(writeErrorNumber(error), "writing");
   if (written < 1) fail(kShortWriteError, "writing");
   writtenEnd_ = std::max(writtenEnd_, bytePosition + 1);
