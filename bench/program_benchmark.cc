@@ -170,7 +170,8 @@ void keepReference(const Measure& m, const Scene& s) {
   writeBytes(ref + "/JOURNAL.ADD", journal.substr(before));
   const std::string users = readBytes(s.directory + "/USER.CTL");
   std::string levels(users.size() / kRecordBytes, '\0');
-  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = users[i * kRecordBytes + kLevelOffset];
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    levels[i] = users[i * kRecordBytes + kLevelOffset];
   writeBytes(ref + "/LEVELS", levels);
 }
 
@@ -213,7 +214,12 @@ std::map<std::string, CallCount> traceCalls(const std::vector<std::string>& comm
                                             const Measure& m, const Scene& s) {
   const std::string log = s.reference + "/strace.log";
   std::vector<std::string> traced = {
-      "strace", "-f", "-qq", "-o", log, "-e",
+      "strace",
+      "-f",
+      "-qq",
+      "-o",
+      log,
+      "-e",
       "trace=read,pread64,write,pwrite64,lseek,fsync,fdatasync,sync_file_range,fallocate,"
       "ftruncate,rename,renameat,renameat2,unlink,unlinkat,openat,close"};
   traced.insert(traced.end(), command.begin(), command.end());
@@ -229,10 +235,9 @@ std::map<std::string, CallCount> traceCalls(const std::vector<std::string>& comm
     CallCount& c = counts[line.substr(name, paren - name)];
     ++c.calls;
     const std::size_t equals = line.rfind(" = ");
-    const bool movesBytes = line.compare(name, 4, "read") == 0 ||
-                            line.compare(name, 5, "pread") == 0 ||
-                            line.compare(name, 5, "write") == 0 ||
-                            line.compare(name, 6, "pwrite") == 0;
+    const bool movesBytes =
+        line.compare(name, 4, "read") == 0 || line.compare(name, 5, "pread") == 0 ||
+        line.compare(name, 5, "write") == 0 || line.compare(name, 6, "pwrite") == 0;
     if (movesBytes && equals != std::string::npos)
       c.bytes += std::max(0LL, std::atoll(line.c_str() + equals + 3));
   }
@@ -246,9 +251,10 @@ void printCheck(const Measure& m, const Scene& s) {
   std::map<std::string, bool> names;
   for (const auto& [name, c] : talvo) names[name] = true;
   for (const auto& [name, c] : floor) names[name] = true;
-  std::printf("%s, %zu records, %s: calls and bytes, talvo against the floor (both under "
-              "faketime, start-up included)\n",
-              m.name.c_str(), s.records, s.rate.c_str());
+  std::printf(
+      "%s, %zu records, %s: calls and bytes, talvo against the floor (both under "
+      "faketime, start-up included)\n",
+      m.name.c_str(), s.records, s.rate.c_str());
   for (const auto& [name, unused] : names) {
     const CallCount t = talvo.count(name) ? talvo.at(name) : CallCount{};
     const CallCount f = floor.count(name) ? floor.at(name) : CallCount{};
@@ -312,16 +318,17 @@ Options parse(int argc, char** argv) {
 // Generates the directory, and last night's outputs by a run of talvo in it.
 Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
   const std::string top = o.scratch + "/" + std::to_string(records);
-  Scene s{o.talvo,        o.floor,         top + "/pristine", top + "/last-night",
-          top + "/run",   top + "/reference", records,          rateName(rate)};
+  Scene s{o.talvo,           o.floor,
+          top + "/pristine", top + "/last-night",
+          top + "/run",      top + "/reference",
+          records,           rateName(rate)};
   fs::remove_all(top);
   for (const std::string& d : {s.pristine, s.lastNight, s.directory, s.reference})
     fs::create_directories(d);
   writeGtDirectory(s.pristine, records, rate);
   for (const char* name : {"TALVO.CFG", "GTUSER.BBS", "USER.CTL"})
     fs::copy_file(fs::path(s.pristine) / name, fs::path(s.directory) / name);
-  const TimedRun night =
-      runTimed(talvoCommand(measures().front(), s), s.directory, Output::kPipe);
+  const TimedRun night = runTimed(talvoCommand(measures().front(), s), s.directory, Output::kPipe);
   if (night.exitCode != 0) throw std::runtime_error("the night before ended with an error");
   for (const std::string& name : kLastNight)
     fs::copy_file(fs::path(s.directory) / name, fs::path(s.lastNight) / name);
@@ -335,10 +342,9 @@ bool report(const Measure& m, const Scene& s, const Figures& f) {
   const bool memoryMet = f.peakMiB < kMemoryTargetMiB;
   char target[16] = "-";
   if (ratioCounts) std::snprintf(target, sizeof target, "%.1f", m.target);
-  std::printf("%9zu  %-15s %-28s %8.3f %8.3f %6.2f %5.2f-%-5.2f %6s %8.1f %10zu %s\n",
-              s.records, s.rate.c_str(), m.name.c_str(), f.talvoSeconds, f.floorSeconds, f.ratio,
-              f.lowest, f.highest, target, f.peakMiB, f.outputBytes,
-              ratioMet && memoryMet ? "" : "  MISSED");
+  std::printf("%9zu  %-15s %-28s %8.3f %8.3f %6.2f %5.2f-%-5.2f %6s %8.1f %10zu %s\n", s.records,
+              s.rate.c_str(), m.name.c_str(), f.talvoSeconds, f.floorSeconds, f.ratio, f.lowest,
+              f.highest, target, f.peakMiB, f.outputBytes, ratioMet && memoryMet ? "" : "  MISSED");
   if (f.floorOutputBytes != 0 && f.outputBytes != f.floorOutputBytes)
     std::printf("           (the floor sent %zu bytes)\n", f.floorOutputBytes);
   std::fflush(stdout);
@@ -356,11 +362,13 @@ int run(int argc, char** argv) {
     if (!fs::exists(binary)) throw std::runtime_error("no program at " + binary);
   std::FILE* load = std::fopen("/proc/loadavg", "r");
   char loadText[64] = "?";
-  if (load && std::fgets(loadText, sizeof loadText, load)) loadText[std::strcspn(loadText, "\n")] = 0;
+  if (load && std::fgets(loadText, sizeof loadText, load))
+    loadText[std::strcspn(loadText, "\n")] = 0;
   if (load) std::fclose(load);
-  std::printf("talvo: %s; median of %d pairs (lowest-highest); load %s; peak memory target < "
-              "%.0f MiB\n",
-              o.talvo.c_str(), o.pairs, loadText, kMemoryTargetMiB);
+  std::printf(
+      "talvo: %s; median of %d pairs (lowest-highest); load %s; peak memory target < "
+      "%.0f MiB\n",
+      o.talvo.c_str(), o.pairs, loadText, kMemoryTargetMiB);
   if (!o.check)
     std::printf("%9s  %-15s %-28s %8s %8s %6s %-11s %6s %8s %10s\n", "records", "change rate",
                 "measure", "talvo s", "floor s", "ratio", "spread", "target", "peak MiB",

@@ -382,8 +382,7 @@ int PosixDosFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
 int PosixDosFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
                            std::span<const std::uint8_t> bytes, std::size_t& written) {
   written = 0;
-  if (bytePosition > std::uint64_t(std::numeric_limits<off_t>::max()) - bytes.size())
-    return EINVAL;
+  if (bytePosition > std::uint64_t(std::numeric_limits<off_t>::max()) - bytes.size()) return EINVAL;
   while (written < bytes.size()) {
     const ssize_t count = ::pwrite(handle, bytes.data() + written, bytes.size() - written,
                                    off_t(bytePosition + written));
