@@ -106,16 +106,26 @@ std::span<const std::uint8_t> RecordFile::readBufferedRecords() {
 
 // Reads ahead from the position: as many whole records as fit in the buffer.
 void RecordFile::fillReadBuffer() {
-  dropReadBuffer();
-  moveDiskTo(position_);
   // Sized once: a resize on every fill would clear the buffer each time.
   if (readRoom_.empty()) makeReadRoom();
+  const std::uint64_t start = fillStart();
+  dropReadBuffer();
+  moveDiskTo(start);
   std::size_t got = 0;
   int error = files_.read(handle_, readRoom_, got);
   diskPosition_ += got;
   readLength_ = got;
-  readStart_ = position_;
+  readStart_ = start;
   if (error != 0) fail(error, "reading");
+}
+
+// A position within the block after the one read ahead (the records a run changes, a few
+// in each block) is read with that block: the file read in order, without a move.
+std::uint64_t RecordFile::fillStart() const {
+  const std::uint64_t end = readStart_ + readLength_;
+  const bool inNextBlock =
+      readLength_ != 0 && position_ >= end && position_ + recordSize_ <= end + readRoom_.size();
+  return inNextBlock ? end : position_;
 }
 
 // Whole records, starting on a page boundary: the kernel copies into an aligned buffer at

@@ -105,6 +105,7 @@ class RecordFile {
   void recordBuffered();
   void dropReadBuffer();
   void fillReadBuffer();
+  std::uint64_t fillStart() const;
   void makeReadRoom();
   void moveDiskTo(std::uint64_t bytePosition);
   std::uint64_t fileSize();
