@@ -72,6 +72,27 @@ void decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize> bytes,
   walk(reader, record);
 }
 
+namespace {
+
+// The walk's reader that steps over texts and GT's byte arrays.
+class RuleFieldReader : public ByteReader {
+ public:
+  using ByteReader::ByteReader;
+  using ByteReader::field;
+  template <typename Byte, std::size_t N>
+  constexpr void field(std::array<Byte, N>&) {
+    skip(N);
+  }
+};
+
+}  // namespace
+
+void decodeRuleFieldsInto(std::span<const std::uint8_t, kUserRecordSize> bytes,
+                          UserRecord& record) {
+  RuleFieldReader reader(bytes);
+  walk(reader, record);
+}
+
 UserRecordBytes encodeUserRecord(const UserRecord& record) {
   UserRecordBytes image{};
   ByteWriter writer(image);
