@@ -135,6 +135,12 @@ class DosFiles {
   }
   // Gives back what reserve() set aside beyond the file's end.
   virtual int releaseReserved(FileHandle /*handle*/) { return 0; }
+  // Starts sending bytes written from a byte offset on to the disk, without waiting: the
+  // flush that follows has less left to wait for. Only a hint, as reserve() is.
+  virtual int startWriteback(FileHandle /*handle*/, std::uint64_t /*offset*/,
+                             std::uint64_t /*bytes*/) {
+    return 0;
+  }
   // Closes the file; the handle is invalid afterwards, also when the close failed.
   virtual int close(FileHandle handle) = 0;
   // Renames a file; EEXIST when the target exists (in any case), never replacing it. A name

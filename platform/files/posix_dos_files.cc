@@ -412,6 +412,13 @@ int PosixDosFiles::reserve(FileHandle handle, std::uint64_t offset, std::uint64_
   return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;  // a file system without it
 }
 
+int PosixDosFiles::startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) {
+  constexpr auto kMost = std::uint64_t(std::numeric_limits<off_t>::max());
+  if (bytes == 0 || offset > kMost || bytes > kMost - offset) return 0;
+  if (::sync_file_range(handle, off_t(offset), off_t(bytes), SYNC_FILE_RANGE_WRITE) == 0) return 0;
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == ESPIPE ? 0 : errno;
+}
+
 // Cutting a file to its own size frees the blocks allocated beyond its end.
 int PosixDosFiles::releaseReserved(FileHandle handle) {
   struct stat info {};

@@ -50,6 +50,7 @@ class PosixDosFiles : public DosFiles {
   int sync(FileHandle handle) override;
   int reserve(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override;
   int releaseReserved(FileHandle handle) override;
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override;
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;

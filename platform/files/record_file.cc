@@ -21,6 +21,7 @@ constexpr int kShortTailRereads = 5;
 constexpr auto kShortTailPause = std::chrono::milliseconds(20);
 // No byte offset: the next read or write moves the file's position first.
 constexpr std::uint64_t kPositionUnknown = ~std::uint64_t(0);
+constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -31,7 +32,7 @@ RecordFile::~RecordFile() { closeQuietly(); }
 int RecordFile::opened(int result, bool empty) {
   if (result != 0) return result;
   open_ = true;
-  position_ = diskPosition_ = readStart_ = writtenEnd_ = reserved_ = 0;
+  position_ = diskPosition_ = readStart_ = writtenEnd_ = reserved_ = writebackStarted_ = 0;
   readLength_ = 0;
   writeLength_ = 0;
   sizeMeasured_ = empty;  // a file just created is known to be empty
@@ -193,6 +194,17 @@ void RecordFile::writePending(std::size_t length) {
   diskPosition_ += written;
   if (error != 0) fail(writeErrorNumber(error), "writing");
   if (written < length) fail(kShortWriteError, "writing");
+  startWritebackOfWhatIsWritten();
+}
+
+// A file written whole (the one with room set aside: the new backup) goes to the disk while
+// the sweep goes on, a few megabytes at a time, so that its flush has little left to do.
+void RecordFile::startWritebackOfWhatIsWritten() {
+  if (reserved_ == 0 || diskPosition_ == kPositionUnknown ||
+      diskPosition_ < writebackStarted_ + kWritebackBytes)
+    return;
+  files_.startWriteback(handle_, writebackStarted_, diskPosition_ - writebackStarted_);
+  writebackStarted_ = diskPosition_;
 }
 
 void RecordFile::dropReadBuffer() {

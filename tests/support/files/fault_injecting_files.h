@@ -83,6 +83,9 @@ class FaultInjectingFiles : public DosFiles {
     return inner_.reserve(handle, offset, bytes);
   }
   int releaseReserved(FileHandle handle) override { return inner_.releaseReserved(handle); }
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override {
+    return inner_.startWriteback(handle, offset, bytes);
+  }
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;
