@@ -45,6 +45,7 @@ constexpr double kMemoryTargetMiB = 16;
 constexpr std::size_t kTargetRecords = 1'000'000;  // ratio targets hold from this size on
 constexpr std::size_t kRecordBytes = 176, kLevelOffset = 134;
 const char* const kFaketime = "/usr/bin/faketime";
+constexpr int kQuickModePairs = 31;
 
 // The outputs a run leaves that the next night's run finds.
 const std::vector<std::string> kLastNight = {"USER.OLX",  "TALVO.RPT", "EXTALVO.RPT",
@@ -384,7 +385,10 @@ int run(int argc, char** argv) {
           if (m.nightly) printCheck(m, s);
           continue;
         }
-        met = report(m, s, measure(m, s, o.pairs)) && met;
+        // Quick mode takes milliseconds, which the machine's other work moves by a third:
+        // many more pairs.
+        const int pairs = m.nightly ? o.pairs : std::max(o.pairs, kQuickModePairs);
+        met = report(m, s, measure(m, s, pairs)) && met;
       }
       fs::remove_all(fs::path(s.directory).parent_path());
     }
