@@ -2,7 +2,11 @@
 // and nothing else. No rules, no formatting: the bytes of the reports, bulletins, journal,
 // new levels and console come ready from a reference run of talvo on the same directory.
 //
-//   nightly_floor REFERENCE_DIR      (run in the GT directory)
+//   nightly_floor [--writeback] REFERENCE_DIR      (run in the GT directory)
+//
+// --writeback also sends the backup and the large reports to the disk 8 MiB at a time as
+// they are written (sync_file_range), as talvo does: a hint, not durable work, so the floor
+// proper leaves it out.
 //
 // REFERENCE_DIR holds TALVO.RPT, EXTALVO.RPT, TALVO.BBS, TALVO.CBS as the run wrote them,
 // JOURNAL.ADD (what the run appended to TALVO.JNL), LEVELS (one byte per record: its level
@@ -39,6 +43,15 @@ constexpr std::size_t kReadBytes = 744 * kRecordBytes;  // 130,944: the run's re
 constexpr std::size_t kWriteBytes = 512 * 1024;
 constexpr std::size_t kLevelsPerJournalFlush = 8192;
 constexpr std::uint64_t kLeastReserve = 4 << 20, kMostReserve = 64 << 20;
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
+bool writeback = false;
+
+// With --writeback: what was written since the last call goes on to the disk.
+void startWriteback(int fd, std::uint64_t& started, std::uint64_t written) {
+  if (!writeback || written < started + kWritebackBytes) return;
+  ::sync_file_range(fd, off_t(started), off_t(written - started), SYNC_FILE_RANGE_WRITE);
+  started = written;
+}
 
 [[noreturn]] void die(const char* what) {
   std::perror(what);
@@ -85,7 +98,7 @@ struct TextOutput {
   std::string_view bytes;
   int fd = -1;
   std::size_t written = 0;
-  std::uint64_t reserved = 0;
+  std::uint64_t reserved = 0, writebackStarted = 0;
 
   void writeUpTo(std::size_t end) {
     if (end <= written) return;
@@ -99,6 +112,7 @@ struct TextOutput {
     }
     writeAll(fd, bytes.data() + written, length);
     written = end;
+    if (reserved != 0) startWriteback(fd, writebackStarted, written);
   }
   // The full blocks of the first fraction of the file, as the sweep reaches it.
   void writeFullBlocks(std::size_t done, std::size_t of) {
@@ -128,11 +142,12 @@ void readBlock(int fd, std::vector<char>& block, std::size_t& got) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: nightly_floor REFERENCE_DIR\n");
+  writeback = argc == 3 && std::string_view(argv[1]) == "--writeback";
+  if (argc != 2 + writeback) {
+    std::fprintf(stderr, "usage: nightly_floor [--writeback] REFERENCE_DIR\n");
     return 2;
   }
-  const std::string ref = std::string(argv[1]) + "/";
+  const std::string ref = std::string(argv[argc - 1]) + "/";
   const std::string_view levels = mapped(ref + "LEVELS");
   const std::string_view journal = mapped(ref + "JOURNAL.ADD");
   const std::string_view console = mapped(ref + "OUTPUT");
@@ -154,11 +169,14 @@ int main(int argc, char** argv) {
   std::vector<char> block(kReadBytes), pending;
   pending.reserve(kWriteBytes + kReadBytes);
   std::size_t got = 0, done = 0;
+  std::uint64_t backupWritten = 0, backupWriteback = 0;
   for (readBlock(user, block, got); got > 0; readBlock(user, block, got)) {
     pending.insert(pending.end(), block.begin(), block.begin() + long(got));
     if (pending.size() >= kWriteBytes) {
       writeAll(backup, pending.data(), kWriteBytes);
       pending.erase(pending.begin(), pending.begin() + long(kWriteBytes));
+      backupWritten += kWriteBytes;
+      startWriteback(backup, backupWriteback, backupWritten);
     }
     done += got / kRecordBytes;
     for (TextOutput& t : texts) t.writeFullBlocks(done, records);

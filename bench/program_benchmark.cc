@@ -10,12 +10,14 @@
 // sent to its output.
 //
 //   program_benchmark [--talvo PATH] [--scratch DIR] [--pairs N] [--only WORD]
-//                     [--rate six-in-ten|one-in-hundred] [--check] [RECORDS ...]
+//                     [--rate six-in-ten|one-in-hundred] [--check] [--floor-writeback]
+//                     [RECORDS ...]
 //   program_benchmark --generate DIR RECORDS [--rate ...]   (only writes the GT directory)
 //
 // --check runs talvo and the floor once each under strace and prints, per kind of call,
-// how many each made and the bytes they moved. Exit code 1 when a measure misses its
-// target. A new measure is one more entry in measures() below.
+// how many each made and the bytes they moved. --floor-writeback gives the floor talvo's
+// hint that sends the backup and the large reports to the disk as they are written. Exit code 1
+// when a measure misses its target. A new measure is one more entry in measures() below.
 
 #include <algorithm>
 #include <cctype>
@@ -62,6 +64,7 @@ struct Scene {
   std::string reference;  // a run's outputs, which the floor writes again
   std::size_t records = 0;
   std::string rate;
+  bool floorWriteback = false;  // --floor-writeback: the floor sends early as talvo does
 };
 
 struct Measure {
@@ -105,6 +108,7 @@ std::vector<std::string> talvoCommand(const Measure& m, const Scene& s) {
 
 std::vector<std::string> floorCommand(const Measure& m, const Scene& s) {
   if (!m.nightly) return {"sh", "-c", "exec cat USER.CTL >/dev/null"};
+  if (s.floorWriteback) return underFaketime({s.floor, "--writeback", s.reference + "/" + m.name});
   return underFaketime({s.floor, s.reference + "/" + m.name});
 }
 
@@ -272,6 +276,7 @@ struct Options {
   std::string only;          // --only: the measures whose name holds this word
   std::string generateInto;  // --generate: write the directory of sizes[0] and stop
   bool check = false;
+  bool floorWriteback = false;
 };
 
 ChangeRate rateNamed(const std::string& name) {
@@ -306,6 +311,8 @@ Options parse(int argc, char** argv) {
       o.pairs = std::max(1, std::atoi(argv[++i]));
     } else if (word == "--check") {
       o.check = true;
+    } else if (word == "--floor-writeback") {
+      o.floorWriteback = true;
     } else {
       o.sizes.push_back(std::stoul(word));
     }
@@ -323,6 +330,7 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
           top + "/pristine", top + "/last-night",
           top + "/run",      top + "/reference",
           records,           rateName(rate)};
+  s.floorWriteback = o.floorWriteback;
   fs::remove_all(top);
   for (const std::string& d : {s.pristine, s.lastNight, s.directory, s.reference})
     fs::create_directories(d);
