@@ -38,14 +38,18 @@ void putText(FixedText<N>& field, std::string_view text, char pad) {
 }
 
 // The caller's kind by its number: out of every 100, 45 offenders, 8 reinstated, 7 still at
-// the offender level, 10 exempt by level, 2 with a status byte, 28 within the ratio.
-void setKind(UserRecord& r, std::size_t n) {
+// the offender level, 10 exempt by level, 2 with a status byte, 28 around the ratio (the
+// smallest uploaders among them offenders). At one change in a hundred, only the first
+// offender of each hundred is left; those who would change besides are well within the ratio.
+void setKind(UserRecord& r, std::size_t n, ChangeRate rate) {
   const int kind = int(n * 37 % 100);
   const auto spread = std::int16_t(n % 50);
   r.filesUploaded = std::int16_t(1 + spread % 9);
   r.kbUploaded = std::int16_t(r.filesUploaded * 110);
   r.accessLevel = 'M';
-  if (kind < 45) {  // more than five downloads per upload
+  if (rate == ChangeRate::kOneInHundred && kind > 0 && (kind < 53 || kind >= 72)) {
+    r.filesDownloaded = std::int16_t(r.filesUploaded * 2);
+  } else if (kind < 45) {  // more than five downloads per upload
     r.filesDownloaded = std::int16_t(r.filesUploaded * 6 + 11 + spread);
   } else if (kind < 53) {  // at the offender level, uploaded enough again
     r.accessLevel = kOffenderLevel;
@@ -65,7 +69,7 @@ void setKind(UserRecord& r, std::size_t n) {
   r.kbDownloaded = r.filesDownloaded * 120;
 }
 
-UserRecord caller(std::size_t n, bool last) {
+UserRecord caller(std::size_t n, bool last, ChangeRate rate) {
   UserRecord r;
   char name[32];
   std::snprintf(name, sizeof name, "CALLER %07zu", n + 1);
@@ -75,7 +79,7 @@ UserRecord caller(std::size_t n, bool last) {
   putText(r.lastLogonDate, "21-DEC-26", ' ');
   putText(r.lastLogonTime, "18:42", ' ');
   putText(r.gtField102, "555-0100", ' ');
-  setKind(r, n);
+  setKind(r, n, rate);
   if (last) {  // within the ratio: quick mode checks and changes nothing
     r.statusByte = 0;
     r.accessLevel = 'M';
@@ -91,11 +95,11 @@ void writeFile(const std::string& path, std::string_view bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-void writeUserFile(const std::string& path, std::size_t records) {
+void writeUserFile(const std::string& path, std::size_t records, ChangeRate rate) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::vector<char> block;
   for (std::size_t n = 0; n < records; ++n) {
-    UserRecordBytes bytes = encodeUserRecord(caller(n, n + 1 == records));
+    UserRecordBytes bytes = encodeUserRecord(caller(n, n + 1 == records, rate));
     block.insert(block.end(), bytes.begin(), bytes.end());
     if (block.size() >= (1 << 20) || n + 1 == records) {
       out.write(block.data(), std::streamsize(block.size()));
@@ -107,8 +111,8 @@ void writeUserFile(const std::string& path, std::size_t records) {
 
 }  // namespace
 
-void writeGtDirectory(const std::string& directory, std::size_t records) {
-  writeUserFile(directory + "/USER.CTL", records);
+void writeGtDirectory(const std::string& directory, std::size_t records, ChangeRate rate) {
+  writeUserFile(directory + "/USER.CTL", records, rate);
   RatioConfigBytes config = packRatioConfig(benchmarkConfig());
   writeFile(directory + "/TALVO.CFG",
             std::string_view(reinterpret_cast<const char*>(config.data()), config.size()));

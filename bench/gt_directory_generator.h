@@ -13,8 +13,13 @@ namespace talvo::bench {
 
 inline constexpr const char* kLastCallerLine = "M LAST CALLER";
 
+// How many callers an automatic run changes the level of: about six in ten (a board whose
+// ratio was just set up) or about one in a hundred (an ordinary night).
+enum class ChangeRate { kSixInTen, kOneInHundred };
+
 // Writes USER.CTL (records callers), TALVO.CFG and GTUSER.BBS into directory, which must
 // exist. Throws std::runtime_error when a file cannot be written.
-void writeGtDirectory(const std::string& directory, std::size_t records);
+void writeGtDirectory(const std::string& directory, std::size_t records,
+                      ChangeRate rate = ChangeRate::kSixInTen);
 
 }  // namespace talvo::bench

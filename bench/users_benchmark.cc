@@ -1,13 +1,14 @@
-// How talvo-users' listing of a large user file compares with talvo's own sweep over it:
+// How talvo-users' listings of a large user file compare with talvo's own sweep over it:
 // makes a user file of varied callers in a temporary directory with settings that report
 // only (no automatic mode, no bulletin, so the file stays as it is between runs), then runs
-// the real programs, each several times, and compares the median times:
+// the real programs in alternated pairs and gives the median of the pairs' ratios:
 //   - talvo, a batch run (its title screen's three seconds passed under faketime);
-//   - talvo-users --format json, its output read through a pipe as `| cat` would.
+//   - talvo-users --format json, and its table, their output read through a pipe as
+//     `| cat` would.
 // Peak memory of talvo-users is compared with that of a run over 10,000 records.
 //
-//   users_benchmark [records]   (default 1000000; exit code 1 when talvo-users takes more
-//                                than twice talvo's time, or its memory grows with the file)
+//   users_benchmark [records]   (default 1000000; exit code 1 when a listing takes longer
+//                                than talvo's sweep, or its memory grows with the file)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/ratio_config.h"
@@ -29,9 +31,9 @@
 
 namespace {
 
-constexpr double kTarget = 2.0;
+constexpr double kTarget = 1.0;
 constexpr long kMemoryGrowthKilobytes = 1024;  // what "flat" allows between the two sizes
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr const char* kFaketime = "/usr/bin/faketime";
 
 struct Run {
@@ -118,13 +120,42 @@ Run timed(const std::string& directory, std::vector<std::string> argv, bool thro
   return {seconds, usage.ru_maxrss};
 }
 
-Run median(const std::string& directory, const std::vector<std::string>& argv, bool pipe) {
-  std::vector<Run> runs;
-  timed(directory, argv, pipe);  // once to warm the page cache
-  for (int i = 0; i < kRuns; ++i) runs.push_back(timed(directory, argv, pipe));
-  std::sort(runs.begin(), runs.end(),
-            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Pairs {
+  double ratio = 0, lowest = 0, highest = 0, listingSeconds = 0, sweepSeconds = 0;
+  long peakKilobytes = 0;
+};
+
+// The sweep and the listing in alternation, the listing first in odd pairs.
+Pairs alternated(const std::string& directory, const std::vector<std::string>& sweep,
+                 const std::vector<std::string>& listing) {
+  timed(directory, sweep, false);  // once to warm the page cache
+  std::vector<double> ratios, sweeps, listings;
+  Pairs p;
+  for (int i = 0; i < kRuns; ++i) {
+    Run a, b;
+    if (i % 2 == 0) {
+      a = timed(directory, sweep, false);
+      b = timed(directory, listing, true);
+    } else {
+      b = timed(directory, listing, true);
+      a = timed(directory, sweep, false);
+    }
+    ratios.push_back(b.seconds / a.seconds);
+    sweeps.push_back(a.seconds);
+    listings.push_back(b.seconds);
+    p.peakKilobytes = std::max(p.peakKilobytes, b.peakKilobytes);
+  }
+  p.ratio = medianOf(ratios);
+  p.lowest = *std::min_element(ratios.begin(), ratios.end());
+  p.highest = *std::max_element(ratios.begin(), ratios.end());
+  p.sweepSeconds = medianOf(sweeps);
+  p.listingSeconds = medianOf(listings);
+  return p;
 }
 
 int measure(const std::string& top, std::size_t records) {
@@ -133,20 +164,24 @@ int measure(const std::string& top, std::size_t records) {
   makeBoard(top + "/small", 10000);
   makeBoard(top + "/large", records);
   const std::vector<std::string> talvo = {kFaketime, "-f", "+0 x1000", TALVO_BINARY};
-  const std::vector<std::string> users = {TALVO_USERS_BINARY, "--format", "json"};
-  Run sweep = median(top + "/large", talvo, false);
-  Run listing = median(top + "/large", users, true);
-  Run small = median(top + "/small", users, true);
-  double ratio = listing.seconds / sweep.seconds;
-  long growth = listing.peakKilobytes - small.peakKilobytes;
-  std::printf("records:                  %zu (%zu bytes)\n", records,
-              records * talvo::kUserRecordSize);
-  std::printf("talvo batch run:          %.3f s (median of %d)\n", sweep.seconds, kRuns);
-  std::printf("talvo-users json | pipe:  %.3f s\n", listing.seconds);
-  std::printf("talvo-users / talvo:      %.2f (target at most %.1f)\n", ratio, kTarget);
-  std::printf("talvo-users peak memory:  %ld KiB for 10000 records, %ld KiB for %zu\n",
-              small.peakKilobytes, listing.peakKilobytes, records);
-  return ratio <= kTarget && growth <= kMemoryGrowthKilobytes ? 0 : 1;
+  const std::vector<std::string> json = {TALVO_USERS_BINARY, "--format", "json"};
+  const std::vector<std::string> table = {TALVO_USERS_BINARY};
+  std::printf("records: %zu (%zu bytes); median of %d alternated pairs\n", records,
+              records * talvo::kUserRecordSize, kRuns);
+  bool met = true;
+  for (const auto& [name, listing] : {std::pair{"json", json}, std::pair{"table", table}}) {
+    const Pairs p = alternated(top + "/large", talvo, listing);
+    const Run small = timed(top + "/small", listing, true);
+    const long growth = p.peakKilobytes - small.peakKilobytes;
+    const bool ok = p.ratio <= kTarget && growth <= kMemoryGrowthKilobytes;
+    std::printf(
+        "talvo-users %-5s | pipe: %.3f s, talvo batch run %.3f s: %.2f (%.2f-%.2f), "
+        "target at most %.1f; peak memory %ld KiB (%ld KiB for 10000)%s\n",
+        name, p.listingSeconds, p.sweepSeconds, p.ratio, p.lowest, p.highest, kTarget,
+        p.peakKilobytes, small.peakKilobytes, ok ? "" : "  MISSED");
+    met = met && ok;
+  }
+  return met ? 0 : 1;
 }
 
 }  // namespace

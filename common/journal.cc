@@ -25,6 +25,13 @@ void appendEncoded(std::string& out, std::string_view bytes, bool keepSpaces) {
   }
 }
 
+template <typename Number>
+void appendNumber(std::string& out, Number value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
 std::string encoded(std::string_view bytes) {
   std::string out;
   appendEncoded(out, bytes, false);
@@ -219,14 +226,46 @@ std::string journalLine(const JournalRun& run) {
 }
 
 std::string journalLine(const JournalChange& c) {
-  std::string line = "CHANGE " + c.time + " record=" + std::to_string(c.record) +
-                     " from=" + encodedByte(c.from) + " to=" + encodedByte(c.to) +
-                     " why=" + encoded(c.why) + " files=" + std::to_string(c.filesUp) + "/" +
-                     std::to_string(c.filesDown) + " kb=" + std::to_string(c.kbUp) + "/" +
-                     std::to_string(c.kbDown) + " ratio=" + encoded(c.ratio) + " name=";
-  appendEncoded(line, c.name, true);
-  line += "\n";
+  std::string line;
+  appendJournalLine(line, {.time = c.time,
+                           .record = c.record,
+                           .from = c.from,
+                           .to = c.to,
+                           .why = c.why,
+                           .filesUp = c.filesUp,
+                           .filesDown = c.filesDown,
+                           .kbUp = c.kbUp,
+                           .kbDown = c.kbDown,
+                           .ratio = c.ratio,
+                           .name = c.name});
   return line;
+}
+
+void appendJournalLine(std::string& out, const JournalChangeFields& c) {
+  const char from = char(c.from), to = char(c.to);
+  out += "CHANGE ";
+  out += c.time;
+  out += " record=";
+  appendNumber(out, c.record);
+  out += " from=";
+  appendEncoded(out, std::string_view(&from, 1), false);
+  out += " to=";
+  appendEncoded(out, std::string_view(&to, 1), false);
+  out += " why=";
+  appendEncoded(out, c.why, false);
+  out += " files=";
+  appendNumber(out, c.filesUp);
+  out += '/';
+  appendNumber(out, c.filesDown);
+  out += " kb=";
+  appendNumber(out, c.kbUp);
+  out += '/';
+  appendNumber(out, c.kbDown);
+  out += " ratio=";
+  appendEncoded(out, c.ratio, false);
+  out += " name=";
+  appendEncoded(out, c.name, true);
+  out += '\n';
 }
 
 std::string journalLine(const JournalHeld& held) {
@@ -273,9 +312,11 @@ std::string journalTime(std::int64_t secondsSinceEpoch) {
   return text;
 }
 
-std::string journalName(std::string_view field) {
+std::string journalName(std::string_view field) { return std::string(journalNameWithin(field)); }
+
+std::string_view journalNameWithin(std::string_view field) {
   const std::size_t end = field.find_last_not_of('\0');
-  return std::string(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
+  return end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1);
 }
 
 }  // namespace talvo

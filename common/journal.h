@@ -64,6 +64,18 @@ struct JournalEnd {
 
 std::string journalLine(const JournalRun& run);
 std::string journalLine(const JournalChange& change);
+// A CHANGE line's fields as a run holds them, for appending a line without building its
+// parts apart (a run may journal millions).
+struct JournalChangeFields {
+  std::string_view time;
+  std::uint64_t record = 0;
+  std::uint8_t from = 0, to = 0;
+  std::string_view why;
+  std::int32_t filesUp = 0, filesDown = 0, kbUp = 0, kbDown = 0;
+  std::string_view ratio, name;
+};
+// Appends to out the line journalLine() makes of the same change.
+void appendJournalLine(std::string& out, const JournalChangeFields& change);
 std::string journalLine(const JournalHeld& held);
 std::string journalLine(const JournalEnd& end);
 
@@ -84,5 +96,7 @@ std::string journalTime(std::int64_t secondsSinceEpoch);
 
 // The name field of a record without its NUL padding, as the journal keeps it.
 std::string journalName(std::string_view field);
+// The same, within the field.
+std::string_view journalNameWithin(std::string_view field);
 
 }  // namespace talvo

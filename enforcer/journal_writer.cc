@@ -18,6 +18,10 @@ JournalWriter::~JournalWriter() {
 
 void JournalWriter::append(const std::string& line) { pending_ += line; }
 
+void JournalWriter::appendChange(const JournalChangeFields& change) {
+  appendJournalLine(pending_, change);
+}
+
 void JournalWriter::open() {
   int error = files_.open(kJournalName, OpenMode::kReadWriteExisting, handle_);
   if (error == ENOENT) {

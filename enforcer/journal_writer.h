@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/journal.h"
 #include "platform/files/dos_files.h"
 
 namespace talvo {
@@ -17,6 +18,8 @@ class JournalWriter {
   JournalWriter& operator=(const JournalWriter&) = delete;
 
   void append(const std::string& line);
+  // Appends a CHANGE line made in place.
+  void appendChange(const JournalChangeFields& change);
   // Opens the journal the first time (the existing file at its end, a line a killed run
   // left without its end ended first; or a new file), writes what was appended and flushes
   // it to the disk. Any failure: the standard I/O error.

@@ -12,20 +12,21 @@ void journalRunStart(TalvoRun& run, JournalRunKind kind) {
 
 void journalChange(TalvoRun& run, std::uint64_t recordIndex, const UserRecord& record,
                    std::uint8_t to, const RatioResults& results) {
-  run.journal.append(
-      journalLine(JournalChange{.time = run.runTime,
-                                .record = recordIndex + 1,
-                                .from = record.accessLevel,
-                                .to = to,
-                                .why = results.isOffender     ? "offender"
-                                       : results.isReinstated ? "reinstated"
-                                                              : "rules",
-                                .filesUp = record.filesUploaded,
-                                .filesDown = record.filesDownloaded,
-                                .kbUp = record.kbUploaded,
-                                .kbDown = record.kbDownloaded,
-                                .ratio = results.ratioText.empty() ? "-" : results.ratioText,
-                                .name = journalName(textOf(record.userName))}));
+  run.journal.appendChange({.time = run.runTime,
+                            .record = recordIndex + 1,
+                            .from = record.accessLevel,
+                            .to = to,
+                            .why = results.isOffender     ? "offender"
+                                   : results.isReinstated ? "reinstated"
+                                                          : "rules",
+                            .filesUp = record.filesUploaded,
+                            .filesDown = record.filesDownloaded,
+                            .kbUp = record.kbUploaded,
+                            .kbDown = record.kbDownloaded,
+                            .ratio = results.ratioText.empty()
+                                         ? std::string_view("-")
+                                         : std::string_view(results.ratioText),
+                            .name = journalNameWithin(textOf(record.userName))});
 }
 
 void journalHeldBack(TalvoRun& run, std::uint64_t changes) {

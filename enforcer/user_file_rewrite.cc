@@ -41,6 +41,13 @@ UserRecord decoded(RecordBytes bytes) {
   return decodeUserRecord(copy);
 }
 
+// What the rules read of a record, and nothing more: enough to see whether its level changes.
+UserRecord ruleFieldsOf(RecordBytes bytes) {
+  UserRecord record;
+  decodeRuleFieldsInto(bytes.first<kUserRecordSize>(), record);
+  return record;
+}
+
 std::uint64_t levelPosition(std::uint64_t recordIndex) {
   return recordIndex * kUserRecordSize + kAccessLevelOffset;
 }
@@ -136,10 +143,9 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
   };
   for (std::uint64_t index = 0; index < records; ++index) {
     const RecordBytes kept = run.newUserFile.readRecordInPlace();
-    const UserRecord decidedOn = decoded(kept);
     RatioResults results;
-    const std::uint8_t level = levelAfterTheRun(run.config, decidedOn, results);
-    if (level == decidedOn.accessLevel) continue;
+    const std::uint8_t level = levelAfterTheRun(run.config, ruleFieldsOf(kept), results);
+    if (level == kept[kAccessLevelOffset]) continue;
     run.userFile.seekRecord(index);
     if (run.userFile.atEnd()) {
       ++written.left;
@@ -151,7 +157,7 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
       continue;
     }
     const bool unchanged = sameRecord(now, kept);
-    const UserRecord current = unchanged ? decidedOn : decoded(now);
+    const UserRecord current = decoded(now);  // the same as kept when unchanged
     if (!unchanged) results = RatioResults{};
     const std::uint8_t wanted = unchanged ? level : levelAfterTheRun(run.config, current, results);
     if (wanted == current.accessLevel) continue;

@@ -1,5 +1,6 @@
 #include "rules/user_record.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/byte_codec.h"
@@ -66,9 +67,67 @@ UserRecord decodeUserRecord(const UserRecordBytes& bytes) {
   return record;
 }
 
+namespace {
+
+// The walk's reader for a span of exactly one record: the static_assert above proves the
+// walk ends at its 176th byte, so no field needs the bounds check ByteReader makes; with the
+// walk inlined each field is a copy from a fixed offset. A sweep decodes a million.
+class WholeRecordReader {
+ public:
+  explicit WholeRecordReader(std::span<const std::uint8_t, kUserRecordSize> bytes)
+      : bytes_(bytes.data()) {}
+
+  void field(std::uint8_t& value) { value = bytes_[at_++]; }
+  void field(std::int16_t& value) { value = std::int16_t(little16()); }
+  void field(std::int32_t& value) {
+    const std::uint32_t low = little16();
+    value = std::int32_t(low | std::uint32_t(little16()) << 16);
+  }
+  template <typename Byte, std::size_t N>
+  void field(std::array<Byte, N>& value) {
+    static_assert(sizeof(Byte) == 1);
+    std::memcpy(value.data(), bytes_ + at_, N);
+    at_ += N;
+  }
+  void unsigned16Field(std::int32_t& value) { value = little16(); }
+
+ private:
+  std::uint16_t little16() {
+    const std::uint16_t value = std::uint16_t(bytes_[at_] | bytes_[at_ + 1] << 8);
+    at_ += 2;
+    return value;
+  }
+
+  const std::uint8_t* bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 void decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize> bytes,
                           UserRecord& record) {
-  ByteReader reader(bytes);
+  WholeRecordReader reader(bytes);
+  walk(reader, record);
+}
+
+namespace {
+
+// The walk's reader that steps over texts and GT's byte arrays.
+class RuleFieldReader : public ByteReader {
+ public:
+  using ByteReader::ByteReader;
+  using ByteReader::field;
+  template <typename Byte, std::size_t N>
+  constexpr void field(std::array<Byte, N>&) {
+    skip(N);
+  }
+};
+
+}  // namespace
+
+void decodeRuleFieldsInto(std::span<const std::uint8_t, kUserRecordSize> bytes,
+                          UserRecord& record) {
+  RuleFieldReader reader(bytes);
   walk(reader, record);
 }
 

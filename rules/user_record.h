@@ -55,6 +55,10 @@ UserRecord decodeUserRecord(const UserRecordBytes& bytes);
 // The same into a record of the caller's, from the record's bytes wherever they lie: a sweep
 // decodes a million, each where it was read.
 void decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize> bytes, UserRecord& record);
+// Only the numbers and single bytes (the status byte, the level, uploads and downloads: what
+// the ratio rules read) into record; its texts and GT's other fields keep what they held. A
+// run that decides again on each record it kept decodes no more than the rules need.
+void decodeRuleFieldsInto(std::span<const std::uint8_t, kUserRecordSize> bytes, UserRecord& record);
 // The record image: every byte from the working copy, kbDownloaded by its low 16 bits.
 UserRecordBytes encodeUserRecord(const UserRecord& record);
 

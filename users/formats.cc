@@ -35,10 +35,19 @@ void putJsonString(Output& out, std::string_view text) {
 
 namespace {
 
+// Where the first of the reserved characters stands in bytes: a comparison per byte, where
+// find_first_of looks each byte up in the set with a call (a quarter of a JSON listing).
+std::size_t firstReserved(std::string_view bytes, std::string_view reserved) {
+  for (std::size_t at = 0; at < bytes.size(); ++at)
+    for (char c : reserved)
+      if (bytes[at] == c) return at;
+  return std::string_view::npos;
+}
+
 // bytes in code page 437 with each of the reserved ASCII characters preceded by escape.
 void putEscaped(Output& out, std::string_view bytes, std::string_view reserved, char escape) {
   while (!bytes.empty()) {
-    std::size_t at = bytes.find_first_of(reserved);
+    std::size_t at = firstReserved(bytes, reserved);
     out.putCp437(bytes.substr(0, at));
     if (at == std::string_view::npos) break;
     out << escape << bytes[at];

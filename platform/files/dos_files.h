@@ -114,6 +114,15 @@ class DosFiles {
                     std::size_t& written) = 0;
   // Moves the file's position to a byte offset from its start.
   virtual int seek(FileHandle handle, std::uint64_t bytePosition) = 0;
+  // Writes all bytes at a byte offset from the file's start; a short write reports written <
+  // size. The file's position afterwards is unspecified. One call where the system has one
+  // (a level byte each, hundreds of thousands a night); here a move and a write.
+  virtual int writeAt(FileHandle handle, std::uint64_t bytePosition,
+                      std::span<const std::uint8_t> bytes, std::size_t& written) {
+    written = 0;
+    if (int error = seek(handle, bytePosition); error != 0) return error;
+    return write(handle, bytes, written);
+  }
   // The file's size in bytes.
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
   // Flushes the file's data to the disk (fsync).
@@ -126,6 +135,12 @@ class DosFiles {
   }
   // Gives back what reserve() set aside beyond the file's end.
   virtual int releaseReserved(FileHandle /*handle*/) { return 0; }
+  // Starts sending bytes written from a byte offset on to the disk, without waiting: the
+  // flush that follows has less left to wait for. Only a hint, as reserve() is.
+  virtual int startWriteback(FileHandle /*handle*/, std::uint64_t /*offset*/,
+                             std::uint64_t /*bytes*/) {
+    return 0;
+  }
   // Closes the file; the handle is invalid afterwards, also when the close failed.
   virtual int close(FileHandle handle) = 0;
   // Renames a file; EEXIST when the target exists (in any case), never replacing it. A name

@@ -379,6 +379,21 @@ int PosixDosFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
   return 0;
 }
 
+int PosixDosFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
+                           std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  if (bytePosition > std::uint64_t(std::numeric_limits<off_t>::max()) - bytes.size()) return EINVAL;
+  while (written < bytes.size()) {
+    const ssize_t count = ::pwrite(handle, bytes.data() + written, bytes.size() - written,
+                                   off_t(bytePosition + written));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) break;  // the system took nothing more, as a full disk can
+    written += std::size_t(count);
+  }
+  return 0;
+}
+
 int PosixDosFiles::size(FileHandle handle, std::uint64_t& bytes) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) return errno;
@@ -395,6 +410,13 @@ int PosixDosFiles::reserve(FileHandle handle, std::uint64_t offset, std::uint64_
   if (bytes == 0 || offset > kMost || bytes > kMost - offset) return 0;
   if (::fallocate(handle, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes)) == 0) return 0;
   return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;  // a file system without it
+}
+
+int PosixDosFiles::startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) {
+  constexpr auto kMost = std::uint64_t(std::numeric_limits<off_t>::max());
+  if (bytes == 0 || offset > kMost || bytes > kMost - offset) return 0;
+  if (::sync_file_range(handle, off_t(offset), off_t(bytes), SYNC_FILE_RANGE_WRITE) == 0) return 0;
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == ESPIPE ? 0 : errno;
 }
 
 // Cutting a file to its own size frees the blocks allocated beyond its end.

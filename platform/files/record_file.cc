@@ -19,6 +19,9 @@ constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
 constexpr int kShortTailRereads = 5;
 constexpr auto kShortTailPause = std::chrono::milliseconds(20);
+// No byte offset: the next read or write moves the file's position first.
+constexpr std::uint64_t kPositionUnknown = ~std::uint64_t(0);
+constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
 }  // namespace
 
 RecordFile::RecordFile(DosFiles& files, std::string name, std::size_t recordSize)
@@ -29,7 +32,7 @@ RecordFile::~RecordFile() { closeQuietly(); }
 int RecordFile::opened(int result, bool empty) {
   if (result != 0) return result;
   open_ = true;
-  position_ = diskPosition_ = readStart_ = writtenEnd_ = reserved_ = 0;
+  position_ = diskPosition_ = readStart_ = writtenEnd_ = reserved_ = writebackStarted_ = 0;
   readLength_ = 0;
   writeLength_ = 0;
   sizeMeasured_ = empty;  // a file just created is known to be empty
@@ -104,16 +107,26 @@ std::span<const std::uint8_t> RecordFile::readBufferedRecords() {
 
 // Reads ahead from the position: as many whole records as fit in the buffer.
 void RecordFile::fillReadBuffer() {
-  dropReadBuffer();
-  moveDiskTo(position_);
   // Sized once: a resize on every fill would clear the buffer each time.
   if (readRoom_.empty()) makeReadRoom();
+  const std::uint64_t start = fillStart();
+  dropReadBuffer();
+  moveDiskTo(start);
   std::size_t got = 0;
   int error = files_.read(handle_, readRoom_, got);
   diskPosition_ += got;
   readLength_ = got;
-  readStart_ = position_;
+  readStart_ = start;
   if (error != 0) fail(error, "reading");
+}
+
+// A position within the block after the one read ahead (the records a run changes, a few
+// in each block) is read with that block: the file read in order, without a move.
+std::uint64_t RecordFile::fillStart() const {
+  const std::uint64_t end = readStart_ + readLength_;
+  const bool inNextBlock =
+      readLength_ != 0 && position_ >= end && position_ + recordSize_ <= end + readRoom_.size();
+  return inNextBlock ? end : position_;
 }
 
 // Whole records, starting on a page boundary: the kernel copies into an aligned buffer at
@@ -174,6 +187,17 @@ void RecordFile::writePending(std::size_t length) {
   diskPosition_ += written;
   if (error != 0) fail(writeErrorNumber(error), "writing");
   if (written < length) fail(kShortWriteError, "writing");
+  startWritebackOfWhatIsWritten();
+}
+
+// A file written whole (the one with room set aside: the new backup) goes to the disk while
+// the sweep goes on, a few megabytes at a time, so that its flush has little left to do.
+void RecordFile::startWritebackOfWhatIsWritten() {
+  if (reserved_ == 0 || diskPosition_ == kPositionUnknown ||
+      diskPosition_ < writebackStarted_ + kWritebackBytes)
+    return;
+  files_.startWriteback(handle_, writebackStarted_, diskPosition_ - writebackStarted_);
+  writebackStarted_ = diskPosition_;
 }
 
 void RecordFile::dropReadBuffer() {
@@ -195,10 +219,9 @@ std::span<const std::uint8_t> RecordFile::rereadRecord(std::uint64_t recordIndex
 
 void RecordFile::writeByteAt(std::uint64_t bytePosition, std::uint8_t byte) {
   flushWrites();
-  moveDiskTo(bytePosition);
   std::size_t written = 0;
-  int error = files_.write(handle_, std::span(&byte, 1), written);
-  diskPosition_ += written;
+  int error = files_.writeAt(handle_, bytePosition, std::span(&byte, 1), written);
+  diskPosition_ = kPositionUnknown;  // the file layer may or may not have moved it
   if (error != 0) fail(writeErrorNumber(error), "writing");
   if (written < 1) fail(kShortWriteError, "writing");
   writtenEnd_ = std::max(writtenEnd_, bytePosition + 1);

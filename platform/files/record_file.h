@@ -101,11 +101,13 @@ class RecordFile {
   void recordBuffered();
   void dropReadBuffer();
   void fillReadBuffer();
+  std::uint64_t fillStart() const;
   void makeReadRoom();
   void moveDiskTo(std::uint64_t bytePosition);
   std::uint64_t fileSize();
   void closeQuietly() noexcept;
   void releaseReservedBeyondEnd() noexcept;
+  void startWritebackOfWhatIsWritten();
   [[noreturn]] void fail(int error, const char* what) const;
 
   DosFiles& files_;
@@ -122,9 +124,10 @@ class RecordFile {
   std::size_t writeLength_ = 0;            // bytes not yet written, ending at position_
   std::uint64_t diskPosition_ = 0;         // where the file's own position stands
   bool sizeMeasured_ = false;
-  std::uint64_t measuredSize_ = 0;  // the size on disk when measured
-  std::uint64_t writtenEnd_ = 0;    // the end of the furthest byte written through this file
-  std::uint64_t reserved_ = 0;      // the room set aside on disk, from the file's start
+  std::uint64_t measuredSize_ = 0;      // the size on disk when measured
+  std::uint64_t writtenEnd_ = 0;        // the end of the furthest byte written through this file
+  std::uint64_t writebackStarted_ = 0;  // bytes before it are on their way to the disk
+  std::uint64_t reserved_ = 0;          // the room set aside on disk, from the file's start
 };
 
 }  // namespace talvo

@@ -18,6 +18,7 @@ constexpr std::size_t kEntrySlack = 4096;
 // has (at least this much, at most the second), and given back at the close.
 constexpr std::uint64_t kLeastReserve = 4 * 1024 * 1024;
 constexpr std::uint64_t kMostReserve = 64 * 1024 * 1024;
+constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -56,7 +57,7 @@ int TextFileWriter::createAnew() {
   if (result == 0) {
     open_ = true;
     temporaryLeft_ = !temporaryName_.empty();
-    written_ = reserved_ = 0;
+    written_ = reserved_ = writebackStarted_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferBytes + kEntrySlack);  // a block and the entry that fills it
     // Only from the file itself: a name planted as a link (hard or symbolic) must not lend
@@ -135,6 +136,15 @@ void TextFileWriter::writeBuffered(std::size_t length) {
   buffer_.erase(0, written);  // what is left is what the destructor may still try
   if (error != 0) failWithIoError(writeErrorNumber(error), "writing " + name_);
   if (written < length) failWithIoError(kShortWriteError, "writing " + name_);
+  startWriteback();
+}
+
+// A large report (one with room set aside) goes to the disk as it grows, a few megabytes
+// at a time, so that its flush at the end has little left to wait for.
+void TextFileWriter::startWriteback() {
+  if (reserved_ == 0 || written_ < writebackStarted_ + kWritebackBytes) return;
+  files_.startWriteback(handle_, writebackStarted_, written_ - writebackStarted_);
+  writebackStarted_ = written_;
 }
 
 // A report of a million callers is written in a fraction of the time when its blocks are

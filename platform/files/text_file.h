@@ -60,6 +60,7 @@ class TextFileWriter {
   void writeFullBlock();
   void writeBuffered(std::size_t length);
   void reserveAhead(std::size_t bytes);
+  void startWriteback();
   void releaseReserved();
 
   const std::string& openedName() const { return temporaryName_.empty() ? name_ : temporaryName_; }
@@ -73,8 +74,9 @@ class TextFileWriter {
   bool temporaryLeft_ = false;  // the temporary file exists and was not published
   std::optional<std::uint32_t> newFilePermissions_;
   std::string buffer_;
-  std::uint64_t written_ = 0;   // bytes written to the file so far
-  std::uint64_t reserved_ = 0;  // the end of the room set aside on disk
+  std::uint64_t written_ = 0;           // bytes written to the file so far
+  std::uint64_t reserved_ = 0;          // the end of the room set aside on disk
+  std::uint64_t writebackStarted_ = 0;  // bytes before it are on their way to the disk
 };
 
 class TextFileReader {

@@ -67,6 +67,28 @@ TEST(UserRecordLayout, DecodesTheInterpretedFieldsAtTheirOffsets) {
   EXPECT_EQ(encodeUserRecord(r), bytes);
 }
 
+// The rules' fields alone: each as the whole decode reads it, at every value of every byte;
+// the texts and GT's arrays are left as they were.
+TEST(UserRecordLayout, TheRuleFieldsDecodeAsTheWholeRecordDoes) {
+  for (std::size_t at = 0; at < kUserRecordSize; ++at) {
+    for (int value : {0, 1, 0x7F, 0x80, 0xFF}) {
+      UserRecordBytes bytes = patternedRecord();
+      bytes[at] = std::uint8_t(value);
+      const UserRecord whole = decodeUserRecord(bytes);
+      UserRecord rules;
+      decodeRuleFieldsInto(bytes, rules);
+      ASSERT_EQ(rules.statusByte, whole.statusByte) << "byte " << at;
+      ASSERT_EQ(rules.accessLevel, whole.accessLevel) << "byte " << at;
+      ASSERT_EQ(rules.kbUploaded, whole.kbUploaded) << "byte " << at;
+      ASSERT_EQ(rules.filesUploaded, whole.filesUploaded) << "byte " << at;
+      ASSERT_EQ(rules.kbDownloaded, whole.kbDownloaded) << "byte " << at;
+      ASSERT_EQ(rules.filesDownloaded, whole.filesDownloaded) << "byte " << at;
+      ASSERT_EQ(rules.userName, UserRecord{}.userName) << "byte " << at;
+      ASSERT_EQ(rules.gtValue66, UserRecord{}.gtValue66) << "byte " << at;
+    }
+  }
+}
+
 TEST(UserRecordLayout, ChangingTheLevelChangesOnlyByte134) {
   UserRecordBytes bytes = patternedRecord();
   UserRecord record = decodeUserRecord(bytes);

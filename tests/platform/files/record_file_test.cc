@@ -252,6 +252,34 @@ TEST_F(RecordFileTest, BlocksOfALargeFileEndOnItsPages) {
   EXPECT_TRUE(blocksEndOnPages(placed.writes, 4096));
 }
 
+// The new backup (the file with room set aside) goes to the disk as it is written: ranges
+// one after the other from its start, each of bytes already written, most of the file
+// before its flush; a file without room set aside is left to the flush.
+TEST_F(RecordFileTest, ALargeBackupIsSentToTheDiskAsItIsWritten) {
+  constexpr std::size_t kRecords = 150'000;  // 26 MB
+  for (bool reserved : {true, false}) {
+    WritePlacementFiles placed(directory.path());
+    RecordFile file(placed, "$$USER!.CTL", kRecord);
+    ASSERT_EQ(file.createAnew(), 0);
+    if (reserved) file.reserve(kRecords * kRecord);
+    for (std::size_t n = 0; n < kRecords; ++n) file.writeRecord(recordNumber(n));
+    file.flushToDisk();
+    file.close();
+    if (!reserved) {
+      EXPECT_TRUE(placed.writebacks.empty());
+      continue;
+    }
+    std::uint64_t next = 0;
+    for (std::size_t i = 0; i < placed.writebacks.size(); ++i) {
+      EXPECT_EQ(placed.writebacks[i].at, next);
+      next += placed.writebacks[i].bytes;
+      EXPECT_LE(next, placed.writtenWhenStarted[i]);
+    }
+    EXPECT_GT(next, kRecords * kRecord / 2);
+  }
+  EXPECT_EQ(directory.readFile("$$USER!.CTL"), fileOfRecords(kRecords));
+}
+
 // The new user file has room set aside for all of USER.CTL; a run that ends before it is
 // written (a full disk) leaves it holding no more than it wrote, closed or not.
 TEST_F(RecordFileTest, RoomSetAsideBeyondWhatWasWrittenIsGivenBack) {

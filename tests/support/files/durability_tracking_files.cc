@@ -88,6 +88,10 @@ int DurabilityTrackingFiles::write(FileHandle handle, std::span<const std::uint8
 int DurabilityTrackingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
   return inner_.seek(handle, bytePosition);
 }
+int DurabilityTrackingFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
+                                     std::span<const std::uint8_t> bytes, std::size_t& written) {
+  return inner_.writeAt(handle, bytePosition, bytes, written);
+}
 int DurabilityTrackingFiles::size(FileHandle handle, std::uint64_t& bytes) {
   return inner_.size(handle, bytes);
 }

@@ -30,6 +30,8 @@ class DurabilityTrackingFiles : public DosFiles {
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
+  int writeAt(FileHandle handle, std::uint64_t bytePosition, std::span<const std::uint8_t> bytes,
+              std::size_t& written) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
   int close(FileHandle handle) override;

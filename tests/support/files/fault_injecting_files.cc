@@ -157,6 +157,28 @@ int FaultInjectingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
   return logged({FileOperation::kSeek, name, inner_.seek(handle, bytePosition)});
 }
 
+int FaultInjectingFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
+                                 std::span<const std::uint8_t> bytes, std::size_t& written) {
+  std::string name = nameOf(handle);
+  written = 0;
+  if (auto error = faultFor(FileOperation::kSeek, name))
+    return logged({FileOperation::kSeek, name, *error});
+  logged({FileOperation::kSeek, name, 0});
+  if (auto error = faultFor(FileOperation::kWrite, name)) {
+    if (*error != 0)
+      return logged({.operation = FileOperation::kWrite,
+                     .name = name,
+                     .result = *error,
+                     .bytes = bytes.size()});
+    bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
+  }
+  const std::size_t asked = bytes.size();
+  return logged({.operation = FileOperation::kWrite,
+                 .name = name,
+                 .result = inner_.writeAt(handle, bytePosition, bytes, written),
+                 .bytes = asked});
+}
+
 int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {
   std::string name = nameOf(handle);
   if (auto error = faultFor(FileOperation::kSize, name))

@@ -72,6 +72,9 @@ class FaultInjectingFiles : public DosFiles {
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
+  // A move and a write to the caller: a fault set for either applies.
+  int writeAt(FileHandle handle, std::uint64_t bytePosition, std::span<const std::uint8_t> bytes,
+              std::size_t& written) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
   // Hints, passed straight through: neither logged nor made to fail, since their failure
@@ -80,6 +83,9 @@ class FaultInjectingFiles : public DosFiles {
     return inner_.reserve(handle, offset, bytes);
   }
   int releaseReserved(FileHandle handle) override { return inner_.releaseReserved(handle); }
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override {
+    return inner_.startWriteback(handle, offset, bytes);
+  }
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;

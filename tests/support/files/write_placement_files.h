@@ -27,8 +27,18 @@ class WritePlacementFiles : public PosixDosFiles {
     return error;
   }
 
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override {
+    const off_t end = ::lseek(handle, 0, SEEK_CUR);
+    writebacks.push_back({offset, bytes});
+    writtenWhenStarted.push_back(std::uint64_t(end));
+    return PosixDosFiles::startWriteback(handle, offset, bytes);
+  }
+
   // Every write, in order.
   std::vector<WritePlacement> writes;
+  // Every range sent on to the disk ahead of a flush, and how far the file was written then.
+  std::vector<WritePlacement> writebacks;
+  std::vector<std::uint64_t> writtenWhenStarted;
 };
 
 // True when every write but the last ends on a boundary of pageBytes in its file.
