@@ -133,8 +133,15 @@ int FaultInjectingFiles::read(FileHandle handle, std::span<std::uint8_t> into, s
 
 int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> bytes,
                                std::size_t& written) {
-  std::string name = nameOf(handle);
   written = 0;
+  return writeWithFaults(nameOf(handle), bytes, [&](std::span<const std::uint8_t> left) {
+    return inner_.write(handle, left, written);
+  });
+}
+
+int FaultInjectingFiles::writeWithFaults(
+    const std::string& name, std::span<const std::uint8_t> bytes,
+    const std::function<int(std::span<const std::uint8_t>)>& write) {
   if (auto error = faultFor(FileOperation::kWrite, name)) {
     if (*error != 0)
       return logged({.operation = FileOperation::kWrite,
@@ -144,10 +151,8 @@ int FaultInjectingFiles::write(FileHandle handle, std::span<const std::uint8_t> 
     bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
   }
   const std::size_t asked = bytes.size();
-  return logged({.operation = FileOperation::kWrite,
-                 .name = name,
-                 .result = inner_.write(handle, bytes, written),
-                 .bytes = asked});
+  return logged(
+      {.operation = FileOperation::kWrite, .name = name, .result = write(bytes), .bytes = asked});
 }
 
 int FaultInjectingFiles::seek(FileHandle handle, std::uint64_t bytePosition) {
@@ -164,19 +169,9 @@ int FaultInjectingFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
   if (auto error = faultFor(FileOperation::kSeek, name))
     return logged({FileOperation::kSeek, name, *error});
   logged({FileOperation::kSeek, name, 0});
-  if (auto error = faultFor(FileOperation::kWrite, name)) {
-    if (*error != 0)
-      return logged({.operation = FileOperation::kWrite,
-                     .name = name,
-                     .result = *error,
-                     .bytes = bytes.size()});
-    bytes = bytes.first(bytes.size() / 2);  // a short write: the disk took only part of it
-  }
-  const std::size_t asked = bytes.size();
-  return logged({.operation = FileOperation::kWrite,
-                 .name = name,
-                 .result = inner_.writeAt(handle, bytePosition, bytes, written),
-                 .bytes = asked});
+  return writeWithFaults(name, bytes, [&](std::span<const std::uint8_t> left) {
+    return inner_.writeAt(handle, bytePosition, left, written);
+  });
 }
 
 int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {

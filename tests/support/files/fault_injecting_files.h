@@ -97,6 +97,10 @@ class FaultInjectingFiles : public DosFiles {
   int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
 
  private:
+  // A write's own fault (a failure, or a short write: the disk takes half), then the inner
+  // layer's write of what is left, logged with the bytes asked for.
+  int writeWithFaults(const std::string& name, std::span<const std::uint8_t> bytes,
+                      const std::function<int(std::span<const std::uint8_t>)>& write);
   struct Fault {
     FileOperation operation;
     std::string name;
