@@ -303,6 +303,22 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
   return runs;
 }
 
+int readJournalFile(DosFiles& files, std::string& text) {
+  FileHandle handle = -1;
+  if (int error = files.open(kJournalName, OpenMode::kReadRegularFile, handle); error != 0)
+    return error;
+  std::vector<std::uint8_t> block(64 * 1024);
+  int error = 0;
+  for (;;) {
+    std::size_t got = 0;
+    error = files.read(handle, block, got);
+    if (error != 0 || got == 0) break;
+    text.append(reinterpret_cast<const char*>(block.data()), got);
+  }
+  files.close(handle);
+  return error;
+}
+
 std::string journalTime(std::int64_t secondsSinceEpoch) {
   const std::time_t seconds = std::time_t(secondsSinceEpoch);
   std::tm utc{};

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/dos_files.h"
 #include "rules/ratio_config.h"
 
 namespace talvo {
@@ -90,6 +91,10 @@ struct JournaledRun {
 // Every run of a journal's text, oldest first. Lines that are cut off or not of the
 // journal are skipped; a CHANGE whose RUN line is missing is skipped with it.
 std::vector<JournaledRun> readJournal(std::string_view text);
+
+// The journal's whole text through the file layer, for reading only: never written or
+// locked. 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).
+int readJournalFile(DosFiles& files, std::string& text);
 
 // "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970, in UTC.
 std::string journalTime(std::int64_t secondsSinceEpoch);

@@ -86,14 +86,18 @@ std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
          " (" + why + (figures.empty() ? "" : "; " + figures) + "): " + shownName;
 }
 
-int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err) {
+int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work) {
   try {
-    return sweep(files, command, out);
+    return work();
   } catch (const ProgramEnd& end) {
     out.flush();
     if (!end.consoleLine().empty()) err << "talvo: " << end.consoleLine() << '\n';
     return end.exitCode();
   }
+}
+
+int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err) {
+  return withoutTheScreen(out, err, [&] { return sweep(files, command, out); });
 }
 
 }  // namespace talvo

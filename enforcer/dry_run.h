@@ -3,6 +3,7 @@
 // without writing, creating, locking or renaming any file and without the screen: one line
 // for each caller whose level the run would change, then a summary.
 
+#include <functional>
 #include <ostream>
 
 #include "enforcer/command_line.h"
@@ -13,6 +14,10 @@ namespace talvo {
 // 0 when the run would change no level, 1 when it would; a file that cannot be read ends
 // with its line on err and the run's exit code for it.
 int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err);
+
+// Runs work that writes lines for a sysop instead of the screen (the dry run, the undo):
+// an end it meets goes to err as "talvo: LINE", after what out has so far. Gives the exit code.
+int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work);
 
 // One caller's change as the dry run and the undo show it:
 //   "record 2: M -> X (offender; files 0 up, 10 down; ratio -): JOHN SMITH"

@@ -7,6 +7,7 @@
 #include "common/journal.h"
 #include "platform/files/write_error.h"
 #include "platform/program_end.h"
+#include "rules/user_record.h"
 
 namespace talvo {
 
@@ -72,6 +73,19 @@ void JournalWriter::close() {
 
 void JournalWriter::fail(int error, const char* what) const {
   failWithIoError(error, std::string(what) + " " + kJournalName);
+}
+
+void JournaledLevels::add(std::uint64_t recordIndex, std::uint8_t level) {
+  held_.emplace_back(recordIndex, level);
+  if (held_.size() == kLevelsPerJournalFlush) writeHeld();
+}
+
+void JournaledLevels::writeHeld() {
+  if (held_.empty()) return;
+  journal_.flushToDisk();
+  for (const auto& [index, level] : held_)
+    userFile_.writeByteAt(index * kUserRecordSize + kAccessLevelOffset, level);
+  held_.clear();
 }
 
 }  // namespace talvo

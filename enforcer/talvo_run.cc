@@ -18,9 +18,10 @@ namespace {
 
 constexpr int kQuickModeWaitMilliseconds = 10000;
 
-void takeRunLock(TalvoRun& run, RunMode mode) {
-  int wait = mode == RunMode::kQuick ? kQuickModeWaitMilliseconds : 0;
-  int error = run.directoryLock.take(wait);
+}  // namespace
+
+void takeDirectoryLock(DirectoryLock& lock, int waitMilliseconds) {
+  int error = lock.take(waitMilliseconds);
   if (error == EWOULDBLOCK) {
     throw ProgramEnd(kDirectoryBusyExitCode,
                      "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER",
@@ -28,6 +29,8 @@ void takeRunLock(TalvoRun& run, RunMode mode) {
   }
   if (error != 0) failWithIoError(error, "locking GT's main directory");
 }
+
+namespace {
 
 int runChosen(TalvoRun& run, RunMode mode) {
   startRun(run, mode);
@@ -84,7 +87,7 @@ int runTalvo(Platform& platform) {
 
 void startRun(TalvoRun& run, RunMode mode) {
   run.console.clearScreen();
-  takeRunLock(run, mode);
+  takeDirectoryLock(run.directoryLock, mode == RunMode::kQuick ? kQuickModeWaitMilliseconds : 0);
   readConfig(run);
   openUserFile(run, mode);
 }

@@ -110,6 +110,9 @@ int runTalvo(Platform& platform);
 // kAfterAlertColour, exit code 1. Any other failure: the standard I/O error.
 void startRun(TalvoRun& run, RunMode mode);
 
+// Takes the directory's lock as startRun does, waiting up to waitMilliseconds; taken by
+// another run: the busy line and kDirectoryBusyExitCode.
+void takeDirectoryLock(DirectoryLock& lock, int waitMilliseconds);
 // Reads TALVO.CFG into the run's configuration, as startRun does.
 void readConfig(TalvoRun& run);
 // Opens USER.CTL for reading and writing at its first record, as startRun does.

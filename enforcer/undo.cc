@@ -16,26 +16,11 @@ namespace talvo {
 
 namespace {
 
-constexpr std::size_t kLevelsPerJournalFlush = 8192;
-
 std::string journalText(DosFiles& files) {
-  FileHandle handle = -1;
-  if (int error = files.open(kJournalName, OpenMode::kReadRegularFile, handle); error != 0) {
-    if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
-    failWithIoError(error, std::string("opening ") + kJournalName);
-  }
   std::string text;
-  std::vector<std::uint8_t> block(64 * 1024);
-  for (;;) {
-    std::size_t got = 0;
-    if (int error = files.read(handle, block, got); error != 0) {
-      files.close(handle);
-      failWithIoError(error, std::string("reading ") + kJournalName);
-    }
-    if (got == 0) break;
-    text.append(reinterpret_cast<const char*>(block.data()), got);
-  }
-  files.close(handle);
+  const int error = readJournalFile(files, text);
+  if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
+  if (error != 0) failWithIoError(error, std::string("reading ") + kJournalName);
   return text;
 }
 
@@ -47,11 +32,6 @@ const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::
       1, time.empty() ? "TALVO.JNL holds no run to undo" : "TALVO.JNL holds no run of " + time);
 }
 
-struct Restore {
-  std::uint64_t index;
-  std::uint8_t level;
-};
-
 class Undo {
  public:
   Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out)
@@ -61,18 +41,19 @@ class Undo {
         out_(out),
         userFile_(files, kUserFileName, kUserRecordSize),
         journal_(files),
+        levels_(journal_, userFile_),
         lock_(files) {}
 
   int run(const std::string& which) {
-    if (!dryRun_) takeLock();
+    if (!dryRun_) takeDirectoryLock(lock_, 0);
     const std::vector<JournaledRun> runs = readJournal(journalText(files_));
     const JournaledRun& undone = chosenRun(runs, which);
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
       failWithIoError(error, std::string("opening ") + kUserFileName);
     if (!dryRun_) startJournal(undone);
     for (const JournalChange& change : undone.changes) undoOne(change);
-    writePending();
     if (!dryRun_) {
+      levels_.writeHeld();
       userFile_.flushToDisk();
       journal_.append(journalLine(JournalEnd{.time = time_, .changes = restored_, .left = left_}));
       journal_.close();
@@ -85,14 +66,6 @@ class Undo {
   }
 
  private:
-  void takeLock() {
-    const int error = lock_.take(0);
-    if (error == EWOULDBLOCK)
-      throw ProgramEnd(kDirectoryBusyExitCode,
-                       "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER");
-    if (error != 0) failWithIoError(error, "locking GT's main directory");
-  }
-
   void startJournal(const JournaledRun& undone) {
     journal_.append(journalLine(JournalRun{.time = time_,
                                            .kind = JournalRunKind::kUndo,
@@ -141,16 +114,7 @@ class Undo {
                                               .kbDown = now.kbDownloaded,
                                               .ratio = std::string("-"),
                                               .name = change.name}));
-    pending_.push_back({change.record - 1, change.from});
-    if (pending_.size() == kLevelsPerJournalFlush) writePending();
-  }
-
-  void writePending() {
-    if (dryRun_ || pending_.empty()) return;
-    journal_.flushToDisk();
-    for (const Restore& r : pending_)
-      userFile_.writeByteAt(r.index * kUserRecordSize + kAccessLevelOffset, r.level);
-    pending_.clear();
+    levels_.add(change.record - 1, change.from);
   }
 
   DosFiles& files_;
@@ -159,8 +123,8 @@ class Undo {
   std::ostream& out_;
   RecordFile userFile_;
   JournalWriter journal_;
+  JournaledLevels levels_;
   DirectoryLock lock_;
-  std::vector<Restore> pending_;
   std::uint64_t restored_ = 0, left_ = 0;
 };
 
@@ -168,14 +132,10 @@ class Undo {
 
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
             std::ostream& out, std::ostream& err) {
-  try {
+  return withoutTheScreen(out, err, [&] {
     Undo undo(files, command, secondsNow, out);
     return undo.run(command.undoRun);
-  } catch (const ProgramEnd& end) {
-    out.flush();
-    if (!end.consoleLine().empty()) err << "talvo: " << end.consoleLine() << '\n';
-    return end.exitCode();
-  }
+  });
 }
 
 }  // namespace talvo

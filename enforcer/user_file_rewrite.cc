@@ -5,8 +5,6 @@
 #include <cstring>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "common/console_layout.h"
 #include "enforcer/run_journal.h"
@@ -18,8 +16,6 @@ namespace talvo {
 namespace {
 
 constexpr const char* kWritingRecordLine = "WRITING RECORD......";
-// Level bytes written after each flush of the journal: few flushes, little memory.
-constexpr std::size_t kLevelsPerJournalFlush = 8192;
 
 using RecordBytes = std::span<const std::uint8_t>;
 
@@ -52,8 +48,8 @@ std::uint64_t levelPosition(std::uint64_t recordIndex) {
   return recordIndex * kUserRecordSize + kAccessLevelOffset;
 }
 
-// The Part of the board's rules a quick run applies to the caller on line: an offender goes
-// to the offender level, a reinstated caller to the reinstate level.
+// What a quick run makes of the caller on line: an offender goes to the offender level, a
+// reinstated caller to the reinstate level.
 std::uint8_t quickModeLevel(const RatioConfig& config, const UserRecord& record,
                             RatioResults& results) {
   results = RatioResults{};
@@ -134,13 +130,7 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
   run.newUserFile.seekRecord(0);
   run.userFile.forgetReadAhead();
   LevelsWritten written;
-  std::vector<std::pair<std::uint64_t, std::uint8_t>> pending;
-  auto writePending = [&] {
-    run.journal.flushToDisk();
-    for (const auto& [index, level] : pending)
-      run.userFile.writeByteAt(levelPosition(index), level);
-    pending.clear();
-  };
+  JournaledLevels levels(run.journal, run.userFile);
   for (std::uint64_t index = 0; index < records; ++index) {
     const RecordBytes kept = run.newUserFile.readRecordInPlace();
     RatioResults results;
@@ -162,11 +152,10 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
     const std::uint8_t wanted = unchanged ? level : levelAfterTheRun(run.config, current, results);
     if (wanted == current.accessLevel) continue;
     journalChange(run, index, current, wanted, results);
-    pending.emplace_back(index, wanted);
+    levels.add(index, wanted);
     ++written.changes;
-    if (pending.size() == kLevelsPerJournalFlush) writePending();
   }
-  writePending();
+  levels.writeHeld();
   run.userFile.flushToDisk();
   return written;
 }

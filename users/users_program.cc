@@ -201,27 +201,9 @@ class UsersRun {
     return readToTheEnd(reader) ? kDone : kError;
   }
 
-  // The journal's text through the file layer, for reading only: never written or locked.
-  // 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).
-  int readJournalFile(std::string& text) {
-    FileHandle handle = -1;
-    if (int error = files_.open(kJournalName, OpenMode::kReadRegularFile, handle); error != 0)
-      return error;
-    std::vector<std::uint8_t> block(64 * 1024);
-    int error = 0;
-    for (;;) {
-      std::size_t got = 0;
-      error = files_.read(handle, block, got);
-      if (error != 0 || got == 0) break;
-      text.append(reinterpret_cast<const char*>(block.data()), got);
-    }
-    files_.close(handle);
-    return error;
-  }
-
   int journalView(const UsersOptions& options) {
     std::string text;
-    if (int error = readJournalFile(text); error == ENOENT) {
+    if (int error = readJournalFile(files_, text); error == ENOENT) {
       noJournal(options.format,
                 std::string("no ") + kJournalName + " here: no run has changed a level yet");
       return kDone;

@@ -29,7 +29,11 @@ TEST(TalvoCommand, OptionsAreTakenOutAndTheRestIsTheDosProgramsOwn) {
       {{"--undo=2027-01-02T03:00:00Z", "-n"}, TalvoAction::kUndo, true, {}, "2027-01-02T03:00:00Z"},
       {{"--undo", "Q"}, TalvoAction::kUndo, false, {"Q"}, ""},  // Q is no run's time
       {{"--max-changes", "5", "/q"}, TalvoAction::kRun, false, {"/q"}, ""},
-      {{"-x", "--dry-run"}, TalvoAction::kRun, true, {"-x"}, ""},  // the Part's unknown parameter
+      {{"-x", "--dry-run"},
+       TalvoAction::kRun,
+       true,
+       {"-x"},
+       ""},  // the DOS program's unknown parameter
   };
   for (const Case& c : cases) {
     const TalvoCommand command = parseTalvoCommand(c.given, std::nullopt);
