@@ -54,6 +54,7 @@ void TerminalGraphicsDevice::enter() {
   terminal_.enterKeyMode();
   terminal_.send(TerminalOwner::Layer::kGraphics, kEnter, kLeave);
   format_ = chooseFormat();
+  if (!canBeDrawn(format_)) format_ = PictureFormat::kSymbols;
   seenPictureLosses_ = terminal_.pictureLosses();
   terminal_.setRefresh(TerminalOwner::Layer::kGraphics, [this] {
     if (!terminal_.inForeground()) return;  // a background job: the terminal is the shell's

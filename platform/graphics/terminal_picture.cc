@@ -1,7 +1,5 @@
 #include "platform/graphics/terminal_picture.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/braille_rendering.h"
+#include "platform/graphics/image_encoder.h"
 #include "platform/graphics/quadrant_rendering.h"
 
 namespace talvo {
@@ -22,10 +21,10 @@ constexpr std::array<std::uint32_t, 16> kPaletteRgb{
 constexpr std::uint32_t kMonochromeLit = 0xAAAAAA;
 
 struct ConfigDeleter {
-  void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
+  void operator()(ChafaCanvasConfig* config) const { imageEncoder()->canvas_config_unref(config); }
 };
 struct CanvasDeleter {
-  void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
+  void operator()(ChafaCanvas* canvas) const { imageEncoder()->canvas_unref(canvas); }
 };
 
 std::uint32_t pixelRgb(const Framebuffer& framebuffer, const FramePalette& palette, int x, int y) {
@@ -65,27 +64,54 @@ ChafaPixelMode pixelMode(PictureFormat format) {
 // Sixel pixels are the terminal's own, so a sixel image has the area's size in pixels.
 // Kitty and iTerm2 images are scaled by the terminal to the cells they are given, so they
 // need no more pixels than the framebuffer has: a third of the bytes or less.
-std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(const Framebuffer& framebuffer,
+std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> imageConfig(const ImageEncoder& chafa,
+                                                              const Framebuffer& framebuffer,
                                                               PictureFormat format,
                                                               const PictureArea& area) {
-  std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
+  std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa.canvas_config_new());
+  chafa.canvas_config_set_geometry(config.get(), area.columns, area.rows);
   bool scaledByTerminal = format != PictureFormat::kSixel;
   auto cellsOf = [](int pixels, int cells) { return (pixels + cells - 1) / cells; };
-  chafa_canvas_config_set_cell_geometry(
+  chafa.canvas_config_set_cell_geometry(
       config.get(), scaledByTerminal ? cellsOf(framebuffer.width(), area.columns) : area.cellWidth,
       scaledByTerminal ? cellsOf(framebuffer.height(), area.rows) : area.cellHeight);
-  chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(format));
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa.canvas_config_set_pixel_mode(config.get(), pixelMode(format));
+  chafa.canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   // The frame holds a few flat colours: no dithering, no contrast stretching.
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+  chafa.canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  chafa.canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+  chafa.canvas_config_set_work_factor(config.get(), 1.0f);
   return config;
 }
 
 std::string cursorTo(int column, int row) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string symbolPicture(const Framebuffer& framebuffer, const FramePalette& palette,
+                          const PictureArea& area) {
+  std::string symbols =
+      palette.colours > 2
+          ? terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,
+                         area.column, area.row)
+          : brailleText(framebuffer, area.columns, area.rows, area.column, area.row);
+  return symbols + "\x1b[0m";
+}
+
+std::string imagePicture(const ImageEncoder& chafa, const Framebuffer& framebuffer,
+                         const FramePalette& palette, PictureFormat format,
+                         const PictureArea& area) {
+  auto config = imageConfig(chafa, framebuffer, format, area);
+  std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa.canvas_new(config.get()));
+  std::vector<std::uint8_t> rgb = rgbPixels(framebuffer, palette);
+  chafa.canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), framebuffer.width(),
+                               framebuffer.height(), framebuffer.width() * 3);
+  ChafaTermInfo* info = chafa.term_db_get_fallback_info(chafa.term_db_get_default());
+  GString* printed = chafa.canvas_print(canvas.get(), info);
+  chafa.term_info_unref(info);
+  std::string out = cursorTo(area.column, area.row) + std::string(printed->str, printed->len);
+  chafa.string_free(printed, TRUE);
+  return out + "\x1b[0m";
 }
 
 }  // namespace
@@ -117,27 +143,15 @@ PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
   return area;
 }
 
+bool canBeDrawn(PictureFormat format) {
+  return format == PictureFormat::kSymbols || imageEncoder() != nullptr;
+}
+
 std::string terminalPicture(const Framebuffer& framebuffer, const FramePalette& palette,
                             PictureFormat format, const PictureArea& area) {
-  if (format == PictureFormat::kSymbols) {
-    std::string symbols =
-        palette.colours > 2
-            ? terminalText(renderQuadrants(framebuffer, palette, area.columns, area.rows), true,
-                           area.column, area.row)
-            : brailleText(framebuffer, area.columns, area.rows, area.column, area.row);
-    return symbols + "\x1b[0m";
-  }
-  auto config = imageConfig(framebuffer, format, area);
-  std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
-  std::vector<std::uint8_t> rgb = rgbPixels(framebuffer, palette);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), framebuffer.width(),
-                               framebuffer.height(), framebuffer.width() * 3);
-  ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-  GString* printed = chafa_canvas_print(canvas.get(), info);
-  chafa_term_info_unref(info);
-  std::string out = cursorTo(area.column, area.row) + std::string(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  return out + "\x1b[0m";
+  const ImageEncoder* chafa = format == PictureFormat::kSymbols ? nullptr : imageEncoder();
+  if (chafa == nullptr) return symbolPicture(framebuffer, palette, area);
+  return imagePicture(*chafa, framebuffer, palette, format, area);
 }
 
 }  // namespace talvo

@@ -5,7 +5,8 @@
 // ANSI colours and 2-colour frames Braille dots in the terminal's own colours, four rows of
 // dots to a line, which keep the smaller letters of a monochrome mode legible; both light a
 // dot for any lit pixel under it, so thin strokes stay, which libchafa's own symbols (chosen
-// by area) drop at 80 x 25. As an image, a 2-colour frame is light grey on black.
+// by area) drop at 80 x 25. As an image, a 2-colour frame is light grey on black. Where
+// libchafa cannot be loaded, every picture is drawn as symbols.
 
 #include <string>
 
@@ -34,6 +35,10 @@ struct PictureArea {
 // An image keeps off the last line, where a terminal may scroll once it is drawn.
 PictureArea pictureAreaFor(int columns, int rows, int cellWidth, int cellHeight,
                            PictureFormat format);
+
+// Whether this machine can draw pictures of the format: symbols always, images where
+// libchafa can be loaded.
+bool canBeDrawn(PictureFormat format);
 
 // The bytes that draw the framebuffer scaled to the area: cursor moves included, no
 // attributes left set afterwards.

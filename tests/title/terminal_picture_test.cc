@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/graphics/braille_rendering.h"
+#include "platform/graphics/image_encoder.h"
 #include "platform/graphics/picture_format_choice.h"
 #include "platform/graphics/terminal_query.h"
 #include "tests/support/fake_clock.h"
@@ -119,6 +120,15 @@ TEST(TerminalPicture, SixelIsOneDeviceControlStringAtTheAreasCorner) {
   ASSERT_NE(q, std::string::npos);
   EXPECT_LT(q, 20u);
   EXPECT_NE(out.find("\x1b\\"), std::string::npos);
+}
+
+// libchafa is loaded when an image is first drawn; a library that is missing, or that lacks
+// any of the calls, leaves the title to symbols rather than to a call through nothing.
+TEST(ImageEncoder, LoadsOnlyALibraryThatHasEveryCall) {
+  EXPECT_TRUE(loadImageEncoder(kImageEncoderLibrary).has_value());
+  EXPECT_FALSE(loadImageEncoder("libtalvo-no-such-library.so.0").has_value());
+  EXPECT_FALSE(loadImageEncoder("libm.so.6").has_value());
+  EXPECT_TRUE(canBeDrawn(PictureFormat::kSixel));
 }
 
 TEST(TerminalPicture, MonochromeSymbolsAreBrailleDotsLitByAnyPixelUnderThem) {
