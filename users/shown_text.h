@@ -39,6 +39,10 @@ class GlyphTable {
   char* write(char* at, std::string_view cp437) const {
     for (char c : cp437) {
       const Glyph& glyph = glyphs_[std::uint8_t(c)];
+      if (glyph.size == 1) {  // plain ASCII, most of every text: one byte on from the last
+        *at++ = glyph.bytes[0];
+        continue;
+      }
       std::memcpy(at, glyph.bytes.data(), kMostBytes);
       at += glyph.size;
     }
