@@ -1,7 +1,6 @@
 #include "users/list_writers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,25 +58,23 @@ void putRight(InPlace& row, std::string_view ascii, std::size_t width) {
   row << ascii;
 }
 
-// Digits written apart, for a cell that pads before them.
-class Digits {
- public:
-  template <typename Number>
-  explicit Digits(Number number) : end_(std::to_chars(digits_, digits_ + kRoom, number).ptr) {}
-  // "up/down"
-  Digits(std::int64_t up, std::int64_t down) : Digits(up) {
-    *end_++ = '/';
-    end_ = std::to_chars(end_, digits_ + kRoom, down).ptr;
-  }
-  operator std::string_view() const {
-    return std::string_view(digits_, std::size_t(end_ - digits_));
-  }
+// How many columns a number takes in decimal, with its sign.
+std::size_t columnsOfNumber(std::int64_t number) {
+  std::uint64_t magnitude = number < 0 ? 0 - std::uint64_t(number) : std::uint64_t(number);
+  return std::size_t(digitsOf(magnitude)) + (number < 0);
+}
 
- private:
-  static constexpr std::size_t kRoom = 2 * InPlace::kMostDigits + 1;
-  char digits_[kRoom];
-  char* end_;
-};
+// A number right-aligned, written in place after its padding.
+void putRight(InPlace& row, std::int64_t number, std::size_t width) {
+  row.spaces(width - std::min(width, columnsOfNumber(number)));
+  row << number;
+}
+
+// "up/down" right-aligned.
+void putRight(InPlace& row, std::int64_t up, std::int64_t down, std::size_t width) {
+  row.spaces(width - std::min(width, columnsOfNumber(up) + 1 + columnsOfNumber(down)));
+  row << up << '/' << down;
+}
 
 class TableWriter : public ListWriter {
  public:
@@ -107,7 +104,7 @@ class TableWriter : public ListWriter {
     std::string_view colour = colourOf(listed.preview);
     InPlace row(out_, kLineRoom);
     row << colour;
-    putRight(row, Digits(listed.number), numberWidth_);
+    putRight(row, std::int64_t(listed.number), numberWidth_);
     row << ' ';
     putLeft(row, nameBytes(r), nameWidth_);
     row << ' ';
@@ -117,14 +114,14 @@ class TableWriter : public ListWriter {
     row << ' ';
     putLeft(row, unpadded(textOf(r.lastLogonTime)), 5);
     row << ' ';
-    putRight(row, Digits(r.filesUploaded, r.filesDownloaded), kFilesWidth);
+    putRight(row, r.filesUploaded, r.filesDownloaded, kFilesWidth);
     row << ' ';
-    putRight(row, Digits(r.kbUploaded, r.kbDownloaded), kKbWidth);
+    putRight(row, r.kbUploaded, r.kbDownloaded, kKbWidth);
     if (listed.preview) {
       const Preview& p = *listed.preview;
       row << ' ';
       if (p.ratio)
-        putRight(row, Digits(*p.ratio), kRatioWidth);
+        putRight(row, *p.ratio, kRatioWidth);
       else
         putRight(row, "-", kRatioWidth);
       row << ' ';

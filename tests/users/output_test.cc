@@ -25,8 +25,8 @@ TEST(OutputTest, TextsNumbersAndLinesInPlaceArriveInOrderAcrossManyFlushes) {
     line.spaces(std::size_t(i % 5));
     line.glyphs("\xDB\n", shownGlyphs());
     line.done();
-    expected += "; " + std::to_string(i % 7) + ',' + std::string(std::size_t(i % 5), ' ') +
-                "\u2588\u25D9";
+    expected +=
+        "; " + std::to_string(i % 7) + ',' + std::string(std::size_t(i % 5), ' ') + "\u2588\u25D9";
   }
   out.flush();
   EXPECT_EQ(sink.text.size(), expected.size());
