@@ -31,19 +31,22 @@ Output& Output::operator<<(std::uint64_t number) {
 }
 
 char* Output::room(std::size_t bytes) {
-  if (bytes > buffer_.size() - size_) flush();
-  if (bytes > buffer_.size()) buffer_.resize(bytes);
-  return buffer_.data() + size_;
+  if (bytes > room_ - size_) flush();
+  if (bytes > room_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+    room_ = bytes;
+  }
+  return buffer_.get() + size_;
 }
 
 void Output::used(char* end) {
-  size_ = std::size_t(end - buffer_.data());
+  size_ = std::size_t(end - buffer_.get());
   if (size_ >= kFlushAt) flush();
 }
 
 void Output::flush() {
   if (size_ == 0) return;
-  int error = sink_.write(std::string_view(buffer_.data(), size_));
+  int error = sink_.write(std::string_view(buffer_.get(), size_));
   size_ = 0;
   if (error != 0) throw OutputFailed(error);
 }

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "users/shown_text.h"
 
@@ -34,7 +34,9 @@ class OutputFailed : public std::runtime_error {
 
 class Output {
  public:
-  explicit Output(OutputSink& sink) : sink_(sink), buffer_(kFlushAt + kRoomAfterFlushAt) {}
+  explicit Output(OutputSink& sink)
+      : sink_(sink),
+        buffer_(std::make_unique_for_overwrite<char[]>(kFlushAt + kRoomAfterFlushAt)) {}
 
   Output& operator<<(std::string_view text);
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
@@ -55,8 +57,10 @@ class Output {
   static constexpr std::size_t kFlushAt = 1024 * 1024;
   static constexpr std::size_t kRoomAfterFlushAt = 64 * 1024;  // more than any line needs
   OutputSink& sink_;
-  std::vector<char> buffer_;  // its size is the room; grown only for a text larger than it
-  std::size_t size_ = 0;      // bytes gathered
+  // Not filled in advance: standard error's buffer, mostly unused, takes no memory.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t room_ = kFlushAt + kRoomAfterFlushAt;  // grown only for a text larger than it
+  std::size_t size_ = 0;                             // bytes gathered
 };
 
 // A text written straight into the output's buffer, without a copy between: a line of the
