@@ -34,12 +34,13 @@ class GlyphTable {
   // The same with reserved written as escape and itself ('"' as "\"" in JSON).
   GlyphTable escaping(char reserved, char escape) const;
 
-  // Writes cp437 at `at` and gives the end. Copies kMostBytes for every byte, of which
-  // the last may be slack: the room must hold kMostBytes times its size.
+  // Writes cp437 at `at` and gives the end. A glyph of more than one byte is copied as
+  // kMostBytes, the bytes after it slack that the next overwrites: the room must hold
+  // kMostBytes times the text's size.
   char* write(char* at, std::string_view cp437) const {
     for (char c : cp437) {
       const Glyph& glyph = glyphs_[std::uint8_t(c)];
-      if (glyph.size == 1) {  // plain ASCII, most of every text: one byte on from the last
+      if (glyph.size == 1) {  // plain ASCII, most of every text, one byte at a time
         *at++ = glyph.bytes[0];
         continue;
       }
