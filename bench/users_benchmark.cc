@@ -7,8 +7,9 @@
 //     `| cat` would.
 // Peak memory of talvo-users is compared with that of a run over 10,000 records.
 //
-//   users_benchmark [records]   (default 1000000; exit code 1 when a listing takes longer
-//                                than talvo's sweep, or its memory grows with the file)
+//   users_benchmark [records] [--pairs N]   (default 1000000 records, 7 pairs; exit code 1
+//                                when a listing takes longer than talvo's sweep, or its
+//                                memory grows with the file)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr double kTarget = 1.0;
 constexpr long kMemoryGrowthKilobytes = 1024;  // what "flat" allows between the two sizes
-constexpr int kRuns = 7;
 constexpr const char* kFaketime = "/usr/bin/faketime";
 
 struct Run {
@@ -132,11 +132,11 @@ struct Pairs {
 
 // The sweep and the listing in alternation, the listing first in odd pairs.
 Pairs alternated(const std::string& directory, const std::vector<std::string>& sweep,
-                 const std::vector<std::string>& listing) {
+                 const std::vector<std::string>& listing, int pairs) {
   timed(directory, sweep, false);  // once to warm the page cache
   std::vector<double> ratios, sweeps, listings;
   Pairs p;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < pairs; ++i) {
     Run a, b;
     if (i % 2 == 0) {
       a = timed(directory, sweep, false);
@@ -158,7 +158,7 @@ Pairs alternated(const std::string& directory, const std::vector<std::string>& s
   return p;
 }
 
-int measure(const std::string& top, std::size_t records) {
+int measure(const std::string& top, std::size_t records, int pairs) {
   if (::access(kFaketime, X_OK) != 0)
     throw std::runtime_error("faketime is needed to pass talvo's title screen quickly");
   makeBoard(top + "/small", 10000);
@@ -167,10 +167,10 @@ int measure(const std::string& top, std::size_t records) {
   const std::vector<std::string> json = {TALVO_USERS_BINARY, "--format", "json"};
   const std::vector<std::string> table = {TALVO_USERS_BINARY};
   std::printf("records: %zu (%zu bytes); median of %d alternated pairs\n", records,
-              records * talvo::kUserRecordSize, kRuns);
+              records * talvo::kUserRecordSize, pairs);
   bool met = true;
   for (const auto& [name, listing] : {std::pair{"json", json}, std::pair{"table", table}}) {
-    const Pairs p = alternated(top + "/large", talvo, listing);
+    const Pairs p = alternated(top + "/large", talvo, listing, pairs);
     const Run small = timed(top + "/small", listing, true);
     const long growth = p.peakKilobytes - small.peakKilobytes;
     const bool ok = p.ratio <= kTarget && growth <= kMemoryGrowthKilobytes;
@@ -187,7 +187,15 @@ int measure(const std::string& top, std::size_t records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t records = argc > 1 ? std::stoul(argv[1]) : 1000000;
+  std::size_t records = 1000000;
+  int pairs = 7;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--pairs" && i + 1 < argc)
+      pairs = std::max(1, std::stoi(argv[++i]));
+    else
+      records = std::stoul(word);
+  }
   std::string pattern =
       (std::filesystem::temp_directory_path() / "talvo-users-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -196,7 +204,7 @@ int main(int argc, char** argv) {
   }
   int result = 2;
   try {
-    result = measure(pattern, records);
+    result = measure(pattern, records, pairs);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
   }

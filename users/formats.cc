@@ -35,42 +35,52 @@ void putJsonString(Output& out, std::string_view text) {
 
 namespace {
 
-// Where the first of the reserved characters stands in bytes: a comparison per byte, where
-// find_first_of looks each byte up in the set with a call (a quarter of a JSON listing).
-std::size_t firstReserved(std::string_view bytes, std::string_view reserved) {
-  for (std::size_t at = 0; at < bytes.size(); ++at)
-    for (char c : reserved)
-      if (bytes[at] == c) return at;
-  return std::string_view::npos;
+// The glyphs of the machine formats: a quote doubled in CSV, a quote and a backslash after a
+// backslash in JSON.
+const GlyphTable& csvGlyphs() {
+  static const GlyphTable table = shownGlyphs().escaping('"', '"');
+  return table;
 }
 
-// bytes in code page 437 with each of the reserved ASCII characters preceded by escape.
-void putEscaped(Output& out, std::string_view bytes, std::string_view reserved, char escape) {
-  while (!bytes.empty()) {
-    std::size_t at = firstReserved(bytes, reserved);
-    out.putCp437(bytes.substr(0, at));
-    if (at == std::string_view::npos) break;
-    out << escape << bytes[at];
-    bytes.remove_prefix(at + 1);
-  }
+const GlyphTable& jsonGlyphs() {
+  static const GlyphTable table = shownGlyphs().escaping('"', '\\').escaping('\\', '\\');
+  return table;
+}
+
+bool needsCsvQuotes(std::string_view bytes) {
+  for (char c : bytes)
+    if (c == ',' || c == '"') return true;
+  return false;
 }
 
 }  // namespace
 
-void putCsvCp437(Output& out, std::string_view bytes) {
-  if (bytes.find_first_of(",\"") == std::string_view::npos) {
-    out.putCp437(bytes);
+void putCsvCp437(InPlace& text, std::string_view bytes) {
+  if (!needsCsvQuotes(bytes)) {
+    text.glyphs(bytes, shownGlyphs());
     return;
   }
-  out << '"';
-  putEscaped(out, bytes, "\"", '"');
-  out << '"';
+  text << '"';
+  text.glyphs(bytes, csvGlyphs());
+  text << '"';
+}
+
+void putJsonCp437(InPlace& text, std::string_view bytes) {
+  text << '"';
+  text.glyphs(bytes, jsonGlyphs());
+  text << '"';
+}
+
+void putCsvCp437(Output& out, std::string_view bytes) {
+  InPlace text(out, mostQuotedBytes(bytes.size()));
+  putCsvCp437(text, bytes);
+  text.done();
 }
 
 void putJsonCp437(Output& out, std::string_view bytes) {
-  out << '"';
-  putEscaped(out, bytes, "\"\\", '\\');
-  out << '"';
+  InPlace text(out, mostQuotedBytes(bytes.size()));
+  putJsonCp437(text, bytes);
+  text.done();
 }
 
 }  // namespace talvo

@@ -13,6 +13,7 @@ void putCsvField(Output& out, std::string_view field);
 // The same for a text in code page 437, written as UTF-8. Its CR and LF bytes show as
 // their glyphs, so only a comma or a quote makes it quoted.
 void putCsvCp437(Output& out, std::string_view bytes);
+void putCsvCp437(InPlace& text, std::string_view bytes);
 // CSV records end in CR LF.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
 
@@ -21,5 +22,12 @@ inline constexpr std::string_view kCsvLineEnd = "\r\n";
 void putJsonString(Output& out, std::string_view text);
 // A JSON string of a text in code page 437, as UTF-8; its control bytes are glyphs.
 void putJsonCp437(Output& out, std::string_view bytes);
+void putJsonCp437(InPlace& text, std::string_view bytes);
+
+// The most bytes putCsvCp437 and putJsonCp437 write in place for a text of `bytes` bytes:
+// each byte's glyph or escape, and the quotes.
+constexpr std::size_t mostQuotedBytes(std::size_t bytes) {
+  return bytes * GlyphTable::kMostBytes + 2;
+}
 
 }  // namespace talvo

@@ -40,19 +40,40 @@ int digitsOf(std::uint64_t number) {
   return digits;
 }
 
-enum class Align { kLeft, kRight };
+// Room for one line of a record in any format, more than the longest takes: under 600 bytes
+// (five texts of at most 31 bytes at 4 bytes each with their quotes, seven numbers of at
+// most 20 digits, the names of the fields and the verdict, the colour; the table's padding
+// to a name column of at most 31).
+constexpr std::size_t kLineRoom = 1024;
 
-// text in width columns, padded; a longer text is never cut, it takes the room it needs.
-void putCell(Output& out, std::string_view text, std::size_t width, Align align) {
-  std::size_t columns = columnsOf(text);
-  std::string padding(width - std::min(width, columns), ' ');
-  if (align == Align::kRight) out << padding;
-  out << text;
-  if (align == Align::kLeft) out << padding;
+// The cells of the table: a text in width columns, padded; a longer text is never cut, it
+// takes the room it needs. Every byte of code page 437 is one glyph, one column wide.
+void putLeft(InPlace& row, std::string_view cp437, std::size_t width) {
+  row.glyphs(cp437, shownGlyphs());
+  row.spaces(width - std::min(width, cp437.size()));
 }
 
-std::string counts(std::int64_t up, std::int64_t down) {
-  return std::to_string(up) + "/" + std::to_string(down);
+void putRight(InPlace& row, std::string_view ascii, std::size_t width) {
+  row.spaces(width - std::min(width, ascii.size()));
+  row << ascii;
+}
+
+// How many columns a number takes in decimal, with its sign.
+std::size_t columnsOfNumber(std::int64_t number) {
+  std::uint64_t magnitude = number < 0 ? 0 - std::uint64_t(number) : std::uint64_t(number);
+  return std::size_t(digitsOf(magnitude)) + (number < 0);
+}
+
+// A number right-aligned, written in place after its padding.
+void putRight(InPlace& row, std::int64_t number, std::size_t width) {
+  row.spaces(width - std::min(width, columnsOfNumber(number)));
+  row << number;
+}
+
+// "up/down" right-aligned.
+void putRight(InPlace& row, std::int64_t up, std::int64_t down, std::size_t width) {
+  row.spaces(width - std::min(width, columnsOfNumber(up) + 1 + columnsOfNumber(down)));
+  row << up << '/' << down;
 }
 
 class TableWriter : public ListWriter {
@@ -63,44 +84,52 @@ class TableWriter : public ListWriter {
   }
 
   void begin() override {
-    putCell(out_, "#", numberWidth_, Align::kRight);
-    out_ << ' ';
-    putCell(out_, kNameHeading, nameWidth_, Align::kLeft);
-    out_ << " Lv ";
-    putCell(out_, "Last logon", 15, Align::kLeft);
-    out_ << ' ';
-    putCell(out_, "Files u/d", kFilesWidth, Align::kRight);
-    out_ << ' ';
-    putCell(out_, "kB up/down", kKbWidth, Align::kRight);
-    if (layout_.config) out_ << " Ratio Verdict";
-    out_ << '\n';
+    InPlace row(out_, kLineRoom);
+    putRight(row, "#", numberWidth_);
+    row << ' ';
+    putLeft(row, kNameHeading, nameWidth_);
+    row << " Lv ";
+    putLeft(row, "Last logon", 15);
+    row << ' ';
+    putRight(row, "Files u/d", kFilesWidth);
+    row << ' ';
+    putRight(row, "kB up/down", kKbWidth);
+    if (layout_.config) row << " Ratio Verdict";
+    row << '\n';
+    row.done();
   }
 
   void record(const ListedRecord& listed) override {
     const UserRecord& r = listed.record;
     std::string_view colour = colourOf(listed.preview);
-    out_ << colour;
-    putCell(out_, std::to_string(listed.number), numberWidth_, Align::kRight);
-    out_ << ' ';
-    putCell(out_, shownName(r), nameWidth_, Align::kLeft);
-    out_ << ' ';
-    putCell(out_, shownLevel(r.accessLevel), 2, Align::kLeft);
-    out_ << ' ';
-    putCell(out_, shownField(textOf(r.lastLogonDate)), 9, Align::kLeft);
-    out_ << ' ';
-    putCell(out_, shownField(textOf(r.lastLogonTime)), 5, Align::kLeft);
-    out_ << ' ';
-    putCell(out_, counts(r.filesUploaded, r.filesDownloaded), kFilesWidth, Align::kRight);
-    out_ << ' ';
-    putCell(out_, counts(r.kbUploaded, r.kbDownloaded), kKbWidth, Align::kRight);
+    InPlace row(out_, kLineRoom);
+    row << colour;
+    putRight(row, std::int64_t(listed.number), numberWidth_);
+    row << ' ';
+    putLeft(row, nameBytes(r), nameWidth_);
+    row << ' ';
+    putLeft(row, LevelBytes(r.accessLevel), 2);
+    row << ' ';
+    putLeft(row, unpadded(textOf(r.lastLogonDate)), 9);
+    row << ' ';
+    putLeft(row, unpadded(textOf(r.lastLogonTime)), 5);
+    row << ' ';
+    putRight(row, r.filesUploaded, r.filesDownloaded, kFilesWidth);
+    row << ' ';
+    putRight(row, r.kbUploaded, r.kbDownloaded, kKbWidth);
     if (listed.preview) {
       const Preview& p = *listed.preview;
-      out_ << ' ';
-      putCell(out_, p.ratio ? std::to_string(*p.ratio) : "-", kRatioWidth, Align::kRight);
-      out_ << ' ' << verdictText(p);
+      row << ' ';
+      if (p.ratio)
+        putRight(row, *p.ratio, kRatioWidth);
+      else
+        putRight(row, "-", kRatioWidth);
+      row << ' ';
+      putVerdict(row, p);
     }
-    if (!colour.empty()) out_ << kNoColour;
-    out_ << '\n';
+    if (!colour.empty()) row << kNoColour;
+    row << '\n';
+    row.done();
   }
 
   void end(const ListSummary& summary) override {
@@ -135,22 +164,30 @@ class TableWriter : public ListWriter {
     return {};
   }
 
-  std::string verdictText(const Preview& p) const {
+  void putVerdict(InPlace& row, const Preview& p) const {
     switch (p.verdict) {
       case Verdict::kNotChecked:
-        return "not checked";
+        row << "not checked";
+        return;
       case Verdict::kExempt:
-        return "exempt";
+        row << "exempt";
+        return;
       case Verdict::kWithin:
-        return "within";
+        row << "within";
+        return;
       case Verdict::kHeld:
-        return "held at " + shownLevel(layout_.config->offenderLevel);
+        row << "held at ";
+        row.glyphs(LevelBytes(layout_.config->offenderLevel), shownGlyphs());
+        return;
       case Verdict::kOffender:
-        return "offender->" + shownLevel(p.newLevel);
+        row << "offender->";
+        row.glyphs(LevelBytes(p.newLevel), shownGlyphs());
+        return;
       case Verdict::kReinstated:
-        return "reinstated->" + shownLevel(p.newLevel);
+        row << "reinstated->";
+        row.glyphs(LevelBytes(p.newLevel), shownGlyphs());
+        return;
     }
-    return {};
   }
 
   static std::string nextRunLine(const RatioConfig& config) {
@@ -191,26 +228,27 @@ class CsvWriter : public ListWriter {
 
   void record(const ListedRecord& listed) override {
     const UserRecord& r = listed.record;
-    LevelBytes level(r.accessLevel);
-    out_ << listed.number << ',';
-    putCsvCp437(out_, nameBytes(r));
-    out_ << ',';
-    putCsvCp437(out_, level);
-    out_ << ',' << r.statusByte << ',';
-    putCsvCp437(out_, unpadded(textOf(r.lastLogonDate)));
-    out_ << ',';
-    putCsvCp437(out_, unpadded(textOf(r.lastLogonTime)));
-    out_ << ',' << r.filesUploaded << ',' << r.filesDownloaded << ',' << r.kbUploaded << ','
+    InPlace line(out_, kLineRoom);
+    line << listed.number << ',';
+    putCsvCp437(line, nameBytes(r));
+    line << ',';
+    putCsvCp437(line, LevelBytes(r.accessLevel));
+    line << ',' << r.statusByte << ',';
+    putCsvCp437(line, unpadded(textOf(r.lastLogonDate)));
+    line << ',';
+    putCsvCp437(line, unpadded(textOf(r.lastLogonTime)));
+    line << ',' << r.filesUploaded << ',' << r.filesDownloaded << ',' << r.kbUploaded << ','
          << r.kbDownloaded;
     if (listed.preview) {
       const Preview& p = *listed.preview;
-      out_ << ',';
-      if (p.ratio) out_ << *p.ratio;
-      out_ << ',' << verdictName(p.verdict) << ',';
-      if (hasNewLevel(p)) putCsvCp437(out_, LevelBytes(p.newLevel));
-      out_ << ',' << (p.changedByNextRun ? "true" : "false");
+      line << ',';
+      if (p.ratio) line << *p.ratio;
+      line << ',' << verdictName(p.verdict) << ',';
+      if (hasNewLevel(p)) putCsvCp437(line, LevelBytes(p.newLevel));
+      line << ',' << (p.changedByNextRun ? "true" : "false");
     }
-    out_ << kCsvLineEnd;
+    line << kCsvLineEnd;
+    line.done();
   }
 
  private:
@@ -225,35 +263,37 @@ class JsonWriter : public ListWriter {
 
   void record(const ListedRecord& listed) override {
     const UserRecord& r = listed.record;
-    LevelBytes level(r.accessLevel);
-    out_ << "{\"record\":" << listed.number << ",\"name\":";
-    putJsonCp437(out_, nameBytes(r));
-    out_ << ",\"level\":";
-    putJsonCp437(out_, level);
-    out_ << ",\"status\":" << r.statusByte << ",\"last_logon_date\":";
-    putJsonCp437(out_, unpadded(textOf(r.lastLogonDate)));
-    out_ << ",\"last_logon_time\":";
-    putJsonCp437(out_, unpadded(textOf(r.lastLogonTime)));
-    out_ << ",\"files_up\":" << r.filesUploaded << ",\"files_down\":" << r.filesDownloaded
+    InPlace line(out_, kLineRoom);
+    line << "{\"record\":" << listed.number << ",\"name\":";
+    putJsonCp437(line, nameBytes(r));
+    line << ",\"level\":";
+    putJsonCp437(line, LevelBytes(r.accessLevel));
+    line << ",\"status\":" << r.statusByte << ",\"last_logon_date\":";
+    putJsonCp437(line, unpadded(textOf(r.lastLogonDate)));
+    line << ",\"last_logon_time\":";
+    putJsonCp437(line, unpadded(textOf(r.lastLogonTime)));
+    line << ",\"files_up\":" << r.filesUploaded << ",\"files_down\":" << r.filesDownloaded
          << ",\"kb_up\":" << r.kbUploaded << ",\"kb_down\":" << r.kbDownloaded;
-    if (listed.preview) {
-      const Preview& p = *listed.preview;
-      out_ << ",\"ratio\":";
-      if (p.ratio)
-        out_ << *p.ratio;
-      else
-        out_ << "null";
-      out_ << ",\"verdict\":\"" << verdictName(p.verdict) << "\",\"new_level\":";
-      if (hasNewLevel(p))
-        putJsonCp437(out_, LevelBytes(p.newLevel));
-      else
-        out_ << "null";
-      out_ << ",\"changed_by_next_run\":" << (p.changedByNextRun ? "true" : "false");
-    }
-    out_ << "}\n";
+    if (listed.preview) putJudgement(line, *listed.preview);
+    line << "}\n";
+    line.done();
   }
 
  private:
+  static void putJudgement(InPlace& line, const Preview& p) {
+    line << ",\"ratio\":";
+    if (p.ratio)
+      line << *p.ratio;
+    else
+      line << "null";
+    line << ",\"verdict\":\"" << verdictName(p.verdict) << "\",\"new_level\":";
+    if (hasNewLevel(p))
+      putJsonCp437(line, LevelBytes(p.newLevel));
+    else
+      line << "null";
+    line << ",\"changed_by_next_run\":" << (p.changedByNextRun ? "true" : "false");
+  }
+
   Output& out_;
 };
 

@@ -2,36 +2,52 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 
-#include "platform/terminal/cp437.h"
 #include "platform/write_all.h"
 
 namespace talvo {
 
-Output& Output::operator<<(std::int64_t number) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return *this << std::string_view(digits, std::size_t(end - digits));
-}
-
-Output& Output::operator<<(std::uint64_t number) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return *this << std::string_view(digits, std::size_t(end - digits));
-}
-
-Output& Output::putCp437(std::string_view bytes) {
-  appendCp437Text(buffer_, bytes);
-  if (buffer_.size() >= kFlushAt) flush();
+Output& Output::operator<<(std::string_view text) {
+  char* at = room(text.size());
+  std::copy(text.begin(), text.end(), at);
+  used(at + text.size());
   return *this;
 }
 
+Output& Output::operator<<(std::int64_t number) {
+  InPlace text(*this, InPlace::kMostDigits);
+  text << number;
+  text.done();
+  return *this;
+}
+
+Output& Output::operator<<(std::uint64_t number) {
+  InPlace text(*this, InPlace::kMostDigits);
+  text << number;
+  text.done();
+  return *this;
+}
+
+char* Output::room(std::size_t bytes) {
+  if (bytes > room_ - size_) flush();
+  if (bytes > room_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+    room_ = bytes;
+  }
+  return buffer_.get() + size_;
+}
+
+void Output::used(char* end) {
+  size_ = std::size_t(end - buffer_.get());
+  if (size_ >= kFlushAt) flush();
+}
+
 void Output::flush() {
-  if (buffer_.empty()) return;
-  int error = sink_.write(buffer_);
-  buffer_.clear();
+  if (size_ == 0) return;
+  int error = sink_.write(std::string_view(buffer_.get(), size_));
+  size_ = 0;
   if (error != 0) throw OutputFailed(error);
 }
 

@@ -1,5 +1,7 @@
 #include "users/shown_text.h"
 
+#include <algorithm>
+
 #include "platform/terminal/cp437.h"
 
 namespace talvo {
@@ -32,6 +34,26 @@ std::string shownLevel(std::uint8_t level) {
   if (level == 0) return {};
   char byte = char(level);
   return utf8Of(std::string_view(&byte, 1));
+}
+
+GlyphTable::GlyphTable() {
+  for (std::size_t byte = 0; byte < glyphs_.size(); ++byte) {
+    std::string utf8;
+    appendCp437Glyph(utf8, std::uint8_t(byte));
+    std::copy(utf8.begin(), utf8.end(), glyphs_[byte].bytes.begin());
+    glyphs_[byte].size = utf8.size();
+  }
+}
+
+GlyphTable GlyphTable::escaping(char reserved, char escape) const {
+  GlyphTable escaped = *this;
+  escaped.glyphs_[std::uint8_t(reserved)] = {{escape, reserved}, 2};
+  return escaped;
+}
+
+const GlyphTable& shownGlyphs() {
+  static const GlyphTable table;
+  return table;
 }
 
 }  // namespace talvo

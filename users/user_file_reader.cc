@@ -20,14 +20,28 @@ int UserFileReader::open() {
   return 0;
 }
 
+bool UserFileReader::next(UserRecordBytes& record) {
+  const std::uint8_t* bytes = nextInPlace();
+  if (bytes) std::copy_n(bytes, kUserRecordSize, record.begin());
+  return bytes != nullptr;
+}
+
+bool UserFileReader::next(UserRecord& record) {
+  const std::uint8_t* bytes = nextInPlace();
+  if (bytes)
+    decodeUserRecordInto(std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize),
+                         record);
+  return bytes != nullptr;
+}
+
 // The record reader ends a program on a failure; here the failure is kept: a record cut
 // short at the end is bytes left over, anything else a read error.
-bool UserFileReader::next(UserRecordBytes& record) {
-  if (!open_) return false;
+const std::uint8_t* UserFileReader::nextInPlace() {
+  if (!open_) return nullptr;
+  const std::uint8_t* bytes = nullptr;
   try {
-    if (file_.atEnd()) return false;
-    const std::span<const std::uint8_t> bytes = file_.readRecordInPlace();
-    std::copy_n(bytes.begin(), kUserRecordSize, record.begin());
+    if (file_.atEnd()) return nullptr;
+    bytes = file_.readRecordInPlace().data();
   } catch (const ProgramEnd& failed) {
     open_ = false;
     if (failed.exitCode() == kShortReadError) {
@@ -35,10 +49,10 @@ bool UserFileReader::next(UserRecordBytes& record) {
     } else {
       readError_ = failed.exitCode();
     }
-    return false;
+    return nullptr;
   }
   ++recordsRead_;
-  return true;
+  return bytes;
 }
 
 }  // namespace talvo

@@ -21,6 +21,8 @@ class UserFileReader {
   int open();
   // The next complete record; false at the end of the file or when a read failed.
   bool next(UserRecordBytes& record);
+  // The same, decoded straight from where it was read.
+  bool next(UserRecord& record);
 
   const std::string& name() const { return name_; }
   // The size when the file was opened, in whole records: a caller GT adds meanwhile is
@@ -33,6 +35,10 @@ class UserFileReader {
   int readError() const { return readError_; }
 
  private:
+  // Where the next complete record lies in the reader's buffer, valid until the next read;
+  // nullptr at the end of the file or when a read failed.
+  const std::uint8_t* nextInPlace();
+
   std::string name_;
   RecordFile file_;
   bool open_ = false;

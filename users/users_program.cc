@@ -151,10 +151,9 @@ class UsersRun {
                  const std::optional<RatioConfig>& config, ListSummary& summary, Each each) {
     std::optional<NamePattern> pattern;
     if (options.namePattern) pattern.emplace(*options.namePattern);
-    UserRecordBytes bytes;
+    UserRecord record;
     Preview preview;
-    while (reader.next(bytes)) {
-      UserRecord record = decodeUserRecord(bytes);
+    while (reader.next(record)) {
       if (config) {
         preview = previewRecord(*config, record);
         ++summary.perVerdict[std::size_t(preview.verdict)];
@@ -174,11 +173,24 @@ class UsersRun {
     UserFileReader reader(files_, options.userFile);
     std::size_t widest = 0;
     if (reader.open() != 0) return widest;
+    if (options.only == Only::kAll && !options.namePattern) return widestOfEvery(reader);
     ListSummary ignored;
     eachShown(reader, options, config, ignored,
               [&](std::uint64_t, const UserRecord& record, const Preview*) {
                 widest = std::max(widest, columnsOf(shownName(record)));
               });
+    return widest;
+  }
+
+  // When every record is shown, only the names need reading, not the whole record and
+  // its verdict. A name takes as many columns as it has bytes (one glyph each).
+  static std::size_t widestOfEvery(UserFileReader& reader) {
+    std::size_t widest = 0;
+    UserRecordBytes bytes;
+    while (reader.next(bytes)) {
+      auto name = bytes.begin() + kUserNameOffset;
+      widest = std::max(widest, std::size_t(std::find(name, name + kUserNameSize, 0) - name));
+    }
     return widest;
   }
 

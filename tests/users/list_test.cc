@@ -302,5 +302,44 @@ TEST_F(UsersTest, AnEmptyUserFileListsNothing) {
   EXPECT_EQ(err.text, "");
 }
 
+// A line is put together in room set aside for the longest one: every text at its longest
+// in UTF-8 (three bytes for each glyph of a block) or with its quote escaped, every number
+// at its widest, comes out whole in each format.
+TEST_F(UsersTest, TheLongestLineComesOutWholeInEachFormat) {
+  auto times = [](std::string_view text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+  };
+  const std::string block = "\u2588";  // the glyph of the byte 0xDB
+  writeUserFile({{.name = times("\xDB", 30) + "\"",
+                  .level = 0x7F,
+                  .kbUp = -32768,
+                  .filesUp = -32768,
+                  .kbDown = 65535,
+                  .filesDown = -32768,
+                  .date = times("\xDB", 9),
+                  .time = times("\xDB", 5),
+                  .status = 255}});
+  writeConfig();
+  ASSERT_EQ(run({}), 0);
+  EXPECT_EQ(outputLines()[1], "1 " + times(block, 30) + "\" \u2302  " + times(block, 9) + " " +
+                                  times(block, 5) +
+                                  " -32768/-32768 -32768/65535     - not checked");
+  ASSERT_EQ(run({"--format", "csv"}), 0);
+  EXPECT_EQ(outputLines()[1], "1,\"" + times(block, 30) + "\"\"\",\u2302,255," + times(block, 9) +
+                                  "," + times(block, 5) +
+                                  ",-32768,-32768,-32768,65535,,not-checked,,false");
+  ASSERT_EQ(run({"--format", "json"}), 0);
+  EXPECT_EQ(outputLines()[0], "{\"record\":1,\"name\":\"" + times(block, 30) +
+                                  "\\\"\",\"level\":\"\u2302\",\"status\":255,"
+                                  "\"last_logon_date\":\"" +
+                                  times(block, 9) + "\",\"last_logon_time\":\"" + times(block, 5) +
+                                  "\",\"files_up\":-32768,\"files_down\":-32768,"
+                                  "\"kb_up\":-32768,\"kb_down\":65535,\"ratio\":null,"
+                                  "\"verdict\":\"not-checked\",\"new_level\":null,"
+                                  "\"changed_by_next_run\":false}");
+}
+
 }  // namespace
 }  // namespace talvo::testing
