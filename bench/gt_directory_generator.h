@@ -12,6 +12,7 @@
 namespace talvo::bench {
 
 inline constexpr const char* kLastCallerLine = "M LAST CALLER";
+inline constexpr const char* kLastCallerName = "LAST CALLER";  // as USER.CTL holds it
 
 // How many callers an automatic run changes the level of: about six in ten (a board whose
 // ratio was just set up) or about one in a hundred (an ordinary night).

@@ -3,7 +3,9 @@
 // journal), at two change rates (about six callers in ten changing level, and about one in
 // a hundred), for user files of 100,000, 1,000,000 and 5,000,000 callers, through a pipe and
 // an 80 x 25 pty. The floor of a nightly run is bench/nightly_floor, which does the same
-// durable work with bytes a reference run of talvo left; quick mode's is a scan of USER.CTL.
+// durable work with bytes a reference run of talvo left; quick mode's is bench/quick_mode_floor,
+// which reads USER.CTL in the same blocks and compares each name until the caller's, and, for
+// comparison only, a read of the file that looks at nothing (cat).
 // Runs and floors alternate, page cache warm; waits are sped up with faketime as in the
 // end-to-end tests (the floor runs under it too, so that its start-up cost cancels). Prints
 // the median of the pairs' ratios with their spread, talvo's peak memory and the bytes it
@@ -65,13 +67,22 @@ struct Scene {
   std::size_t records = 0;
   std::string rate;
   bool floorWriteback = false;  // --floor-writeback: the floor sends early as talvo does
+  std::string quickFloor{};     // bench/quick_mode_floor
+};
+
+// What talvo is measured against.
+enum class Floor {
+  kNightly,    // bench/nightly_floor: the nightly run's durable work
+  kQuickScan,  // bench/quick_mode_floor: finding the caller
+  kCat,        // cat USER.CTL >/dev/null: reading the file without looking at it
 };
 
 struct Measure {
   std::string name;
   Output output;
-  double target;  // highest median ratio allowed at kTargetRecords and above
-  bool nightly;   // false: quick mode
+  double target;  // highest median ratio allowed at kTargetRecords and above; 0: none
+  Floor floor;
+  bool nightly() const { return floor == Floor::kNightly; }
 };
 
 std::string quoted(const std::string& text) {
@@ -100,26 +111,30 @@ std::vector<std::string> underFaketime(std::vector<std::string> command) {
 }
 
 std::vector<std::string> talvoCommand(const Measure& m, const Scene& s) {
-  if (!m.nightly) return {"env", "GTPATH=.", s.talvo, "Q"};  // no wait to speed up
+  if (!m.nightly()) return {"env", "GTPATH=.", s.talvo, "Q"};  // no wait to speed up
   auto command = underFaketime({s.talvo});
   command.insert(command.begin(), {"env", "TERM=xterm-256color"});
   return command;
 }
 
 std::vector<std::string> floorCommand(const Measure& m, const Scene& s) {
-  if (!m.nightly) return {"sh", "-c", "exec cat USER.CTL >/dev/null"};
+  if (m.floor == Floor::kCat) return {"sh", "-c", "exec cat USER.CTL >/dev/null"};
+  // Through env as talvo is, so that both start the same way.
+  if (m.floor == Floor::kQuickScan)
+    return {"env", s.quickFloor, s.reference + "/" + m.name, kLastCallerName};
   if (s.floorWriteback) return underFaketime({s.floor, "--writeback", s.reference + "/" + m.name});
   return underFaketime({s.floor, s.reference + "/" + m.name});
 }
 
 void prepare(const Measure& m, const Scene& s) {
-  if (m.nightly) nightlyDirectory(s);
+  if (m.nightly()) nightlyDirectory(s);
 }
 
 std::vector<Measure> measures() {
-  return {{"nightly run, pipe", Output::kPipe, 1.5, true},
-          {"nightly run, pty", Output::kTerminal, 1.5, true},
-          {"quick mode, the last caller", Output::kPipe, 1.1, false}};
+  return {{"nightly run, pipe", Output::kPipe, 1.5, Floor::kNightly},
+          {"nightly run, pty", Output::kTerminal, 1.5, Floor::kNightly},
+          {"quick mode, the last caller", Output::kPipe, 1.1, Floor::kQuickScan},
+          {"quick mode against cat", Output::kPipe, 0, Floor::kCat}};
 }
 
 double median(std::vector<double> values) {
@@ -167,7 +182,7 @@ void keepReference(const Measure& m, const Scene& s) {
   fs::create_directories(ref);
   TimedRun first = timeTalvo(m, s, true);
   writeBytes(ref + "/OUTPUT", first.output);
-  if (!m.nightly) return;
+  if (!m.nightly()) return;
   for (const std::string& name : kTexts)
     fs::copy_file(fs::path(s.directory) / name, fs::path(ref) / name);
   const std::string journal = readBytes(s.directory + "/TALVO.JNL");
@@ -269,7 +284,7 @@ void printCheck(const Measure& m, const Scene& s) {
 }
 
 struct Options {
-  std::string talvo, floor, scratch;
+  std::string talvo, floor, quickFloor, scratch;
   int pairs = 9;
   std::vector<std::size_t> sizes;
   std::vector<ChangeRate> rates = {ChangeRate::kSixInTen, ChangeRate::kOneInHundred};
@@ -294,6 +309,7 @@ Options parse(int argc, char** argv) {
   const fs::path here = fs::path(argv[0]).parent_path();
   o.talvo = (here / "talvo").string();
   o.floor = (here / "nightly_floor").string();
+  o.quickFloor = (here / "quick_mode_floor").string();
   o.scratch = (fs::temp_directory_path() / "talvo-benchmark").string();
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
@@ -320,6 +336,7 @@ Options parse(int argc, char** argv) {
   if (o.sizes.empty()) o.sizes = {100'000, 1'000'000, 5'000'000};
   o.talvo = fs::absolute(o.talvo).string();
   o.floor = fs::absolute(o.floor).string();
+  o.quickFloor = fs::absolute(o.quickFloor).string();
   return o;
 }
 
@@ -331,6 +348,7 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
           top + "/run",      top + "/reference",
           records,           rateName(rate)};
   s.floorWriteback = o.floorWriteback;
+  s.quickFloor = o.quickFloor;
   fs::remove_all(top);
   for (const std::string& d : {s.pristine, s.lastNight, s.directory, s.reference})
     fs::create_directories(d);
@@ -346,7 +364,7 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
 
 // Prints one line; false when a target is missed.
 bool report(const Measure& m, const Scene& s, const Figures& f) {
-  const bool ratioCounts = s.records >= kTargetRecords;
+  const bool ratioCounts = s.records >= kTargetRecords && m.target > 0;
   const bool ratioMet = !ratioCounts || f.ratio <= m.target;
   const bool memoryMet = f.peakMiB < kMemoryTargetMiB;
   char target[16] = "-";
@@ -367,7 +385,7 @@ int run(int argc, char** argv) {
     writeGtDirectory(o.generateInto, o.sizes.front(), o.rates.front());
     return 0;
   }
-  for (const std::string& binary : {o.talvo, o.floor})
+  for (const std::string& binary : {o.talvo, o.floor, o.quickFloor})
     if (!fs::exists(binary)) throw std::runtime_error("no program at " + binary);
   std::FILE* load = std::fopen("/proc/loadavg", "r");
   char loadText[64] = "?";
@@ -388,14 +406,14 @@ int run(int argc, char** argv) {
       Scene s = sceneFor(o, records, rate);
       for (const Measure& m : measures()) {
         if (m.name.find(o.only) == std::string::npos) continue;
-        if (!m.nightly && rate != o.rates.front()) continue;  // reads the same file
+        if (!m.nightly() && rate != o.rates.front()) continue;  // reads the same file
         if (o.check) {
-          if (m.nightly) printCheck(m, s);
+          if (m.nightly()) printCheck(m, s);
           continue;
         }
         // Quick mode takes milliseconds, which the machine's other work moves by a third:
         // many more pairs.
-        const int pairs = m.nightly ? o.pairs : std::max(o.pairs, kQuickModePairs);
+        const int pairs = m.nightly() ? o.pairs : std::max(o.pairs, kQuickModePairs);
         met = report(m, s, measure(m, s, pairs)) && met;
       }
       fs::remove_all(fs::path(s.directory).parent_path());
