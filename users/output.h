@@ -2,6 +2,7 @@
 // Standard output and standard error of talvo-users: text gathered in a buffer and handed
 // on in large writes, so that a listing of a million callers costs few system calls.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -72,8 +73,8 @@ class InPlace {
   InPlace(Output& out, std::size_t most) : out_(out), at_(out.room(most)) {}
 
   InPlace& operator<<(std::string_view text) {
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    // std::copy, not memcpy: an empty text may have no data at all.
+    at_ = std::copy(text.begin(), text.end(), at_);
     return *this;
   }
   InPlace& operator<<(char c) {
