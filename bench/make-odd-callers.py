@@ -6,17 +6,17 @@ their widest, odd dates and times, and 2,000 callers of random bytes. Beside USE
 USER.OLX that differs in some records and has fewer, TALVO.CFG (the sample's settings),
 REPORT.CFG (kilobytes basis, no automatic mode) and NOUP.CFG (no automatic upgrade)."""
 
-import importlib.util
 import os
 import random
+import runpy
 import struct
 import sys
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "make_sample", os.path.join(HERE, "..", "tools", "make-sample.py"))
-make_sample = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_sample)
+# The sample's own record and settings writers, from tools/make-sample.py.
+make_sample = types.SimpleNamespace(
+    **runpy.run_path(os.path.join(HERE, "..", "tools", "make-sample.py")))
 
 
 def record(name, level, kb_up, files_up, kb_down, files_down, status=0,

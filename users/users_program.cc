@@ -177,7 +177,7 @@ class UsersRun {
     ListSummary ignored;
     eachShown(reader, options, config, ignored,
               [&](std::uint64_t, const UserRecord& record, const Preview*) {
-                widest = std::max(widest, columnsOf(shownName(record)));
+                widest = std::max(widest, nameBytes(record).size());  // one glyph a byte
               });
     return widest;
   }
