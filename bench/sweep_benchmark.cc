@@ -17,7 +17,7 @@
 
 #include "platform/files/posix_dos_files.h"
 #include "platform/files/record_file.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "common/config_file.h"
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

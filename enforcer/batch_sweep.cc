@@ -9,7 +9,7 @@
 #include "enforcer/run_outputs.h"
 #include "enforcer/title/title_screen.h"
 #include "enforcer/user_file_rewrite.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/ratio_rules.h"
 
 namespace talvo {

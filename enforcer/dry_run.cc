@@ -6,7 +6,7 @@
 #include "common/journal.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/record_file.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "platform/terminal/cp437.h"
 #include "rules/ratio_rules.h"
 #include "rules/text_builder.h"

@@ -6,7 +6,7 @@
 
 #include "common/journal.h"
 #include "platform/files/write_error.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/user_record.h"
 
 namespace talvo {

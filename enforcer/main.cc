@@ -12,11 +12,11 @@
 #include "enforcer/talvo_info.h"
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
-#include "platform/file_size_limit.h"
+#include "platform/process/file_size_limit.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/graphics/system_graphics.h"
-#include "platform/privilege.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process/privilege.h"
+#include "platform/process/standard_descriptors.h"
 #include "platform/system_platform.h"
 
 namespace {

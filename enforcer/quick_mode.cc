@@ -8,7 +8,7 @@
 
 #include "common/console_layout.h"
 #include "enforcer/user_file_rewrite.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/caller_line.h"
 #include "rules/ratio_rules.h"
 #include "rules/text_builder.h"

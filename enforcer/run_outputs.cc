@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/bulletin_lines.h"
 #include "rules/report_entries.h"
 

@@ -9,8 +9,8 @@
 #include "common/journal.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/quick_mode.h"
-#include "platform/program_end.h"
-#include "platform/program_run.h"
+#include "platform/process/program_end.h"
+#include "platform/process/program_run.h"
 
 namespace talvo {
 

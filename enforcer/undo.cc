@@ -10,7 +10,7 @@
 #include "enforcer/talvo_run.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

@@ -8,7 +8,7 @@
 
 #include "common/console_layout.h"
 #include "enforcer/run_journal.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/ratio_rules.h"
 
 namespace talvo {

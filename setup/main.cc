@@ -1,7 +1,7 @@
 // talvo-install: sets up TALVO's configuration file in GT's main directory.
-#include "platform/file_size_limit.h"
-#include "platform/privilege.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process/file_size_limit.h"
+#include "platform/process/privilege.h"
+#include "platform/process/standard_descriptors.h"
 #include "platform/system_platform.h"
 #include "setup/install_info.h"
 #include "setup/setup_program.h"

@@ -7,7 +7,7 @@
 #include "common/console_layout.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "common/console_layout.h"
-#include "platform/program_end.h"
-#include "platform/program_run.h"
+#include "platform/process/program_end.h"
+#include "platform/process/program_run.h"
 #include "setup/key_actions.h"
 #include "setup/menu.h"
 #include "setup/settings_file.h"

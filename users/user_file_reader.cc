@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

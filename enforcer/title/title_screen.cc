@@ -5,7 +5,7 @@
 #include "common/console_layout.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_images.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

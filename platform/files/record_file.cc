@@ -9,7 +9,7 @@
 
 #include "platform/files/full_block.h"
 #include "platform/files/write_error.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

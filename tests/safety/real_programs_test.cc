@@ -28,7 +28,7 @@
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/directory_lock.h"
-#include "platform/privilege.h"
+#include "platform/process/privilege.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/fake_clock.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "rules/ratio_config.h"
 #include "setup/install_run.h"
 #include "setup/key_actions.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files/posix_dos_files.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "tests/support/files/fault_injecting_files.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/files/write_placement_files.h"

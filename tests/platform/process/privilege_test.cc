@@ -1,7 +1,7 @@
 // A root run acts as the owner of GT's directory, and refuses a root-owned directory that
 // anyone may fill; any other run is left as it is.
 
-#include "platform/privilege.h"
+#include "platform/process/privilege.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

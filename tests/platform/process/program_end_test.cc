@@ -1,4 +1,4 @@
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/standard_descriptors.h"
+#include "platform/process/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The top of each program: every way the body ends gives an exit code and, where there is
 // one, a console line, and the last screen is shown.
-#include "platform/program_run.h"
+#include "platform/process/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "tests/support/console/recording_console_device.h"
 
 namespace talvo {

@@ -1,8 +1,8 @@
-#include "platform/program_run.h"
+#include "platform/process/program_run.h"
 
 #include <exception>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace talvo {
 

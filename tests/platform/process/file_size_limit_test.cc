@@ -1,7 +1,7 @@
 // A write beyond the process's file size limit (ulimit -f) fails with EFBIG, which the
 // programs show as their standard I/O error of a write, instead of killing the run.
 
-#include "platform/file_size_limit.h"
+#include "platform/process/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
