@@ -40,6 +40,12 @@ std::string encoded(std::string_view bytes) {
 
 std::string encodedByte(std::uint8_t byte) { return encoded(std::string(1, char(byte))); }
 
+std::string encodedName(std::string_view name) {
+  std::string out;
+  appendEncoded(out, name, true);
+  return out;
+}
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -210,6 +216,43 @@ std::uint64_t countOf(const Fields& f, std::string_view key) {
   return 0;
 }
 
+std::optional<JournalNotMade> notMadeOf(const Fields& f) {
+  auto record = f.value("record");
+  auto to = f.value("to");
+  if (!record || !to || !f.name) return std::nullopt;
+  auto number = numberOf<std::uint64_t>(*record);
+  auto toByte = decodedByte(*to);
+  auto name = decoded(*f.name);
+  if (!number || !toByte || !name) return std::nullopt;
+  return JournalNotMade{std::string(f.time), *number, *toByte,
+                        decodedValue(f.value("why").value_or("")), *name};
+}
+
+std::optional<JournalAstray> astrayOf(const Fields& f) {
+  auto record = f.value("record");
+  auto level = f.value("level");
+  if (!record || !level || !f.name) return std::nullopt;
+  auto number = numberOf<std::uint64_t>(*record);
+  auto levelByte = decodedByte(*level);
+  auto name = decoded(*f.name);
+  if (!number || !levelByte || !name) return std::nullopt;
+  return JournalAstray{std::string(f.time), *number, *levelByte,
+                       decodedValue(f.value("for").value_or("")), *name};
+}
+
+// A change not made leaves the run's changes: its CHANGE line is the last one before it of
+// the same record, level and caller (a batch back at most).
+void takeBack(JournaledRun& run, const JournalNotMade& notMade) {
+  for (auto change = run.changes.rbegin(); change != run.changes.rend(); ++change) {
+    if (change->record != notMade.record || change->to != notMade.to ||
+        change->name != notMade.name)
+      continue;
+    run.changes.erase(std::next(change).base());
+    run.notMade.push_back(notMade);
+    return;
+  }
+}
+
 }  // namespace
 
 std::string journalLine(const JournalRun& run) {
@@ -278,6 +321,17 @@ std::string journalLine(const JournalEnd& end) {
          " left=" + std::to_string(end.left) + "\n";
 }
 
+std::string journalLine(const JournalNotMade& n) {
+  return "NOTMADE " + n.time + " record=" + std::to_string(n.record) + " to=" + encodedByte(n.to) +
+         " why=" + encoded(n.why) + " name=" + encodedName(n.name) + "\n";
+}
+
+std::string journalLine(const JournalAstray& a) {
+  return "ASTRAY " + a.time + " record=" + std::to_string(a.record) +
+         " level=" + encodedByte(a.level) + " for=" + encoded(a.meantFor) +
+         " name=" + encodedName(a.name) + "\n";
+}
+
 std::vector<JournaledRun> readJournal(std::string_view text) {
   std::vector<JournaledRun> runs;
   std::size_t at = 0;
@@ -290,12 +344,16 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
     const Fields f = fieldsOf(line);
     const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
     if (f.word == "RUN") {
-      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}});
+      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}, {}, {}});
     } else if (f.word == "CHANGE" && sameRun) {
       if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
     } else if (f.word == "HELD" && sameRun) {
       runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
                                      decodedValue(f.value("limit").value_or("-"))};
+    } else if (f.word == "NOTMADE" && sameRun) {
+      if (auto notMade = notMadeOf(f)) takeBack(runs.back(), *notMade);
+    } else if (f.word == "ASTRAY" && sameRun) {
+      if (auto astray = astrayOf(f)) runs.back().astray.push_back(*astray);
     } else if (f.word == "END" && sameRun) {
       runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
     }

@@ -57,6 +57,29 @@ struct JournalHeld {
   std::string limit = {};
 };
 
+// Why a change written ahead was not made.
+inline constexpr const char* kNotMadeMoved = "moved";        // another caller stands there
+inline constexpr const char* kNotMadeChanged = "changed";    // the record changed: decided again
+inline constexpr const char* kNotMadeGone = "gone";          // USER.CTL ends before the record
+inline constexpr const char* kNotMadeOverwritten = "overwritten";  // the board wrote over it
+inline constexpr const char* kNotMadeAstray = "astray";  // may have landed on another caller
+
+struct JournalNotMade {
+  std::string time = {};
+  std::uint64_t record = 0;
+  std::uint8_t to = 0;
+  std::string why = {};
+  std::string name = {};
+};
+
+struct JournalAstray {
+  std::string time = {};
+  std::uint64_t record = 0;
+  std::uint8_t level = 0;    // the level stored, now the record's
+  std::string meantFor = {};  // the caller the level was decided for
+  std::string name = {};      // the caller who stood there right after
+};
+
 struct JournalEnd {
   std::string time = {};
   std::uint64_t changes = 0;
@@ -79,13 +102,17 @@ struct JournalChangeFields {
 void appendJournalLine(std::string& out, const JournalChangeFields& change);
 std::string journalLine(const JournalHeld& held);
 std::string journalLine(const JournalEnd& end);
+std::string journalLine(const JournalNotMade& notMade);
+std::string journalLine(const JournalAstray& astray);
 
 // A run as the journal tells it: its RUN line, its changes in order, and how it ended.
 struct JournaledRun {
   JournalRun run;
-  std::vector<JournalChange> changes;
+  std::vector<JournalChange> changes;  // the changes made: those not made are taken out
   std::optional<JournalHeld> held;
   std::optional<JournalEnd> end;  // none: the run did not get to its end
+  std::vector<JournalNotMade> notMade = {};
+  std::vector<JournalAstray> astray = {};
 };
 
 // Every run of a journal's text, oldest first. Lines that are cut off or not of the

@@ -155,7 +155,8 @@ int runBatchSweep(TalvoRun& run, RunMode mode) {
                      "USER.CTL WAS PACKED DURING THE RUN - " + std::to_string(written.left) +
                          " CALLERS KEEP THEIR LEVEL UNTIL THE NEXT RUN",
                      "GT packed USER.CTL in {dir} during the run: " + std::to_string(written.left) +
-                         " callers keep their level until the next run decides again");
+                         " callers keep their level until the next run decides again" +
+                         astrayNotice(written.astray));
   }
   endOfRun(run);
   return 0;

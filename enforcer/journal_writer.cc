@@ -75,17 +75,4 @@ void JournalWriter::fail(int error, const char* what) const {
   failWithIoError(error, std::string(what) + " " + kJournalName);
 }
 
-void JournaledLevels::add(std::uint64_t recordIndex, std::uint8_t level) {
-  held_.emplace_back(recordIndex, level);
-  if (held_.size() == kLevelsPerJournalFlush) writeHeld();
-}
-
-void JournaledLevels::writeHeld() {
-  if (held_.empty()) return;
-  journal_.flushToDisk();
-  for (const auto& [index, level] : held_)
-    userFile_.writeByteAt(index * kUserRecordSize + kAccessLevelOffset, level);
-  held_.clear();
-}
-
 }  // namespace talvo

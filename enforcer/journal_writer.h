@@ -5,12 +5,9 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "common/journal.h"
 #include "platform/files/dos_files.h"
-#include "platform/files/record_file.h"
 
 namespace talvo {
 
@@ -40,26 +37,6 @@ class JournalWriter {
   bool open_ = false;
   bool created_ = false;  // made by this run, its name not yet flushed to the disk
   std::string pending_;
-};
-
-// Level bytes of USER.CTL written behind the journal: each is held until the journal lines
-// appended for it are on the disk, a batch at a time (few flushes, little memory).
-class JournaledLevels {
- public:
-  JournaledLevels(JournalWriter& journal, RecordFile& userFile)
-      : journal_(journal), userFile_(userFile) {}
-
-  // The level for the record at recordIndex (from 0), its journal line appended already.
-  void add(std::uint64_t recordIndex, std::uint8_t level);
-  // Flushes the journal and writes every level still held.
-  void writeHeld();
-
- private:
-  static constexpr std::size_t kLevelsPerJournalFlush = 8192;
-
-  JournalWriter& journal_;
-  RecordFile& userFile_;
-  std::vector<std::pair<std::uint64_t, std::uint8_t>> held_;
 };
 
 }  // namespace talvo

@@ -76,11 +76,13 @@ bool findCaller(TalvoRun& run, const CallerName& callerName) {
 // The caller's record is read again and only its level byte written, through the handle
 // that found it: the board may have changed the record or packed its file since.
 void changeCallerLevel(TalvoRun& run, std::uint64_t recordNumber, std::uint8_t level) {
-  if (writeCallerLevel(run, recordNumber - 1, level)) return;
+  const LevelsWritten written = writeCallerLevel(run, recordNumber - 1, level);
+  if (written.left == 0) return;
   throw ProgramEnd(kUserFileKeptChangingExitCode,
                    "USER.CTL WAS PACKED DURING THE RUN - THE CALLER KEEPS THE LEVEL",
                    "GT packed USER.CTL in {dir} during the run: the caller keeps the level "
-                   "until the next run");
+                   "until the next run" +
+                       astrayNotice(written.astray));
 }
 
 void lowerOffender(TalvoRun& run, const CallerName& callerName) {

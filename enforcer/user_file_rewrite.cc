@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "enforcer/run_journal.h"
 #include "platform/process/program_end.h"
 #include "rules/ratio_rules.h"
+#include "rules/text_builder.h"
 
 namespace talvo {
 
@@ -42,10 +44,6 @@ UserRecord ruleFieldsOf(RecordBytes bytes) {
   UserRecord record;
   decodeRuleFieldsInto(bytes.first<kUserRecordSize>(), record);
   return record;
-}
-
-std::uint64_t levelPosition(std::uint64_t recordIndex) {
-  return recordIndex * kUserRecordSize + kAccessLevelOffset;
 }
 
 // What a quick run makes of the caller on line: an offender goes to the offender level, a
@@ -120,30 +118,50 @@ void keepBackup(TalvoRun& run) {
   }
 }
 
+namespace {
+
+// Decides on a record that changed since the sweep read it, as the level pass does: the
+// level its figures give now, its CHANGE line appended; nullopt when it keeps its level.
+CheckedLevels::DecideAgain decidingAgain(TalvoRun& run,
+                                          std::uint8_t (*rules)(const RatioConfig&,
+                                                                const UserRecord&, RatioResults&)) {
+  return [&run, rules](std::uint64_t index, const UserRecord& now) -> std::optional<std::uint8_t> {
+    RatioResults results;
+    const std::uint8_t wanted = rules(run.config, now, results);
+    if (wanted == now.accessLevel) return std::nullopt;
+    journalChange(run, index, now, wanted, results);
+    return wanted;
+  };
+}
+
+std::uint8_t automaticRunLevel(const RatioConfig& config, const UserRecord& record,
+                               RatioResults& results) {
+  return levelAfterTheRun(config, record, results);
+}
+
+}  // namespace
+
 // The backup holds each record as the sweep decided on it. A record the board has not
 // touched since gets the sweep's decision; one it changed is decided again on what it holds
-// now; a place that names another caller is left alone. Callers the board appended since
-// the sweep are the next run's. The levels go to the disk a batch at a time, each batch
-// after its lines in the journal.
+// now; a place that names another caller, or that the file no longer reaches, is left
+// alone. Callers the board appended since the sweep are the next run's. The levels go to
+// the disk a batch at a time, each batch after its lines in the journal, each level only
+// into the record that still holds what it was decided on.
 LevelsWritten writeNewLevels(TalvoRun& run) {
   const std::uint64_t records = run.newUserFile.positionInRecords();
   run.newUserFile.seekRecord(0);
   run.userFile.forgetReadAhead();
-  LevelsWritten written;
-  JournaledLevels levels(run.journal, run.userFile);
+  std::uint64_t left = 0;
+  CheckedLevels levels(run.journal, run.userFile, run.runTime,
+                       decidingAgain(run, automaticRunLevel));
+  UserRecordBytes now;
   for (std::uint64_t index = 0; index < records; ++index) {
     const RecordBytes kept = run.newUserFile.readRecordInPlace();
     RatioResults results;
     const std::uint8_t level = levelAfterTheRun(run.config, ruleFieldsOf(kept), results);
     if (level == kept[kAccessLevelOffset]) continue;
-    run.userFile.seekRecord(index);
-    if (run.userFile.atEnd()) {
-      ++written.left;
-      continue;
-    }
-    const RecordBytes now = run.userFile.readRecordInPlace();
-    if (!sameName(now, kept)) {
-      ++written.left;
+    if (!run.userFile.readRecordNow(index, now) || !sameName(now, kept)) {
+      ++left;
       continue;
     }
     const bool unchanged = sameRecord(now, kept);
@@ -152,29 +170,48 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
     const std::uint8_t wanted = unchanged ? level : levelAfterTheRun(run.config, current, results);
     if (wanted == current.accessLevel) continue;
     journalChange(run, index, current, wanted, results);
-    levels.add(index, wanted);
-    ++written.changes;
+    levels.add(index, wanted, now);
   }
   levels.writeHeld();
   run.userFile.flushToDisk();
-  return written;
+  return {levels.made(), left + levels.left(), levels.astray()};
 }
 
-bool writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level) {
+LevelsWritten writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level) {
   showWritingRecord(run, kWritingInPlaceColumn);
-  const RecordBytes now = run.userFile.rereadRecord(recordIndex);
-  if (!sameName(now, run.recordRead)) return false;
+  UserRecordBytes now;
+  if (!run.userFile.readRecordNow(recordIndex, now) || !sameName(now, run.recordRead))
+    return {.changes = 0, .left = 1, .astray = {}};
   const bool unchanged = sameRecord(now, run.recordRead);
-  const UserRecord current = unchanged ? decoded(run.recordRead) : decoded(now);
+  const UserRecord current = decoded(now);
   RatioResults results = run.results;
   const std::uint8_t wanted = unchanged ? level : quickModeLevel(run.config, current, results);
-  if (wanted == current.accessLevel) return true;
+  if (wanted == current.accessLevel) return {};
   journalRunStart(run, JournalRunKind::kQuick);
   journalChange(run, recordIndex, current, wanted, results);
-  journalRunEnd(run, 1, 0);  // on the disk before the level
-  run.userFile.writeByteAt(levelPosition(recordIndex), wanted);
+  CheckedLevels levels(run.journal, run.userFile, run.runTime, decidingAgain(run, quickModeLevel));
+  levels.add(recordIndex, wanted, now);
+  levels.writeHeld();
   run.userFile.flushToDisk();
-  return true;
+  journalRunEnd(run, levels.made(), levels.left());
+  return {levels.made(), levels.left(), levels.astray()};
+}
+
+std::string astrayNotice(const std::vector<AstrayLevel>& astray) {
+  constexpr std::size_t kMostNamed = 10;
+  std::string notice;
+  for (std::size_t at = 0; at < astray.size() && at < kMostNamed; ++at) {
+    const AstrayLevel& level = astray[at];
+    notice += "\ntalvo: the level " + shownText(std::string(1, char(level.level))) +
+              " meant for " + shownText(level.meantFor) + " (record " +
+              std::to_string(level.recordIndex + 1) + ") may have landed on " +
+              shownText(level.nowThere) +
+              ", who stood there as it was written: check both callers' levels";
+  }
+  if (astray.size() > kMostNamed)
+    notice += "\ntalvo: and " + std::to_string(astray.size() - kMostNamed) +
+              " more such levels: grep ASTRAY TALVO.JNL";
+  return notice;
 }
 
 }  // namespace talvo

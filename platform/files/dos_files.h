@@ -21,6 +21,7 @@
 // symbolic link is followed when reading and by kReadWriteExisting; kReadWriteFileItself
 // refuses one.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +102,13 @@ inline constexpr int kLinkedElsewhere = EMLINK;
 // A name that stood for another file each time it was looked up and opened.
 inline constexpr int kNameChanged = ESTALE;
 
+// What a store that looks first found at the place it looked.
+enum class StoreOutcome {
+  kStored,     // the bytes were the expected ones, and the byte is stored
+  kChanged,    // other bytes stood there (handed back): nothing stored
+  kBeyondEnd,  // the file ends before the bytes looked at end (it was cut): nothing stored
+};
+
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -123,6 +131,26 @@ class DosFiles {
     if (int error = seek(handle, bytePosition); error != 0) return error;
     return write(handle, bytes, written);
   }
+  // Reads up to into.size() bytes at a byte offset from the file's start, as the file holds
+  // them now (what storeIfUnchanged sees); got < size only at the end. The file's position
+  // afterwards is unspecified.
+  virtual int readAt(FileHandle handle, std::uint64_t bytePosition, std::span<std::uint8_t> into,
+                     std::size_t& got) {
+    got = 0;
+    if (int error = seek(handle, bytePosition); error != 0) return error;
+    return read(handle, into, got);
+  }
+  // Stores byte at bytePosition only if the bytes at checkedPosition are at that moment
+  // exactly expected; when other bytes stand there they are handed back in found (of
+  // expected's size) and nothing is stored. Never stores at or past the file's end, so the
+  // file never grows. Where the system allows it (a shared mapping of the file) the look
+  // and the store are one step, with no system call between them, so that another writer
+  // (the board packing its user file) cannot move a record under the store; here a read, a
+  // measure and a write.
+  virtual int storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                               std::span<const std::uint8_t> expected, std::uint64_t bytePosition,
+                               std::uint8_t byte, std::span<std::uint8_t> found,
+                               StoreOutcome& outcome);
   // The file's size in bytes.
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
   // Flushes the file's data to the disk (fsync).
@@ -176,5 +204,27 @@ class DosFiles {
   // the handle releases it, and so does the end of the process, however it ends.
   virtual int lockDirectory(int waitMilliseconds, FileHandle& lock) = 0;
 };
+
+inline int DosFiles::storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                                      std::span<const std::uint8_t> expected,
+                                      std::uint64_t bytePosition, std::uint8_t byte,
+                                      std::span<std::uint8_t> found, StoreOutcome& outcome) {
+  outcome = StoreOutcome::kBeyondEnd;
+  std::size_t got = 0;
+  if (int error = readAt(handle, checkedPosition, found.first(expected.size()), got); error != 0)
+    return error;
+  if (got < expected.size()) return 0;
+  outcome = StoreOutcome::kChanged;
+  if (!std::equal(expected.begin(), expected.end(), found.begin())) return 0;
+  std::uint64_t bytes = 0;
+  if (int error = size(handle, bytes); error != 0) return error;
+  outcome = StoreOutcome::kBeyondEnd;
+  if (bytePosition >= bytes) return 0;
+  std::size_t written = 0;
+  if (int error = writeAt(handle, bytePosition, std::span(&byte, 1), written); error != 0)
+    return error;
+  outcome = StoreOutcome::kStored;
+  return written == 1 ? 0 : ENOSPC;
+}
 
 }  // namespace talvo

@@ -394,6 +394,33 @@ int PosixDosFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
   return 0;
 }
 
+int PosixDosFiles::readAt(FileHandle handle, std::uint64_t bytePosition,
+                          std::span<std::uint8_t> into, std::size_t& got) {
+  const int error = mapped_.readAt(handle, bytePosition, into, got);
+  if (error != MappedStores::kNotMappable) return error;
+  got = 0;
+  while (got < into.size()) {
+    const ssize_t count =
+        ::pread(handle, into.data() + got, into.size() - got, off_t(bytePosition + got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) break;
+    got += std::size_t(count);
+  }
+  return 0;
+}
+
+int PosixDosFiles::storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                                    std::span<const std::uint8_t> expected,
+                                    std::uint64_t bytePosition, std::uint8_t byte,
+                                    std::span<std::uint8_t> found, StoreOutcome& outcome) {
+  const int error = mapped_.storeIfUnchanged(handle, checkedPosition, expected, bytePosition,
+                                             byte, found, outcome);
+  if (error != MappedStores::kNotMappable) return error;
+  return DosFiles::storeIfUnchanged(handle, checkedPosition, expected, bytePosition, byte, found,
+                                    outcome);
+}
+
 int PosixDosFiles::size(FileHandle handle, std::uint64_t& bytes) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) return errno;
@@ -428,6 +455,7 @@ int PosixDosFiles::releaseReserved(FileHandle handle) {
 }
 
 int PosixDosFiles::close(FileHandle handle) {
+  mapped_.forget(handle);
   // Linux releases the descriptor even when close is interrupted; that is no failure.
   if (::close(handle) != 0 && errno != EINTR) return errno;
   return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/dos_files.h"
+#include "platform/files/mapped_stores.h"
 
 namespace talvo {
 
@@ -46,6 +47,14 @@ class PosixDosFiles : public DosFiles {
   int seek(FileHandle handle, std::uint64_t bytePosition) override;
   int writeAt(FileHandle handle, std::uint64_t bytePosition, std::span<const std::uint8_t> bytes,
               std::size_t& written) override;
+  // Through a shared mapping of the file, a window at a time (mapped_stores.h); where the
+  // file cannot be mapped, as DosFiles does it.
+  int readAt(FileHandle handle, std::uint64_t bytePosition, std::span<std::uint8_t> into,
+             std::size_t& got) override;
+  int storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                       std::span<const std::uint8_t> expected, std::uint64_t bytePosition,
+                       std::uint8_t byte, std::span<std::uint8_t> found,
+                       StoreOutcome& outcome) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
   int reserve(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override;
@@ -88,6 +97,7 @@ class PosixDosFiles : public DosFiles {
   int createAnew(const std::string& name, FileHandle& handle);
   static int entryStatus(const Resolved& where, bool followLink, struct stat& info);
 
+  MappedStores mapped_;
   std::string directory_;
   int descriptor_ = -1;   // the directory, open for the layer's life
   int openingError_ = 0;  // why it could not be opened

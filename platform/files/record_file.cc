@@ -217,6 +217,38 @@ std::span<const std::uint8_t> RecordFile::rereadRecord(std::uint64_t recordIndex
   return readRecordAfterFill();
 }
 
+bool RecordFile::readRecordNow(std::uint64_t recordIndex, std::span<std::uint8_t> into) {
+  if (into.size() < recordSize_) throw std::logic_error("record buffer too small");
+  flushWrites();
+  std::size_t got = 0;
+  const int error =
+      files_.readAt(handle_, recordIndex * recordSize_, into.first(recordSize_), got);
+  diskPosition_ = kPositionUnknown;
+  if (error != 0) fail(error, "reading");
+  return got == recordSize_;
+}
+
+StoreOutcome RecordFile::storeIfRecordHolds(std::uint64_t recordIndex,
+                                            std::span<const std::uint8_t> expected,
+                                            std::size_t offsetInRecord, std::uint8_t byte,
+                                            std::span<std::uint8_t> found) {
+  if (expected.size() != recordSize_ || found.size() < recordSize_ || offsetInRecord >= recordSize_)
+    throw std::logic_error("record store out of its record");
+  flushWrites();
+  const std::uint64_t at = recordIndex * recordSize_;
+  StoreOutcome outcome = StoreOutcome::kBeyondEnd;
+  const int error =
+      files_.storeIfUnchanged(handle_, at, expected, at + offsetInRecord, byte, found, outcome);
+  diskPosition_ = kPositionUnknown;
+  if (error != 0) fail(writeErrorNumber(error), "writing");
+  // What was read ahead shows the file as it now is; a store never grows the file.
+  const std::uint64_t stored = at + offsetInRecord;
+  if (outcome == StoreOutcome::kStored && stored >= readStart_ &&
+      stored < readStart_ + readLength_)
+    readRoom_[stored - readStart_] = byte;
+  return outcome;
+}
+
 void RecordFile::writeByteAt(std::uint64_t bytePosition, std::uint8_t byte) {
   flushWrites();
   std::size_t written = 0;

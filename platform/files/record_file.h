@@ -62,6 +62,16 @@ class RecordFile {
   // Reads the record at recordIndex from the disk, never from what was read ahead, and
   // leaves the position just past it: the bytes as they are now, whoever wrote them.
   std::span<const std::uint8_t> rereadRecord(std::uint64_t recordIndex);
+  // The record at recordIndex as the file holds it now, read straight from the file, never
+  // from what was read ahead, and the position unchanged; false when the file ends before
+  // the record does (another writer cut it).
+  bool readRecordNow(std::uint64_t recordIndex, std::span<std::uint8_t> into);
+  // Stores byte at offsetInRecord of the record at recordIndex only if the record holds
+  // exactly expected at that moment, the look and the store one step where the system allows
+  // it (DosFiles::storeIfUnchanged); found gets the record's bytes when it holds others.
+  StoreOutcome storeIfRecordHolds(std::uint64_t recordIndex, std::span<const std::uint8_t> expected,
+                                  std::size_t offsetInRecord, std::uint8_t byte,
+                                  std::span<std::uint8_t> found);
   // Writes the one byte at bytePosition and nothing else; the position is unchanged. Every
   // other byte of the file stays as its other writers leave it.
   void writeByteAt(std::uint64_t bytePosition, std::uint8_t byte);

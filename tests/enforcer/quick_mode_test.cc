@@ -312,7 +312,7 @@ TEST_F(QuickMode, TheRewrittenRecordReachesTheDiskBeforeUserCtlIsClosed) {
   bool written = false;
   for (const auto& event : p.files.log()) {
     if (event.name != "USER.CTL") continue;
-    if (event.operation == FileOperation::kWrite) written = true;
+    if (event.operation == FileOperation::kStore) written = true;
     if (written) afterWrite.push_back(event.operation);
   }
   ASSERT_FALSE(afterWrite.empty());
@@ -394,23 +394,26 @@ TEST_F(QuickMode, EmptyUserFileIsTheStandardIoError) {
   EXPECT_EQ(usersAfter(), "");
 }
 
-// A failed write or move ends the run with its line, and nothing is written after it.
+// A failed store, or a failed read of the record again before it, ends the run with its
+// line, and nothing is written after it.
 TEST_F(QuickMode, FailedWriteIsTheStandardIoError) {
-  for (FileOperation failing : {FileOperation::kWrite, FileOperation::kSeek}) {
+  for (FileOperation failing : {FileOperation::kWrite, FileOperation::kRead}) {
     TestPlatform test({"Q"});
     test.platform.environment["GTPATH"] = test.directory.path();
     test.directory.writeFile("TALVO.CFG", configFileOf(kQuickConfig));
     test.directory.writeFile("GTUSER.BBS", "F JOHN SMITH\r\n");
     const std::string file = joined({withinRatio("ANN LEE"), offender("JOHN SMITH")});
     test.directory.writeFile("USER.CTL", file);
-    test.files.failOn(failing, "USER.CTL", failing == FileOperation::kWrite ? ENOSPC : EIO, 1);
+    // The first read is the search; the second reads the caller's record again.
+    test.files.failOn(failing, "USER.CTL", failing == FileOperation::kWrite ? ENOSPC : EIO,
+                      failing == FileOperation::kWrite ? 1 : 2);
     int exitCode = runTalvo(test.platform);
     EXPECT_NE(exitCode, 0);
     EXPECT_NE(test.device.transcript().find("Runtime error " + std::to_string(exitCode) + " at "),
               std::string::npos)
         << test.device.transcript();
     EXPECT_EQ(test.directory.readFile("USER.CTL"), file) << "nothing written after the failure";
-    EXPECT_EQ(test.files.count(FileOperation::kWrite, "USER.CTL"),
+    EXPECT_EQ(test.files.count(FileOperation::kStore, "USER.CTL"),
               failing == FileOperation::kWrite ? 1 : 0);
   }
 }

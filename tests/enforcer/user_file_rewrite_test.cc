@@ -330,7 +330,7 @@ TEST_F(AutomaticRun, EachStepReachesTheDiskBeforeTheNext) {
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "$$USER!.CTL");
   std::size_t renamed = lastIndexOf(log, FileOperation::kReplace, "$$USER!.CTL");
   std::size_t directorySynced = firstIndexOf(log, FileOperation::kSyncDirectory);
-  std::size_t levelWritten = lastIndexOf(log, FileOperation::kWrite, "USER.CTL");
+  std::size_t levelWritten = lastIndexOf(log, FileOperation::kStore, "USER.CTL");
   std::size_t levelSynced = lastIndexOf(log, FileOperation::kSync, "USER.CTL");
   std::size_t reportRenamed = lastIndexOf(log, FileOperation::kReplace, "$$TALVO!.RPT");
   EXPECT_LT(written, synced);
@@ -385,14 +385,14 @@ TEST_F(RecordWriters, InPlaceWriteChangesOnlyTheLevelAndReachesTheDiskBeforeTheC
   ASSERT_EQ(run.userFile.openExisting(), 0);
   useRecord(1, 'X');
   run.console.textColor(kWritingRecordColour);
-  EXPECT_TRUE(writeCallerLevel(run, 1, 'X'));
+  EXPECT_EQ(writeCallerLevel(run, 1, 'X').changes, 1u);
   expectWritingRecordAt(12);
   const std::size_t beforeClose = test.files.log().size();
   run.userFile.close();
   EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), withLevel(original, 1, 'X')));
 
   const auto& log = test.files.log();
-  std::size_t written = lastIndexOf(log, FileOperation::kWrite, "USER.CTL");
+  std::size_t written = lastIndexOf(log, FileOperation::kStore, "USER.CTL");
   std::size_t synced = lastIndexOf(log, FileOperation::kSync, "USER.CTL");
   EXPECT_LT(written, synced);
   EXPECT_LT(synced, beforeClose);
@@ -416,7 +416,7 @@ TEST_F(RecordWriters, InPlaceWriteKeepsWhatTheBoardWroteSinceAndDecidesOnIt) {
   std::string byBoard = original;
   byBoard[1 * kUserRecordSize + 100] = '\x42';  // a byte the rules do not read
   test.directory.writeFile("USER.CTL", byBoard);
-  EXPECT_TRUE(writeCallerLevel(run, 1, 'X'));
+  EXPECT_EQ(writeCallerLevel(run, 1, 'X').changes, 1u);
   EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), withLevel(byBoard, 1, 'X')));
 }
 
@@ -427,7 +427,7 @@ TEST_F(RecordWriters, InPlaceWriteLeavesARecordThatNamesAnotherCaller) {
   const std::string packed =
       original.substr(0, kUserRecordSize) + original.substr(2 * kUserRecordSize);
   test.directory.writeFile("USER.CTL", packed);
-  EXPECT_FALSE(writeCallerLevel(run, 1, 'X'));
+  EXPECT_EQ(writeCallerLevel(run, 1, 'X').left, 1u);
   EXPECT_TRUE(sameBytes(test.directory.readFile("USER.CTL"), packed));
 }
 

@@ -172,7 +172,8 @@ TEST_F(LiveDirectory, UserCtlKeepsItsFileAndOnlyItsLevelByteIsWritten) {
   const auto& log = test.files.log();
   std::size_t writes = 0;
   for (const FileEvent& event : log)
-    if (event.operation == FileOperation::kWrite && event.name == "USER.CTL") {
+    if ((event.operation == FileOperation::kWrite || event.operation == FileOperation::kStore) &&
+        event.name == "USER.CTL") {
       ++writes;
       EXPECT_EQ(event.bytes, 1u) << "only a level byte";
     }

@@ -1,6 +1,7 @@
 #include "tests/support/files/fault_injecting_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace talvo::testing {
 
@@ -60,6 +61,8 @@ std::string operationName(FileOperation operation) {
       return "replace";
     case FileOperation::kLockDirectory:
       return "lock-directory";
+    case FileOperation::kStore:
+      return "store";
   }
   return "?";
 }
@@ -172,6 +175,29 @@ int FaultInjectingFiles::writeAt(FileHandle handle, std::uint64_t bytePosition,
   return writeWithFaults(name, bytes, [&](std::span<const std::uint8_t> left) {
     return inner_.writeAt(handle, bytePosition, left, written);
   });
+}
+
+int FaultInjectingFiles::readAt(FileHandle handle, std::uint64_t bytePosition,
+                                std::span<std::uint8_t> into, std::size_t& got) {
+  std::string name = nameOf(handle);
+  got = 0;
+  if (auto error = faultFor(FileOperation::kRead, name))
+    return logged({FileOperation::kRead, name, *error});
+  return logged({FileOperation::kRead, name, inner_.readAt(handle, bytePosition, into, got)});
+}
+
+int FaultInjectingFiles::storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                                          std::span<const std::uint8_t> expected,
+                                          std::uint64_t bytePosition, std::uint8_t byte,
+                                          std::span<std::uint8_t> found, StoreOutcome& outcome) {
+  std::string name = nameOf(handle);
+  outcome = StoreOutcome::kBeyondEnd;
+  if (auto error = faultFor(FileOperation::kWrite, name))
+    return logged({FileOperation::kStore, name, *error != 0 ? *error : ENOSPC, {}, {}, 1});
+  return logged({FileOperation::kStore, name,
+                 inner_.storeIfUnchanged(handle, checkedPosition, expected, bytePosition, byte,
+                                         found, outcome),
+                 {}, {}, 1});
 }
 
 int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {

@@ -27,7 +27,8 @@ enum class FileOperation {
   kStatus,
   kSetOwnership,
   kReplace,
-  kLockDirectory
+  kLockDirectory,
+  kStore,  // storeIfUnchanged: its faults are a write's
 };
 
 struct FileEvent {
@@ -75,6 +76,15 @@ class FaultInjectingFiles : public DosFiles {
   // A move and a write to the caller: a fault set for either applies.
   int writeAt(FileHandle handle, std::uint64_t bytePosition, std::span<const std::uint8_t> bytes,
               std::size_t& written) override;
+  // A read at an offset: logged and made to fail as a read.
+  int readAt(FileHandle handle, std::uint64_t bytePosition, std::span<std::uint8_t> into,
+             std::size_t& got) override;
+  // Logged as a store (afterCall(kStore, ...) runs after it, whatever it found); a fault set
+  // for a write applies to it, a short write taking nothing.
+  int storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,
+                       std::span<const std::uint8_t> expected, std::uint64_t bytePosition,
+                       std::uint8_t byte, std::span<std::uint8_t> found,
+                       StoreOutcome& outcome) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int sync(FileHandle handle) override;
   // Hints, passed straight through: neither logged nor made to fail, since their failure
