@@ -58,9 +58,9 @@ struct JournalHeld {
 };
 
 // Why a change written ahead was not made.
-inline constexpr const char* kNotMadeMoved = "moved";        // another caller stands there
-inline constexpr const char* kNotMadeChanged = "changed";    // the record changed: decided again
-inline constexpr const char* kNotMadeGone = "gone";          // USER.CTL ends before the record
+inline constexpr const char* kNotMadeMoved = "moved";      // another caller stands there
+inline constexpr const char* kNotMadeChanged = "changed";  // the record changed: decided again
+inline constexpr const char* kNotMadeGone = "gone";        // USER.CTL ends before the record
 inline constexpr const char* kNotMadeOverwritten = "overwritten";  // the board wrote over it
 inline constexpr const char* kNotMadeAstray = "astray";  // may have landed on another caller
 
@@ -75,7 +75,7 @@ struct JournalNotMade {
 struct JournalAstray {
   std::string time = {};
   std::uint64_t record = 0;
-  std::uint8_t level = 0;    // the level stored, now the record's
+  std::uint8_t level = 0;     // the level stored, now the record's
   std::string meantFor = {};  // the caller the level was decided for
   std::string name = {};      // the caller who stood there right after
 };

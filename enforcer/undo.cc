@@ -1,8 +1,8 @@
 #include "enforcer/undo.h"
 
 #include <cerrno>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/journal.h"

@@ -123,8 +123,8 @@ namespace {
 // Decides on a record that changed since the sweep read it, as the level pass does: the
 // level its figures give now, its CHANGE line appended; nullopt when it keeps its level.
 CheckedLevels::DecideAgain decidingAgain(TalvoRun& run,
-                                          std::uint8_t (*rules)(const RatioConfig&,
-                                                                const UserRecord&, RatioResults&)) {
+                                         std::uint8_t (*rules)(const RatioConfig&,
+                                                               const UserRecord&, RatioResults&)) {
   return [&run, rules](std::uint64_t index, const UserRecord& now) -> std::optional<std::uint8_t> {
     RatioResults results;
     const std::uint8_t wanted = rules(run.config, now, results);
@@ -202,10 +202,9 @@ std::string astrayNotice(const std::vector<AstrayLevel>& astray) {
   std::string notice;
   for (std::size_t at = 0; at < astray.size() && at < kMostNamed; ++at) {
     const AstrayLevel& level = astray[at];
-    notice += "\ntalvo: the level " + shownText(std::string(1, char(level.level))) +
-              " meant for " + shownText(level.meantFor) + " (record " +
-              std::to_string(level.recordIndex + 1) + ") may have landed on " +
-              shownText(level.nowThere) +
+    notice += "\ntalvo: the level " + shownText(std::string(1, char(level.level))) + " meant for " +
+              shownText(level.meantFor) + " (record " + std::to_string(level.recordIndex + 1) +
+              ") may have landed on " + shownText(level.nowThere) +
               ", who stood there as it was written: check both callers' levels";
   }
   if (astray.size() > kMostNamed)

@@ -414,8 +414,8 @@ int PosixDosFiles::storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosi
                                     std::span<const std::uint8_t> expected,
                                     std::uint64_t bytePosition, std::uint8_t byte,
                                     std::span<std::uint8_t> found, StoreOutcome& outcome) {
-  const int error = mapped_.storeIfUnchanged(handle, checkedPosition, expected, bytePosition,
-                                             byte, found, outcome);
+  const int error = mapped_.storeIfUnchanged(handle, checkedPosition, expected, bytePosition, byte,
+                                             found, outcome);
   if (error != MappedStores::kNotMappable) return error;
   return DosFiles::storeIfUnchanged(handle, checkedPosition, expected, bytePosition, byte, found,
                                     outcome);

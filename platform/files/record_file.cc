@@ -221,8 +221,7 @@ bool RecordFile::readRecordNow(std::uint64_t recordIndex, std::span<std::uint8_t
   if (into.size() < recordSize_) throw std::logic_error("record buffer too small");
   flushWrites();
   std::size_t got = 0;
-  const int error =
-      files_.readAt(handle_, recordIndex * recordSize_, into.first(recordSize_), got);
+  const int error = files_.readAt(handle_, recordIndex * recordSize_, into.first(recordSize_), got);
   diskPosition_ = kPositionUnknown;
   if (error != 0) fail(error, "reading");
   return got == recordSize_;
@@ -243,8 +242,7 @@ StoreOutcome RecordFile::storeIfRecordHolds(std::uint64_t recordIndex,
   if (error != 0) fail(writeErrorNumber(error), "writing");
   // What was read ahead shows the file as it now is; a store never grows the file.
   const std::uint64_t stored = at + offsetInRecord;
-  if (outcome == StoreOutcome::kStored && stored >= readStart_ &&
-      stored < readStart_ + readLength_)
+  if (outcome == StoreOutcome::kStored && stored >= readStart_ && stored < readStart_ + readLength_)
     readRoom_[stored - readStart_] = byte;
   return outcome;
 }

@@ -194,10 +194,13 @@ int FaultInjectingFiles::storeIfUnchanged(FileHandle handle, std::uint64_t check
   outcome = StoreOutcome::kBeyondEnd;
   if (auto error = faultFor(FileOperation::kWrite, name))
     return logged({FileOperation::kStore, name, *error != 0 ? *error : ENOSPC, {}, {}, 1});
-  return logged({FileOperation::kStore, name,
+  return logged({FileOperation::kStore,
+                 name,
                  inner_.storeIfUnchanged(handle, checkedPosition, expected, bytePosition, byte,
                                          found, outcome),
-                 {}, {}, 1});
+                 {},
+                 {},
+                 1});
 }
 
 int FaultInjectingFiles::size(FileHandle handle, std::uint64_t& bytes) {
