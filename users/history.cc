@@ -186,9 +186,15 @@ std::string lastRunLine(const JournaledRun& journaled) {
     return line + ": no level was changed.";
   line += ": " + callers(journaled.end->changes) + " changed";
   if (journaled.end->left != 0)
-    line += ", " + callers(journaled.end->left) +
-            " the board moved meanwhile keep their level until the next run";
-  return line + ".";
+    line += ", " + callers(journaled.end->left) + " the board moved meanwhile " +
+            (journaled.end->left == 1 ? "keeps" : "keep") + " their level until the next run";
+  line += ".";
+  for (const JournalAstray& astray : journaled.astray)
+    line += "\nThe level " + shownLevel(astray.level) + " meant for " +
+            shownField(astray.meantFor) + " (record " + std::to_string(astray.record) +
+            ") may have landed on " + shownField(astray.name) +
+            ", who stood there as it was written: check both callers' levels.";
+  return line;
 }
 
 }  // namespace talvo

@@ -133,6 +133,33 @@ TEST_F(HistoryTest, CsvAndJsonCarryEveryFigure) {
   EXPECT_EQ((*second)["why"].text(), "reinstated");
 }
 
+// BOB's change was written ahead and then not made: the board moved MARY into his record as
+// his level went in. The listing shows no change of BOB's, and names both callers.
+TEST_F(HistoryTest, TheLastRunTakesBackAChangeNotMadeAndNamesALevelThatMayHaveGoneAstray) {
+  writeJournal(
+      journalLine(runAt(kMonday)) + journalLine(change(kMonday, 4, "BOB BROWN", 'M', 'X')) +
+      journalLine(JournalNotMade{
+          .time = kMonday, .record = 4, .to = 'X', .why = kNotMadeAstray, .name = "BOB BROWN"}) +
+      journalLine(JournalAstray{.time = kMonday,
+                                .record = 4,
+                                .level = 'X',
+                                .meantFor = "BOB BROWN",
+                                .name = "MARY\x1b[2J JONES"}) +
+      journalLine(JournalEnd{.time = kMonday, .changes = 0, .left = 1}));
+  ASSERT_EQ(run({"--last-run"}), 0) << err.text;
+  const Lines lines = outputLines();
+  ASSERT_GE(lines.size(), 2u) << out.text;
+  EXPECT_EQ(lines[0],
+            "Last run: 2027-01-04T03:00:00Z, automatic: 0 callers changed, 1 caller the board "
+            "moved meanwhile keeps their level until the next run.");
+  EXPECT_EQ(lines[1].rfind("The level X meant for BOB BROWN (record 4) may have landed on MARY", 0),
+            0u)
+      << lines[1];
+  EXPECT_EQ(out.text.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
+  ASSERT_EQ(run({"--history"}), 0) << err.text;
+  EXPECT_EQ(out.text.find("BOB BROWN"), std::string::npos) << out.text;
+}
+
 TEST_F(HistoryTest, TheLastRunSaysHowItEnded) {
   const std::string start = journalLine(runAt(kMonday));
   const std::string bob = journalLine(change(kMonday, 4, "BOB BROWN", 'M', 'X'));
