@@ -1,0 +1,19 @@
+#include "enforcer/journal_link.h"
+
+#include "common/journal.h"
+#include "platform/process/program_end.h"
+
+namespace talvo {
+
+void refuseLinkedJournal() {
+  throw ProgramEnd(1, "TALVO.JNL IS A SYMBOLIC LINK - THE JOURNAL MUST BE THE FILE ITSELF",
+                   "TALVO.JNL in {dir} is a symbolic link: talvo appends its journal only to the "
+                   "file itself; put the file there in place of the link");
+}
+
+void refuseLinkedJournalBeforeAnyWrite(DosFiles& files) {
+  FileStatus status;
+  if (files.status(kJournalName, status) == 0 && status.symbolicLink) refuseLinkedJournal();
+}
+
+}  // namespace talvo
