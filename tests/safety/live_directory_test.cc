@@ -17,8 +17,8 @@
 
 #include "enforcer/batch_sweep.h"
 #include "enforcer/command_line.h"
-#include "enforcer/undo.h"
 #include "enforcer/talvo_run.h"
+#include "enforcer/undo.h"
 #include "platform/files/directory_lock.h"
 #include "setup/install_run.h"
 #include "setup/setup_program.h"
@@ -386,13 +386,12 @@ TEST_P(LinkedUserFile, IsRefusedAsAUserFileThatCannotBeOpened) {
   if (GetParam().quick) callerOnLine();
   const std::vector<std::string> names = disk().names();
   EXPECT_EQ(run(), 1);
-  EXPECT_NE(transcript().find("Unable to locate USER.CTL file"), std::string::npos)
-      << transcript();
-  EXPECT_EQ(test.notices, std::vector<std::string>{
-                              "talvo: USER.CTL in " + disk().path() +
-                              " is a symbolic link: talvo writes levels only into the file "
-                              "itself, never through a link; put the file there in place of "
-                              "the link"});
+  EXPECT_NE(transcript().find("Unable to locate USER.CTL file"), std::string::npos) << transcript();
+  EXPECT_EQ(test.notices,
+            std::vector<std::string>{"talvo: USER.CTL in " + disk().path() +
+                                     " is a symbolic link: talvo writes levels only into the file "
+                                     "itself, never through a link; put the file there in place of "
+                                     "the link"});
   EXPECT_TRUE(stillALink());
   EXPECT_TRUE(sameBytes(contentOf("data/users"), original));
   EXPECT_EQ(contentOf("USER.OLX"), kEarlierBackup);
@@ -459,8 +458,7 @@ TEST_F(LinkedJournal, IsRefusedByTheUndoBeforeAnyLevelIsSetBack) {
   const std::string journal = contentOf("TALVO.JNL");
   ASSERT_EQ(::unlink(disk().pathOf("TALVO.JNL").c_str()), 0);
   elsewhere.writeFile("journal", journal);
-  ASSERT_EQ(::symlink(elsewhere.pathOf("journal").c_str(), disk().pathOf("TALVO.JNL").c_str()),
-            0);
+  ASSERT_EQ(::symlink(elsewhere.pathOf("journal").c_str(), disk().pathOf("TALVO.JNL").c_str()), 0);
   TalvoCommand command;
   command.action = TalvoAction::kUndo;
   std::ostringstream out, err;

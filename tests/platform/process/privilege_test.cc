@@ -69,9 +69,8 @@ TEST_F(AsRoot, ARootOwnedDirectoryOthersMayWriteIsRefusedNamingItAndTheRemedy) {
     ASSERT_EQ(::chmod(directory.path().c_str(), mode), 0);
     const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
     EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kOpenToAll) << std::oct << mode;
-    EXPECT_EQ(directoryOwnerLine(result),
-              "WILL NOT RUN AS ROOT IN " + directory.path() +
-                  " - IT IS ROOT'S AND OTHERS MAY WRITE IN IT");
+    EXPECT_EQ(directoryOwnerLine(result), "WILL NOT RUN AS ROOT IN " + directory.path() +
+                                              " - IT IS ROOT'S AND OTHERS MAY WRITE IN IT");
     const std::string remedy = directoryOwnerRemedy(result, "talvo");
     EXPECT_EQ(remedy.rfind("talvo: ", 0), 0u) << remedy;
     EXPECT_NE(remedy.find("chown ACCOUNT " + directory.path()), std::string::npos) << remedy;
