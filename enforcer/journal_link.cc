@@ -1,5 +1,8 @@
 #include "enforcer/journal_link.h"
 
+#include <cerrno>
+#include <string>
+
 #include "common/journal.h"
 #include "platform/process/program_end.h"
 
@@ -13,7 +16,10 @@ void refuseLinkedJournal() {
 
 void refuseLinkedJournalBeforeAnyWrite(DosFiles& files) {
   FileStatus status;
-  if (files.status(kJournalName, status) == 0 && status.symbolicLink) refuseLinkedJournal();
+  const int error = files.status(kJournalName, status);
+  if (error == ENOENT) return;  // made anew at the first line
+  if (error != 0) failWithIoError(error, std::string("examining ") + kJournalName);
+  if (status.symbolicLink) refuseLinkedJournal();
 }
 
 }  // namespace talvo

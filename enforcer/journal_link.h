@@ -11,8 +11,8 @@ namespace talvo {
 // exit code 1, and a notice that says what to do.
 [[noreturn]] void refuseLinkedJournal();
 
-// Refuses, as above, when TALVO.JNL is a symbolic link now; a missing journal or one that
-// cannot be examined is left to the journal's open.
+// Refuses, as above, when TALVO.JNL is a symbolic link now; nothing when it is missing. A
+// journal that cannot be examined: the standard I/O error.
 void refuseLinkedJournalBeforeAnyWrite(DosFiles& files);
 
 }  // namespace talvo

@@ -263,7 +263,7 @@ TEST(UnsearchableDirectory, ABatchRunEndsWithTheIoErrorAndMakesNoSecondSpelling)
   p.directory.writeFile("USER.CTL", patternedUserFile(threeCallersSecondOffends()));
   p.directory.writeFile("TALVO.BBS", "an earlier bulletin");  // talvo writes "TALVO.bbs"
   EXPECT_EQ(runTalvo(p.platform), EIO);
-  EXPECT_NE(p.device.transcript().find("Runtime error 5 at erasing $$USER!.CTL."),
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at examining TALVO.JNL."),
             std::string::npos);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.BBS", "TALVO.CFG", "USER.CTL"}));
 }
