@@ -356,6 +356,7 @@ struct LinkedUserFileRun {
   const char* what;
   RatioConfig config;
   bool quick;
+  friend void PrintTo(const LinkedUserFileRun& c, std::ostream* out) { *out << c.what; }
 };
 
 class LinkedUserFile : public LiveDirectory,
