@@ -5,6 +5,7 @@
 #include <span>
 
 #include "common/journal.h"
+#include "enforcer/journal_link.h"
 #include "platform/files/write_error.h"
 #include "platform/process/program_end.h"
 #include "rules/user_record.h"
@@ -24,7 +25,8 @@ void JournalWriter::appendChange(const JournalChangeFields& change) {
 }
 
 void JournalWriter::open() {
-  int error = files_.open(kJournalName, OpenMode::kReadWriteExisting, handle_);
+  int error = files_.open(kJournalName, OpenMode::kReadWriteFileItself, handle_);
+  if (error == kSymbolicLinkRefused) refuseLinkedJournal();
   if (error == ENOENT) {
     error = files_.open(kJournalName, OpenMode::kCreateAnew, handle_);
     created_ = error == 0;

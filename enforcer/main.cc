@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     return talvo::kUsageExitCode;
   }
   // Run as root (from root's crontab), act as the board's account before any file is opened.
-  if (auto refused = talvo::actAsOwnerOfCurrentDirectory()) return *refused;
+  if (auto refused = talvo::actAsOwnerOfCurrentDirectory(std::string(talvo::kTalvoInfo.name)))
+    return *refused;
   if (command.action == talvo::TalvoAction::kUndo || command.dryRun) {
     // Lines for a sysop to read or a script to keep, without the screen.
     talvo::PosixDosFiles files(".");

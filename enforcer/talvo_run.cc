@@ -8,6 +8,7 @@
 #include "common/console_layout.h"
 #include "common/journal.h"
 #include "enforcer/batch_sweep.h"
+#include "enforcer/journal_link.h"
 #include "enforcer/quick_mode.h"
 #include "platform/process/program_end.h"
 #include "platform/process/program_run.h"
@@ -89,7 +90,11 @@ void startRun(TalvoRun& run, RunMode mode) {
   run.console.clearScreen();
   takeDirectoryLock(run.directoryLock, mode == RunMode::kQuick ? kQuickModeWaitMilliseconds : 0);
   readConfig(run);
-  openUserFile(run, mode);
+  openUserFile(run);
+  // An automatic run backs USER.CTL up before its journal's first line: a journal it will
+  // refuse is refused before that.
+  if (mode != RunMode::kQuick && run.config.automaticMode())
+    refuseLinkedJournalBeforeAnyWrite(run.files);
 }
 
 void readConfig(TalvoRun& run) {
@@ -103,23 +108,22 @@ void readConfig(TalvoRun& run) {
   run.config = configOrIoError(read, kConfigFileName);
 }
 
-// Automatic mode writes the levels into the file USER.CTL names; through a symbolic link
-// that could be any file the directory's owner chose, so the link is refused by the open
-// itself, with no moment between a look and the open.
-void openUserFile(TalvoRun& run, RunMode mode) {
-  const bool automatic = mode != RunMode::kQuick && run.config.automaticMode();
-  int error = automatic ? run.userFile.openFileItself() : run.userFile.openExisting();
+// Levels are written into the file USER.CTL names; through a symbolic link that could be
+// any file the link's maker chose, so a link is refused by the open itself, with no moment
+// between a look and the open. To the console it is a user file that cannot be opened.
+void openUserFile(TalvoRun& run) {
+  const int error = run.userFile.openFileItself();
   if (error == 0) return;
-  if (error == kSymbolicLinkRefused)
-    throw ProgramEnd(1, "USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF",
-                     "USER.CTL in {dir} is a symbolic link: automatic mode writes levels only "
-                     "into the file itself; put the file there in place of the link");
   if (!isNotFoundOrNotOpenable(error))
     failWithIoError(error, std::string("opening ") + kUserFileName);
   run.console.textColor(kAlertColour);
   run.console.writeLine("      Unable to locate USER.CTL file ");
   run.console.textColor(kAfterAlertColour);
   run.console.writeLine(" please make sure that you are in the GT main directory");
+  if (error == kSymbolicLinkRefused)
+    throw ProgramEnd(1, {},
+                     "USER.CTL in {dir} is a symbolic link: talvo writes levels only into the "
+                     "file itself, never through a link; put the file there in place of the link");
   throw ProgramEnd(1, {}, "no USER.CTL in {dir}: run talvo in GT's main directory");
 }
 

@@ -106,8 +106,11 @@ int runTalvo(Platform& platform);
 // DIRECTORY - TRY AGAIN LATER" and ends with kDirectoryBusyExitCode, all files as they were.
 //
 // TALVO.CFG not openable for reading and writing: "Please run INSTALL first", exit code 1.
-// USER.CTL not openable: the two "Unable to locate USER.CTL" lines in kAlertColour and
-// kAfterAlertColour, exit code 1. Any other failure: the standard I/O error.
+// USER.CTL not openable, or a symbolic link (every mode writes levels into the file, so
+// none opens it through a link): the two "Unable to locate USER.CTL" lines in kAlertColour
+// and kAfterAlertColour, exit code 1. An automatic batch run with TALVO.JNL a symbolic
+// link: refused (refuseLinkedJournal) before anything is written. Any other failure: the
+// standard I/O error.
 void startRun(TalvoRun& run, RunMode mode);
 
 // Takes the directory's lock as startRun does, waiting up to waitMilliseconds; taken by
@@ -115,8 +118,9 @@ void startRun(TalvoRun& run, RunMode mode);
 void takeDirectoryLock(DirectoryLock& lock, int waitMilliseconds);
 // Reads TALVO.CFG into the run's configuration, as startRun does.
 void readConfig(TalvoRun& run);
-// Opens USER.CTL for reading and writing at its first record, as startRun does.
-void openUserFile(TalvoRun& run, RunMode mode);
+// Opens USER.CTL itself, never through a link, for reading and writing at its first
+// record, as startRun does.
+void openUserFile(TalvoRun& run);
 // Reads the next record into the working copy. A short or failed read: the standard I/O error.
 void readUserRecord(TalvoRun& run);
 // True when the user file's position is at or beyond its size.

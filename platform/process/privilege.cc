@@ -48,10 +48,11 @@ DirectoryOwnerDecision decideDirectoryOwner(std::uint32_t effectiveUser, std::ui
                                             std::uint32_t mode) {
   if (effectiveUser != kRoot) return DirectoryOwnerDecision::kStayAsIs;
   if (owner != kRoot) return DirectoryOwnerDecision::kBecomeOwner;
-  const bool writableByOthers = (mode & (S_IWGRP | S_IWOTH)) != 0;
-  const bool sticky = (mode & S_ISVTX) != 0;
-  return writableByOthers && !sticky ? DirectoryOwnerDecision::kRefuseOpenToAll
-                                     : DirectoryOwnerDecision::kStayAsIs;
+  // The sticky bit does not help: it keeps others from removing root's names, not from
+  // planting names of their own (a journal or user file not there yet, a link) beforehand.
+  const bool othersMayWrite = (mode & (S_IWGRP | S_IWOTH)) != 0;
+  return othersMayWrite ? DirectoryOwnerDecision::kRefuseOpenToAll
+                        : DirectoryOwnerDecision::kStayAsIs;
 }
 
 DirectoryOwnerResult actAsDirectoryOwner(const std::string& directory) {
@@ -98,7 +99,15 @@ std::string directoryOwnerLine(const DirectoryOwnerResult& result) {
   return "";
 }
 
-std::optional<int> actAsOwnerOfCurrentDirectory() {
+std::string directoryOwnerRemedy(const DirectoryOwnerResult& result, const std::string& program) {
+  if (result.outcome != DirectoryOwnerResult::Outcome::kOpenToAll) return "";
+  const std::string& directory = result.directory;
+  return program + ": give " + directory + " to the board's account (chown ACCOUNT " + directory +
+         "), and the run acts as that account, or let only root write in it (chmod go-w " +
+         directory + ")";
+}
+
+std::optional<int> actAsOwnerOfCurrentDirectory(const std::string& program) {
   // The directory itself, as the run opens it; its path only for the line.
   DirectoryOwnerResult result = actAsDirectoryOwner(".");
   char here[PATH_MAX];
@@ -106,7 +115,9 @@ std::optional<int> actAsOwnerOfCurrentDirectory() {
   using Outcome = DirectoryOwnerResult::Outcome;
   if (result.outcome == Outcome::kUnchanged || result.outcome == Outcome::kBecameOwner)
     return std::nullopt;
-  const std::string line = directoryOwnerLine(result) + "\n";
+  std::string line = directoryOwnerLine(result) + "\n";
+  if (std::string remedy = directoryOwnerRemedy(result, program); !remedy.empty())
+    line += remedy + "\n";
   std::size_t written = 0;
   writeAll(STDERR_FILENO, line.data(), line.size(), written);
   return result.outcome == Outcome::kOpenToAll ? kDirectoryOpenToAllExitCode : 1;

@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "enforcer/batch_sweep.h"
+#include "enforcer/command_line.h"
 #include "enforcer/talvo_run.h"
+#include "enforcer/undo.h"
 #include "platform/files/directory_lock.h"
 #include "setup/install_run.h"
 #include "setup/setup_program.h"
@@ -261,7 +264,7 @@ TEST(UnsearchableDirectory, ABatchRunEndsWithTheIoErrorAndMakesNoSecondSpelling)
   p.directory.writeFile("USER.CTL", patternedUserFile(threeCallersSecondOffends()));
   p.directory.writeFile("TALVO.BBS", "an earlier bulletin");  // talvo writes "TALVO.bbs"
   EXPECT_EQ(runTalvo(p.platform), EIO);
-  EXPECT_NE(p.device.transcript().find("Runtime error 5 at erasing $$USER!.CTL."),
+  EXPECT_NE(p.device.transcript().find("Runtime error 5 at examining TALVO.JNL."),
             std::string::npos);
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.BBS", "TALVO.CFG", "USER.CTL"}));
 }
@@ -347,7 +350,18 @@ TEST(LinkedConfigFile, ASaveOverALinkEndsWithTheIoErrorAndLeavesItsTarget) {
   EXPECT_EQ(p.directory.names(), (std::vector<std::string>{"TALVO.CFG", "settings"}));
 }
 
-class LinkedUserFile : public LiveDirectory {
+// Every mode writes levels into USER.CTL (batch runs in automatic mode, quick runs always),
+// so none opens it through a symbolic link: to the console it is a user file that cannot
+// be opened, standard error says what it is, and nothing is written anywhere.
+struct LinkedUserFileRun {
+  const char* what;
+  RatioConfig config;
+  bool quick;
+  friend void PrintTo(const LinkedUserFileRun& c, std::ostream* out) { *out << c.what; }
+};
+
+class LinkedUserFile : public LiveDirectory,
+                       public ::testing::WithParamInterface<LinkedUserFileRun> {
  protected:
   void linkUserFile(const RatioConfig& config) {
     prepare(config);
@@ -355,38 +369,105 @@ class LinkedUserFile : public LiveDirectory {
     ASSERT_EQ(::rename(disk().pathOf("USER.CTL").c_str(), disk().pathOf("data/users").c_str()), 0);
     ASSERT_EQ(::symlink("data/users", disk().pathOf("USER.CTL").c_str()), 0);
   }
+  // JOHN SMITH on line, an offender whom quick mode would lower.
+  void callerOnLine() {
+    original = userFileOf({{"ANN LEE", 'M', 0, 5, 0, 6}, {"JOHN SMITH", 'M', 0, 0, 0, 50}});
+    disk().writeFile("data/users", original);
+    disk().writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
+    test.platform.parameters = {"Q"};
+    test.platform.environment["GTPATH"] = disk().path();
+  }
   bool stillALink() const {
     struct stat info {};
     return ::lstat(disk().pathOf("USER.CTL").c_str(), &info) == 0 && S_ISLNK(info.st_mode);
   }
 };
 
-TEST_F(LinkedUserFile, AutomaticModeIsRefusedBeforeAnyFileIsWritten) {
-  linkUserFile(automaticWithBulletin());
+TEST_P(LinkedUserFile, IsRefusedAsAUserFileThatCannotBeOpened) {
+  linkUserFile(GetParam().config);
+  if (GetParam().quick) callerOnLine();
+  const std::vector<std::string> names = disk().names();
   EXPECT_EQ(run(), 1);
-  EXPECT_NE(transcript().find("USER.CTL IS A SYMBOLIC LINK - AUTOMATIC MODE NEEDS THE FILE ITSELF"),
-            std::string::npos);
+  EXPECT_NE(transcript().find("Unable to locate USER.CTL file"), std::string::npos) << transcript();
+  EXPECT_EQ(test.notices,
+            std::vector<std::string>{"talvo: USER.CTL in " + disk().path() +
+                                     " is a symbolic link: talvo writes levels only into the file "
+                                     "itself, never through a link; put the file there in place of "
+                                     "the link"});
   EXPECT_TRUE(stillALink());
-  EXPECT_EQ(contentOf("data/users"), original);
-  EXPECT_EQ(disk().names(),
-            (std::vector<std::string>{"TALVO.CFG", "USER.CTL", "USER.OLX", "data"}));
+  EXPECT_TRUE(sameBytes(contentOf("data/users"), original));
+  EXPECT_EQ(contentOf("USER.OLX"), kEarlierBackup);
+  EXPECT_EQ(disk().names(), names);
 }
 
-TEST_F(LinkedUserFile, ARunThatOnlyReadsAndAQuickRunWorkThroughTheLink) {
-  linkUserFile(automaticConfig(false, false));
-  EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(sameBytes(contentOf("data/users"), original));
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, LinkedUserFile,
+    ::testing::Values(LinkedUserFileRun{"AutomaticBatchRun", automaticWithBulletin(), false},
+                      LinkedUserFileRun{"BatchRunThatOnlyReports", automaticConfig(false, false),
+                                        false},
+                      LinkedUserFileRun{"QuickRun", automaticConfig(false, false), true}),
+    [](const auto& named) { return std::string(named.param.what); });
 
-  // Quick mode writes its one record in place, in the file the link points to.
-  const std::string users =
-      userFileOf({{"ANN LEE", 'M', 0, 5, 0, 6}, {"JOHN SMITH", 'M', 0, 0, 0, 50}});
-  disk().writeFile("data/users", users);
-  disk().writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
-  test.platform.parameters = {"Q"};
-  test.platform.environment["GTPATH"] = disk().path();
-  EXPECT_EQ(run(), 0) << transcript();
-  EXPECT_TRUE(sameBytes(contentOf("data/users"), withLevel(users, 1, 'X')));
-  EXPECT_TRUE(stillALink());
+// The journal is appended to only as the file itself: a link planted at TALVO.JNL to a file
+// outside the directory that the run could write is refused before any level is written,
+// and the file it points to keeps its bytes.
+class LinkedJournal : public LiveDirectory {
+ protected:
+  void linkJournal() {
+    elsewhere.writeFile("journal", kElsewhere);
+    ASSERT_EQ(::symlink(elsewhere.pathOf("journal").c_str(), disk().pathOf("TALVO.JNL").c_str()),
+              0);
+  }
+  static constexpr const char* kLine =
+      "TALVO.JNL IS A SYMBOLIC LINK - THE JOURNAL MUST BE THE FILE ITSELF";
+  const std::string kElsewhere = "a file the run may write but must not\n";
+  ScratchDirectory elsewhere;
+};
+
+class LinkedJournalOfARun : public LinkedJournal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkedJournalOfARun, IsRefusedBeforeAnyLevel) {
+  prepare(automaticWithBulletin());
+  if (GetParam()) {  // quick mode, JOHN SMITH on line and due to be lowered
+    original = userFileOf({{"JOHN SMITH", 'M', 0, 0, 0, 50}});
+    disk().writeFile("USER.CTL", original);
+    disk().writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
+    test.platform.parameters = {"Q"};
+    test.platform.environment["GTPATH"] = disk().path();
+  }
+  linkJournal();
+  const std::map<std::string, std::string> before = everything();
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(transcript().find(kLine), std::string::npos) << transcript();
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(test.notices, std::vector<std::string>{
+                              "talvo: TALVO.JNL in " + disk().path() +
+                              " is a symbolic link: talvo appends its journal only to the file "
+                              "itself; put the file there in place of the link"});
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), original));
+  EXPECT_EQ(elsewhere.readFile("journal"), kElsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchAndQuick, LinkedJournalOfARun, ::testing::Bool(),
+                         [](const auto& named) { return named.param ? "QuickRun" : "BatchRun"; });
+
+TEST_F(LinkedJournal, IsRefusedByTheUndoBeforeAnyLevelIsSetBack) {
+  prepare();
+  ASSERT_EQ(run(), 0) << transcript();
+  const std::string lowered = contentOf("USER.CTL");
+  ASSERT_FALSE(sameBytes(lowered, original));
+  // The run's own journal, moved out and linked back: the undo may read it, not append.
+  const std::string journal = contentOf("TALVO.JNL");
+  ASSERT_EQ(::unlink(disk().pathOf("TALVO.JNL").c_str()), 0);
+  elsewhere.writeFile("journal", journal);
+  ASSERT_EQ(::symlink(elsewhere.pathOf("journal").c_str(), disk().pathOf("TALVO.JNL").c_str()), 0);
+  TalvoCommand command;
+  command.action = TalvoAction::kUndo;
+  std::ostringstream out, err;
+  EXPECT_EQ(runUndo(test.files, command, 1798776000, out, err), 1);
+  EXPECT_EQ(err.str(), std::string("talvo: ") + kLine + "\n");
+  EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), lowered));
+  EXPECT_EQ(elsewhere.readFile("journal"), journal);
 }
 
 // Owner, group and permission bits of every file a run or a save replaces.

@@ -484,22 +484,117 @@ TEST(RootRun, ActsAsTheDirectorysOwner) {
   EXPECT_EQ(line, "root's own file");
 }
 
-// A root-owned directory that anyone may fill has no owner to become: refused, no file
-// opened, with a line that names the directory.
-TEST(RootRun, RefusesARootOwnedDirectoryOthersMayWrite) {
+// A root-owned directory that its group or others may write has no owner to become, sticky
+// or not: every program and every mode is refused before it opens a file, with the line
+// that names the directory and one that says what to do. Planted in it, a link at TALVO.JNL
+// to a file only root may write, as the board's account could leave it in a directory like
+// the system's temporary one.
+class RootInADirectoryOthersMayWrite : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(RootInADirectoryOthersMayWrite, IsRefusedAndNothingWritten) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   GtDirectory gt;
   gt.copySample();
-  ASSERT_EQ(::chmod(gt.path.c_str(), 0777), 0);
+  ASSERT_EQ(runToEnd({gt.path}), 0);  // a journal for the undo to act on
+  ASSERT_EQ(::unlink(gt.pathOf("TALVO.JNL").c_str()), 0);
+  const std::string decoy = gt.scratch.pathOf("root-only");
+  std::ofstream(decoy) << "root's own file\n";
+  ASSERT_EQ(::chmod(decoy.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(decoy.c_str(), gt.pathOf("TALVO.JNL").c_str()), 0);
+  ASSERT_EQ(::chmod(gt.path.c_str(), GetParam()), 0);
   const auto before = gt.everything();
-  for (const char* binary : {TALVO_BINARY, TALVO_INSTALL_BINARY}) {
+  const std::map<std::string, std::string> gtPath = {{"GTPATH", gt.path}};
+  const std::vector<Start> runs = {
+      {gt.path},
+      {gt.path, {"Q"}, gtPath},
+      {gt.path, {"--undo"}},
+      {gt.path, {"--dry-run"}},
+      {gt.path, {}, {}, false, {}, "1E", TALVO_INSTALL_BINARY},
+  };
+  for (const Start& start : runs) {
+    const std::string program = start.binary == TALVO_BINARY ? "talvo" : "talvo-install";
+    SCOPED_TRACE(program + (start.parameters.empty() ? "" : " " + start.parameters[0]));
     std::string output;
-    EXPECT_EQ(runToEnd({gt.path, {}, {}, false, {}, "E", binary}, &output),
-              kDirectoryOpenToAllExitCode)
-        << binary;
-    EXPECT_NE(output.find("WILL NOT RUN AS ROOT IN " + gt.path), std::string::npos) << output;
-    EXPECT_EQ(gt.everything(), before) << binary;
+    EXPECT_EQ(runToEnd(start, &output), kDirectoryOpenToAllExitCode);
+    EXPECT_EQ(output, "WILL NOT RUN AS ROOT IN " + gt.path +
+                          " - IT IS ROOT'S AND OTHERS MAY WRITE IN IT\n" + program + ": give " +
+                          gt.path + " to the board's account (chown ACCOUNT " + gt.path +
+                          "), and the run acts as that account, or let only root write in it "
+                          "(chmod go-w " +
+                          gt.path + ")\n");
+    EXPECT_EQ(gt.everything(), before);
   }
+  std::ifstream in(decoy);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "root's own file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RootInADirectoryOthersMayWrite,
+                         ::testing::Values(0777, 01777, 0775, 01770), [](const auto& mode) {
+                           std::ostringstream name;
+                           name << "Mode" << std::oct << mode.param;
+                           return name.str();
+                         });
+
+// In a directory the board's account owns, root becomes that account, and a link the account
+// planted where the run writes is not followed even to a file the account may write itself
+// (so that the test does not rest on the switch): TALVO.JNL in a batch run, USER.CTL in a
+// quick run. The directory is not sticky, so fs.protected_symlinks plays no part. (The
+// notices that say it is a link are not repeated where standard error is the console.)
+class PlantedAsTheBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+    gt.copySample();
+    ASSERT_EQ(::chmod(gt.scratch.path().c_str(), 0711), 0);  // the account reaches the target
+    ASSERT_EQ(::chmod(gt.path.c_str(), 0755), 0);
+  }
+  // A file outside GT's directory that the board's account may write, linked at name.
+  void plant(const std::string& name, const std::string& bytes) {
+    std::ofstream(target, std::ios::binary) << bytes;
+    ASSERT_EQ(::symlink(target.c_str(), gt.pathOf(name).c_str()), 0);
+    for (const std::string& path :
+         {gt.path, target, gt.pathOf("USER.CTL"), gt.pathOf("TALVO.CFG"), gt.pathOf("GTUSER.BBS")})
+      ASSERT_EQ(::lchown(path.c_str(), kBoard, kBoard), 0) << path;
+    ASSERT_EQ(::lchown(gt.pathOf(name).c_str(), kBoard, kBoard), 0);
+  }
+  std::string targetBytes() const {
+    std::ifstream in(target, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static constexpr uid_t kBoard = 12345;
+  GtDirectory gt;
+  std::string target = gt.scratch.pathOf("elsewhere");
+};
+
+TEST_F(PlantedAsTheBoard, AJournalLinkIsRefusedBeforeAnyFileIsWritten) {
+  const std::string bytes = "the board's own file\n";
+  plant("TALVO.JNL", bytes);
+  const auto before = gt.everything();
+  std::string output;
+  EXPECT_EQ(runToEnd({gt.path}, &output), 1) << output;
+  EXPECT_NE(output.find("TALVO.JNL IS A SYMBOLIC LINK - THE JOURNAL MUST BE THE FILE ITSELF"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(targetBytes(), bytes);
+  EXPECT_EQ(gt.everything(), before);
+}
+
+TEST_F(PlantedAsTheBoard, AUserFileLinkInQuickModeIsAUserFileThatCannotBeOpened) {
+  const std::string users = gt.read("USER.CTL");
+  ASSERT_EQ(::unlink(gt.pathOf("USER.CTL").c_str()), 0);
+  gt.write("USER.CTL", users);  // the board's own, for the owner switch; then replaced
+  plant("USER.CTL.link", users);
+  ASSERT_EQ(::rename(gt.pathOf("USER.CTL.link").c_str(), gt.pathOf("USER.CTL").c_str()), 0);
+  const auto before = gt.everything();
+  std::string output;
+  EXPECT_EQ(runToEnd({gt.path, {"Q"}, {{"GTPATH", gt.path}}}, &output), 1) << output;
+  EXPECT_NE(output.find("Unable to locate USER.CTL file"), std::string::npos) << output;
+  EXPECT_TRUE(sameBytes(targetBytes(), users));
+  EXPECT_EQ(gt.everything(), before);
 }
 
 }  // namespace

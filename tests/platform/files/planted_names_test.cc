@@ -3,7 +3,9 @@
 // a hard link to a file elsewhere, put there once or again and again during the run), the
 // file elsewhere keeps its bytes, its owner and its mode.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,32 @@
 
 #include "platform/files/posix_dos_files.h"
 #include "tests/support/files/scratch_directory.h"
+
+// The worst moment a planter racing the program could hit, made certain: fstatat stands in
+// for the system's, and once armed, right after the layer has looked at the name and seen a
+// regular file for the given time, a symbolic link to the decoy takes the name's place,
+// between that look and the open that follows it.
+namespace {
+struct LinkAfterLook {
+  std::atomic<bool> armed = false;
+  std::string name, target;
+  int looksLeft = 0;
+} linkAfterLook;
+}  // namespace
+
+extern "C" int fstatat(int directory, const char* path, struct stat* info, int flags) {
+  using SystemFstatat = int (*)(int, const char*, struct stat*, int);
+  static const auto system = reinterpret_cast<SystemFstatat>(::dlsym(RTLD_NEXT, "fstatat"));
+  const int result = system(directory, path, info, flags);
+  LinkAfterLook& plant = linkAfterLook;
+  if (result == 0 && plant.armed && plant.name == path && S_ISREG(info->st_mode) &&
+      --plant.looksLeft == 0) {
+    plant.armed = false;
+    ::unlinkat(directory, path, 0);
+    ::symlinkat(plant.target.c_str(), directory, path);
+  }
+  return result;
+}
 
 namespace talvo::testing {
 namespace {
@@ -270,6 +298,33 @@ TEST_F(FlippingName, OpensOfTheFileItselfNeverWriteTheDecoy) {
   }
   stopFlipping();
   EXPECT_EQ(snapshotOfDecoy(), decoyBefore);
+}
+
+// The open itself refuses the link (it does not follow one), not only the look before it:
+// a link put in the file's place between the two is refused, the decoy never even opened.
+// Each look of the open in turn is followed by the swap.
+TEST_F(PlantedNames, ALinkPutInPlaceBetweenTheLookAndTheOpenIsNeverOpened) {
+  for (int look = 1; look <= 2; ++look) {
+    SCOPED_TRACE("after look " + std::to_string(look));
+    ::unlink(gt.pathOf("USER.CTL").c_str());
+    gt.writeFile("USER.CTL", "users");
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens, decoy.c_str(), IN_OPEN), 0);
+    linkAfterLook.name = "USER.CTL";
+    linkAfterLook.target = decoy;
+    linkAfterLook.looksLeft = look;
+    linkAfterLook.armed = true;
+    EXPECT_EQ(openAndWrite("USER.CTL", OpenMode::kReadWriteFileItself, "XXXX"),
+              kSymbolicLinkRefused);
+    EXPECT_FALSE(linkAfterLook.armed) << "the name was looked at fewer times";
+    linkAfterLook.armed = false;
+    char events[4096];
+    const ssize_t got = ::read(opens, events, sizeof events);
+    EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the decoy was opened through the link";
+    ::close(opens);
+    EXPECT_EQ(snapshotOfDecoy(), decoyBefore);
+  }
 }
 
 TEST_F(PlantedNames, OwnershipAndPermissionsNeverSetASetIdBit) {

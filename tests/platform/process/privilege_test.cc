@@ -1,5 +1,5 @@
 // A root run acts as the owner of GT's directory, and refuses a root-owned directory that
-// anyone may fill; any other run is left as it is.
+// its group or others may write, sticky or not; any other run is left as it is.
 
 #include "platform/process/privilege.h"
 
@@ -40,8 +40,14 @@ TEST(DirectoryOwnerDecision, FollowsTheRunnerTheOwnerAndTheMode) {
       {kRoot, kRoot, 0775, D::kRefuseOpenToAll},  // its group may plant names
       {kRoot, kRoot, 0757, D::kRefuseOpenToAll},  // anyone may
       {kRoot, kRoot, 0777, D::kRefuseOpenToAll},
-      {kRoot, kRoot, 01777, D::kStayAsIs},  // sticky: others cannot replace root's names
-      {kRoot, kRoot, 01775, D::kStayAsIs},
+      {kRoot, kRoot, 0722, D::kRefuseOpenToAll},  // write without search is still write
+      // Sticky, as the system's temporary directory: others may still plant names that
+      // root has not made yet (a journal, a link).
+      {kRoot, kRoot, 01777, D::kRefuseOpenToAll},
+      {kRoot, kRoot, 01775, D::kRefuseOpenToAll},
+      {kRoot, kRoot, 01770, D::kRefuseOpenToAll},
+      {kRoot, kRoot, 01755, D::kStayAsIs},  // sticky, but only root writes
+      {kRoot, kRoot, 02755, D::kStayAsIs},  // set-group-ID alone gives nobody write
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decideDirectoryOwner(c.runner, c.owner, S_IFDIR | c.mode), c.decision)
@@ -57,12 +63,20 @@ class AsRoot : public ::testing::Test {
   testing::ScratchDirectory directory;
 };
 
-TEST_F(AsRoot, ARootOwnedDirectoryOthersMayWriteIsRefusedNamingIt) {
-  ASSERT_EQ(::chmod(directory.path().c_str(), 0777), 0);
-  const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
-  EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kOpenToAll);
-  EXPECT_NE(directoryOwnerLine(result).find(directory.path()), std::string::npos);
-  EXPECT_EQ(::geteuid(), kRoot);
+// Refused as root, the line naming the directory and the remedy saying what to do.
+TEST_F(AsRoot, ARootOwnedDirectoryOthersMayWriteIsRefusedNamingItAndTheRemedy) {
+  for (mode_t mode : {mode_t(0777), mode_t(01777), mode_t(0775), mode_t(01770)}) {
+    ASSERT_EQ(::chmod(directory.path().c_str(), mode), 0);
+    const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
+    EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kOpenToAll) << std::oct << mode;
+    EXPECT_EQ(directoryOwnerLine(result), "WILL NOT RUN AS ROOT IN " + directory.path() +
+                                              " - IT IS ROOT'S AND OTHERS MAY WRITE IN IT");
+    const std::string remedy = directoryOwnerRemedy(result, "talvo");
+    EXPECT_EQ(remedy.rfind("talvo: ", 0), 0u) << remedy;
+    EXPECT_NE(remedy.find("chown ACCOUNT " + directory.path()), std::string::npos) << remedy;
+    EXPECT_NE(remedy.find("chmod go-w " + directory.path()), std::string::npos) << remedy;
+    EXPECT_EQ(::geteuid(), kRoot);
+  }
 }
 
 TEST_F(AsRoot, ARootOwnedDirectoryOnlyRootMayWriteChangesNothing) {
@@ -70,6 +84,7 @@ TEST_F(AsRoot, ARootOwnedDirectoryOnlyRootMayWriteChangesNothing) {
   const DirectoryOwnerResult result = actAsDirectoryOwner(directory.path());
   EXPECT_EQ(result.outcome, DirectoryOwnerResult::Outcome::kUnchanged);
   EXPECT_EQ(directoryOwnerLine(result), "");
+  EXPECT_EQ(directoryOwnerRemedy(result, "talvo"), "");
   EXPECT_EQ(::geteuid(), kRoot);
 }
 
