@@ -72,20 +72,26 @@ class CutOffFinder {
       return true;
     }
     if (!run_ || run_->time != start.time) run_ = RunSeen{std::string(start.time)};
+    if (start.word == "RUN") return runStarts(runKindOf(start.third));
     if (start.word == "CHANGE") ++run_->changes;
     if (start.word == "NOTMADE") ++run_->notMade;  // written ahead, then not made
     if (start.word == "END") run_->ended = true;
-    if (start.word != "RUN") return true;
-    return runStarts(runKindOf(start.third));
+    return !run_->ended ||
+           (look_ == CutOffLook::kSinceLastBatchRun && ++run_->lines <= kQuickRunLines);
   }
 
   // Oldest first.
   std::vector<CutOffRun> found() const { return {found_.rbegin(), found_.rend()}; }
 
  private:
+  // An ended run is read back to its RUN line only to learn whether it was quick mode's,
+  // which changes one caller: a run of more lines was a batch run, and ends the look.
+  static constexpr std::uint64_t kQuickRunLines = 8;
+
   struct RunSeen {
     std::string time;
     std::uint64_t changes = 0, notMade = 0;
+    std::uint64_t lines = 0;  // read back since its END
     bool ended = false;
   };
 
@@ -174,8 +180,7 @@ int readCutOffRuns(DosFiles& files, CutOffLook look, std::vector<CutOffRun>& run
   int error = files.size(handle, size);
   if (error == 0)
     error = lookBack(
-        size,
-        [&](std::uint64_t at, std::string& into) { return readAll(files, handle, at, into); },
+        size, [&](std::uint64_t at, std::string& into) { return readAll(files, handle, at, into); },
         finder);
   files.close(handle);
   if (error == 0) runs = finder.found();

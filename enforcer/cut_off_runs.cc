@@ -40,7 +40,8 @@ void lookForCutOffRuns(TalvoRun& run, CutOffLook look) {
 
 std::string cutOffNotice(const CutOffRun& cutOff, const std::string& directory) {
   return std::string("the ") + runWord(cutOff.kind) + " of " + cutOff.time +
-         (directory.empty() ? "" : " in " + directory) + " was cut off after " + changesCounted(cutOff.changes) +
+         (directory.empty() ? "" : " in " + directory) + " was cut off after " +
+         changesCounted(cutOff.changes) +
          " (killed or failed before its end): the callers it changed are in no report; see "
          "talvo-users --history";
 }
