@@ -197,8 +197,7 @@ TEST_P(AfterACutOffRun, TheNextRunTellsItAtAKillAtEachCallOfTheLevelPass) {
     const bool stillTold = cutOff && !next.writesReport;
     EXPECT_EQ(toldOf(nightAfter).find("was cut off") != std::string::npos, stillTold)
         << at << ": " << toldOf(nightAfter);
-    EXPECT_EQ(nightAfter.directory.readFile("TALVO.RPT").rfind(heading, 0) == 0, !stillTold)
-        << at;
+    EXPECT_EQ(nightAfter.directory.readFile("TALVO.RPT").rfind(heading, 0) == 0, !stillTold) << at;
   }
 }
 
@@ -226,9 +225,9 @@ TEST(ACutOffUndo, IsToldByTheNextBatchRun) {
   EXPECT_EQ(next.directory.readFile("TALVO.RPT")
                 .rfind(cutOffRunLine("UNDO", "2027-01-01T04:00:00Z", kChanges), 0),
             0u);
-  EXPECT_NE(toldOf(next).find(
-                cutOffNoticeOf("undo", "2027-01-01T04:00:00Z", next.directory.path())),
-            std::string::npos)
+  EXPECT_NE(
+      toldOf(next).find(cutOffNoticeOf("undo", "2027-01-01T04:00:00Z", next.directory.path())),
+      std::string::npos)
       << toldOf(next);
 }
 

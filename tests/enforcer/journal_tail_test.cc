@@ -1,12 +1,13 @@
 // The journal's end read backwards: which runs it holds without their END and untold, and
 // that a journal of millions of lines is read only as far back as its last run.
+#include "common/journal_tail.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/journal.h"
-#include "common/journal_tail.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -24,8 +25,8 @@ std::string runLine(const char* time, JournalRunKind kind = JournalRunKind::kAut
 std::string changeLines(const char* time, std::uint64_t count) {
   std::string lines;
   for (std::uint64_t record = 1; record <= count; ++record)
-    lines += journalLine(JournalChange{
-        .time = time, .record = record, .from = 'M', .to = 'X', .name = "CALLER"});
+    lines += journalLine(
+        JournalChange{.time = time, .record = record, .from = 'M', .to = 'X', .name = "CALLER"});
   return lines;
 }
 
@@ -106,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kNight, kAutomatic, 3}}},
         // Told by the next run: with automatic mode off its CUTOFF line stands alone; an
         // automatic run's stands after its own END.
-        TailCase{"ToldByARunThatOnlyReports", kCutOff + cutOffLine(kNextNight, kNight, 3), kSince,
-                 {}},
+        TailCase{
+            "ToldByARunThatOnlyReports", kCutOff + cutOffLine(kNextNight, kNight, 3), kSince, {}},
         TailCase{"ToldByAnAutomaticRun",
                  kCutOff + endedRun(kNextNight, 2) + cutOffLine(kNextNight, kNight, 3),
                  kSince,
@@ -119,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kCutOff + endedRun(kMorning, 1, kQuick) + endedRun(kNoon, 1, kQuick),
                  kSince,
                  {{kNight, kAutomatic, 3}}},
-        TailCase{"QuickModeLooksAtTheLastRunOnly",
-                 kCutOff + endedRun(kMorning, 1, kQuick), kLast, {}},
+        TailCase{
+            "QuickModeLooksAtTheLastRunOnly", kCutOff + endedRun(kMorning, 1, kQuick), kLast, {}},
         TailCase{"AQuickRunCutOffToo",
                  kCutOff + runLine(kMorning, kQuick) + changeLines(kMorning, 1),
                  kSince,
