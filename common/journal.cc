@@ -332,6 +332,27 @@ std::string journalLine(const JournalAstray& a) {
          " name=" + encodedName(a.name) + "\n";
 }
 
+std::string journalLine(const JournalCutOff& cutOff) {
+  return "CUTOFF " + cutOff.time + " run=" + cutOff.run +
+         " changes=" + std::to_string(cutOff.changes) + "\n";
+}
+
+namespace {
+
+// A CUTOFF line belongs to the run it names, which is one of the last few.
+void markToldCutOff(std::vector<JournaledRun>& runs, const Fields& f) {
+  const std::optional<std::string_view> named = f.value("run");
+  if (!named) return;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->run.time != *named) continue;
+    run->toldCutOff =
+        JournalCutOff{std::string(f.time), std::string(*named), countOf(f, "changes")};
+    return;
+  }
+}
+
+}  // namespace
+
 std::vector<JournaledRun> readJournal(std::string_view text) {
   std::vector<JournaledRun> runs;
   std::size_t at = 0;
@@ -344,7 +365,7 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
     const Fields f = fieldsOf(line);
     const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
     if (f.word == "RUN") {
-      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}, {}, {}});
+      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}, {}, {}, {}});
     } else if (f.word == "CHANGE" && sameRun) {
       if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
     } else if (f.word == "HELD" && sameRun) {
@@ -356,6 +377,8 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
       if (auto astray = astrayOf(f)) runs.back().astray.push_back(*astray);
     } else if (f.word == "END" && sameRun) {
       runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
+    } else if (f.word == "CUTOFF") {
+      markToldCutOff(runs, f);
     }
   }
   return runs;

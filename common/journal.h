@@ -11,6 +11,10 @@
 // (AUTOMATIC, QUICK or UNDO; an undo also names the run it undoes: of=TIME); CHANGE is one
 // caller's level, written to the disk before the level byte itself; HELD says a run changed
 // nothing because it would have changed more callers than its limit; END closes the run.
+// CUTOFF says that a run found an earlier run without its END (killed or failed in the
+// middle) and told it in its report and on standard error: run= names that run, changes=
+// counts its CHANGE lines. It stands after the telling run's own END, or alone when that run
+// journals nothing else (automatic mode off), so the same run is told only once.
 // Values are bytes as stored: a byte below 0x21 or above 0x7E, and '%', as %XX, except in a
 // name, the last field, which keeps its spaces (so `grep "JOHN SMITH"` finds it) and drops
 // GT's NUL padding. A line without its end (a run killed while writing it) is skipped; the
@@ -80,6 +84,12 @@ struct JournalAstray {
   std::string name = {};      // the caller who stood there right after
 };
 
+struct JournalCutOff {
+  std::string time = {};  // the run that told it
+  std::string run = {};   // the run cut off
+  std::uint64_t changes = 0;
+};
+
 struct JournalEnd {
   std::string time = {};
   std::uint64_t changes = 0;
@@ -104,13 +114,15 @@ std::string journalLine(const JournalHeld& held);
 std::string journalLine(const JournalEnd& end);
 std::string journalLine(const JournalNotMade& notMade);
 std::string journalLine(const JournalAstray& astray);
+std::string journalLine(const JournalCutOff& cutOff);
 
 // A run as the journal tells it: its RUN line, its changes in order, and how it ended.
 struct JournaledRun {
   JournalRun run;
   std::vector<JournalChange> changes;  // the changes made: those not made are taken out
   std::optional<JournalHeld> held;
-  std::optional<JournalEnd> end;  // none: the run did not get to its end
+  std::optional<JournalEnd> end;            // none: the run did not get to its end
+  std::optional<JournalCutOff> toldCutOff;  // a later run's CUTOFF line naming this run
   std::vector<JournalNotMade> notMade = {};
   std::vector<JournalAstray> astray = {};
 };

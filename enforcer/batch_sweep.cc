@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console_layout.h"
+#include "enforcer/cut_off_runs.h"
 #include "enforcer/run_journal.h"
 #include "enforcer/run_outputs.h"
 #include "enforcer/title/title_screen.h"
@@ -31,6 +32,9 @@ void startBatch(TalvoRun& run, RunMode mode) {
   run.userFilePermissions = run.userFile.status().ownership.permissions;
   if (run.config.createBulletin) openBulletin(run);
   if (run.config.automaticMode()) createNewUserFile(run);
+  // Past the logons since the last batch run: their quick runs must not hide a night's run
+  // that was cut off from this night's report.
+  lookForCutOffRuns(run, CutOffLook::kSinceLastBatchRun);
   openReports(run);
   showTitleScreen(run);
   run.console.textColor(kAlertColour);

@@ -4,6 +4,7 @@
 
 #include "common/config_file.h"
 #include "common/journal.h"
+#include "enforcer/cut_off_runs.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/record_file.h"
 #include "platform/process/program_end.h"
@@ -96,8 +97,23 @@ int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<i
   }
 }
 
+namespace {
+
+// Runs cut off are told as the next run would tell them; a journal that cannot be read only
+// goes untold, since the dry run writes none.
+void tellCutOffRuns(DosFiles& files, std::ostream& err) {
+  std::vector<CutOffRun> cutOffRuns;
+  if (readCutOffRuns(files, CutOffLook::kSinceLastBatchRun, cutOffRuns) != 0) return;
+  for (const CutOffRun& cutOff : cutOffRuns) err << "talvo: " << cutOffNotice(cutOff, {}) << '\n';
+}
+
+}  // namespace
+
 int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err) {
-  return withoutTheScreen(out, err, [&] { return sweep(files, command, out); });
+  return withoutTheScreen(out, err, [&] {
+    tellCutOffRuns(files, err);
+    return sweep(files, command, out);
+  });
 }
 
 }  // namespace talvo

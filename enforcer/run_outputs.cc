@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "enforcer/cut_off_runs.h"
 #include "platform/process/program_end.h"
 #include "rules/bulletin_lines.h"
 #include "rules/report_entries.h"
@@ -45,6 +46,7 @@ void openReports(TalvoRun& run) {
   createReport(run, run.offenderReport, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
   createReport(run, run.reinstatementReport,
                "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
+  writeCutOffLines(run);
   run.offenderReport.write(offenderHeading(run.config));
 }
 
@@ -70,6 +72,7 @@ void publishOutputs(TalvoRun& run) {
   if (int error = run.files.syncDirectory(); error != 0) {
     failWithIoError(error, "flushing the directory to disk");
   }
+  journalCutOffRunsTold(run);
 }
 
 void discardOutputs(TalvoRun& run) {

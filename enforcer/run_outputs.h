@@ -8,7 +8,8 @@
 
 namespace talvo {
 
-// Creates TALVO.RPT, then EXTALVO.RPT, then writes the offender report's heading. A report
+// Creates TALVO.RPT, then EXTALVO.RPT, then writes the offender report's heading, below a
+// line for each earlier run cut off. A report
 // that cannot be created: its line ("ERROR OPEN REPORT FILE ...") and exit code 1.
 void openReports(TalvoRun& run);
 // Appends the working copy's offender entry to TALVO.RPT.
@@ -18,7 +19,7 @@ void writeReinstatedEntry(TalvoRun& run);
 // Appends the upgrade note to EXTALVO.RPT.
 void writeUpgradeNote(TalvoRun& run);
 // Renames the finished reports and bulletins over the old ones (each flushed to the disk
-// first), then flushes the directory.
+// first), then flushes the directory; then journals that the runs cut off were told.
 void publishOutputs(TalvoRun& run);
 // Throws away the reports and bulletins written so far, under their temporary names.
 void discardOutputs(TalvoRun& run);

@@ -8,6 +8,7 @@
 #include "common/console_layout.h"
 #include "common/journal.h"
 #include "enforcer/batch_sweep.h"
+#include "enforcer/cut_off_runs.h"
 #include "enforcer/journal_link.h"
 #include "enforcer/quick_mode.h"
 #include "platform/process/program_end.h"
@@ -33,10 +34,13 @@ void takeDirectoryLock(DirectoryLock& lock, int waitMilliseconds) {
 
 namespace {
 
+// Quick mode, at every logon, looks for a run cut off in the last run only (a batch run
+// looks before it writes its reports).
 int runChosen(TalvoRun& run, RunMode mode) {
   startRun(run, mode);
-  if (mode == RunMode::kQuick) return runQuickMode(run);
-  return runBatchSweep(run, mode);
+  if (mode != RunMode::kQuick) return runBatchSweep(run, mode);
+  lookForCutOffRuns(run, CutOffLook::kLastRun);
+  return runQuickMode(run);
 }
 
 }  // namespace

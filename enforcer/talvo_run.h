@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/journal_tail.h"
 #include "enforcer/command_line.h"
 #include "enforcer/journal_writer.h"
 #include "platform/files/directory_lock.h"
@@ -75,7 +76,8 @@ struct TalvoRun {
   std::string runTime;                  // the run's start, as the journal names the run
   std::vector<std::string> parameters;  // the DOS program's own, the options taken out
   std::optional<ChangeLimit> maxChanges;
-  std::uint64_t changesDecided = 0;  // callers the sweep decided to change, automatic mode
+  std::uint64_t changesDecided = 0;   // callers the sweep decided to change, automatic mode
+  std::vector<CutOffRun> cutOffRuns;  // earlier runs the journal holds without their end
   // USER.CTL's permission bits, for reports and bulletins new to the directory: the board
   // reads its bulletin, and callers' names are no more public than in the user file.
   std::optional<std::uint32_t> userFilePermissions;

@@ -29,6 +29,9 @@ struct Platform {
   // A line for standard error once the terminal is given back: the end of a run in the
   // usual form, "talvo: no TALVO.CFG in /srv/gt: run talvo-install there first".
   std::function<void(const std::string&)> endNotice = [](const std::string&) {};
+  // A line for standard error once the terminal is given back, before the end's notice:
+  // what a run found that no console line shows, so it goes wherever standard error goes.
+  std::function<void(const std::string&)> notice = [](const std::string&) {};
   // The time of day in seconds since 1970, for the journal; tests set a clock of their own.
   std::function<std::int64_t()> secondsNow = [] { return std::int64_t(std::time(nullptr)); };
 

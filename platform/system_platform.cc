@@ -42,16 +42,17 @@ SystemPlatform::SystemPlatform(int argc, char** argv)
                 environmentOfThisProcess()} {
   platform_.directory = currentDirectory();
   platform_.endNotice = [this](const std::string& line) { endNotice_ = line; };
+  platform_.notice = [this](const std::string& line) { notices_ += line + "\n"; };
 }
 
 // The last screen is shown before the terminal is given back, so it stays visible.
 SystemPlatform::~SystemPlatform() {
   console_.present();
   device_->restore();
-  if (endNotice_.empty() || !noticeWanted()) return;
-  std::string line = endNotice_ + "\n";
+  std::string lines = notices_;
+  if (!endNotice_.empty() && noticeWanted()) lines += endNotice_ + "\n";
   std::size_t written = 0;
-  writeAll(STDERR_FILENO, line.data(), line.size(), written);
+  if (!lines.empty()) writeAll(STDERR_FILENO, lines.data(), lines.size(), written);
 }
 
 }  // namespace talvo

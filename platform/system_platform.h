@@ -19,9 +19,10 @@ class SystemPlatform {
  public:
   SystemPlatform(int argc, char** argv);
   // Gives the terminal back as it was found, with the last screen still visible; then the
-  // run's end notice goes to standard error. Not where standard error is the very file or
-  // pipe the console's transcript goes to (2>&1 into a log): the console line is there
+  // run's notices and its end notice go to standard error. Not where standard error is the very
+  // file or pipe the console's transcript goes to (2>&1 into a log): the console line is there
   // already, and the transcript's bytes stay as they are. In a terminal it always goes.
+  // The other notices, which no console line shows, always go.
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -39,6 +40,7 @@ class SystemPlatform {
   std::unique_ptr<ConsoleDevice> device_;
   Console console_;
   Platform platform_;
+  std::string notices_;  // the lines of Platform::notice, each with its end
   std::string endNotice_;
 };
 

@@ -87,4 +87,11 @@ std::string upgradeNote() {
   return bytes;
 }
 
+std::string cutOffRunLine(std::string_view run, std::string_view time, std::uint64_t changes) {
+  std::string bytes;
+  appendLine(bytes, "**** THE ", run, " OF ", time, " WAS CUT OFF AFTER ", std::to_string(changes),
+             changes == 1 ? " CHANGE" : " CHANGES", " - SEE talvo-users --history ****");
+  return bytes;
+}
+
 }  // namespace talvo

@@ -179,8 +179,10 @@ std::string lastRunLine(const JournaledRun& journaled) {
            ", more than its limit of " + journaled.held->limit + "; no level was changed.";
   }
   if (!journaled.end) {
-    return line + ": it did not reach its end (killed or failed); " +
-           callers(journaled.changes.size()) + " journaled, not all of them may have been written.";
+    line += ": it did not reach its end (killed or failed); " + callers(journaled.changes.size()) +
+            " journaled, not all of them may have been written";
+    if (journaled.toldCutOff) line += "; the run of " + journaled.toldCutOff->time + " told it";
+    return line + ".";
   }
   if (journaled.end->changes == 0 && journaled.end->left == 0)
     return line + ": no level was changed.";

@@ -35,7 +35,8 @@ std::string shownJournalName(const JournalChange& change);
 void writeHistory(ListFormat format, Output& out, const std::vector<HistoryRow>& rows);
 
 // The line above --last-run's table: when the run was, of what kind, and how it ended
-// (held back by its limit, no level changed, not ended, callers left for the next run).
+// (held back by its limit, no level changed, not ended and which run told it, callers left
+// for the next run).
 std::string lastRunLine(const JournaledRun& run);
 
 }  // namespace talvo

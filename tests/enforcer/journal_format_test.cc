@@ -87,6 +87,33 @@ TEST(JournalReader, SkipsACutOffLineAndChangesOfNoRun) {
   EXPECT_EQ(readJournal(run.substr(0, 40) + kCutOffLineEnd).size(), 0u);
 }
 
+// A CUTOFF line belongs to the run it names, whichever run wrote it and wherever it stands,
+// and takes no line from the runs around it.
+TEST(JournalReader, GivesACutOffLineToTheRunItNames) {
+  const JournalCutOff told{
+      .time = "2027-01-03T03:00:00Z", .run = "2027-01-02T03:00:00Z", .changes = 1};
+  EXPECT_EQ(journalLine(told), "CUTOFF 2027-01-03T03:00:00Z run=2027-01-02T03:00:00Z changes=1\n");
+  const std::string cutOffRun =
+      journalLine(JournalRun{.time = "2027-01-02T03:00:00Z"}) + journalLine(johnSmith());
+  const std::string tellingRun =
+      journalLine(JournalRun{.time = told.time}) + journalLine(JournalEnd{.time = told.time});
+  for (const std::string& text :
+       {cutOffRun + tellingRun + journalLine(told), cutOffRun + journalLine(told)}) {
+    const auto runs = readJournal(text);
+    ASSERT_GE(runs.size(), 1u);
+    EXPECT_EQ(runs[0].changes.size(), 1u);
+    EXPECT_FALSE(runs[0].end);
+    ASSERT_TRUE(runs[0].toldCutOff);
+    EXPECT_EQ(runs[0].toldCutOff->time, told.time);
+    EXPECT_EQ(runs[0].toldCutOff->changes, 1u);
+    if (runs.size() == 2) {
+      EXPECT_FALSE(runs[1].toldCutOff);
+      EXPECT_TRUE(runs[1].end);
+    }
+  }
+  EXPECT_EQ(readJournal(journalLine(told)).size(), 0u);  // the run named is rotated away
+}
+
 TEST(JournalTime, IsUtcToTheSecond) {
   EXPECT_EQ(journalTime(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(journalTime(1798772400), "2027-01-01T03:00:00Z");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
+#include "common/journal.h"
+#include "rules/report_entries.h"
 #include "tests/enforcer/fixtures/report_fixtures.h"
 #include "tests/enforcer/report_callers.h"
 #include "tests/support/files/scratch_directory.h"
@@ -64,6 +67,42 @@ INSTANTIATE_TEST_SUITE_P(
                                 fixtures::kKilobyteBasisOffenders,
                                 fixtures::kKilobyteBasisReinstated}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// A run killed in its level pass left its RUN and CHANGE lines without an END: the next real
+// run puts a line above the report and says it on standard error, also where standard error
+// is the very pipe of the console's lines; the run after it writes the report of every night.
+// Automatic mode is off: a run that journals nothing else still journals that it told it.
+TEST(ReportsOfARealRun, TellARunCutOffOnceAboveTheReportAndOnStandardError) {
+  const std::string night = "2027-01-01T03:00:00Z";
+  std::string journal = journalLine(JournalRun{.time = night});
+  for (std::uint64_t record : {2, 3})
+    journal += journalLine(
+        JournalChange{.time = night, .record = record, .from = 'M', .to = 'X', .name = "CALLER"});
+  const std::string notice = "talvo: the run of " + night +
+                             " in DIR was cut off after 2 changes (killed or failed before its "
+                             "end): the callers it changed are in no report; see talvo-users "
+                             "--history\n";
+  for (bool errorsApart : {true, false}) {
+    ScratchDirectory dir;
+    dir.writeFile("TALVO.CFG", testing::configFileOf(testing::kFilesWithoutUpgrade));
+    dir.writeFile("USER.CTL", testing::reportUserFileOf(sweepUserFile()));
+    dir.writeFile("TALVO.JNL", journal);
+    std::string told = notice;
+    told.replace(told.find("DIR"), 3, dir.path());
+    auto run = testing::runProgram(TALVO_BINARY, dir.path(), {.errorsApart = errorsApart});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE((errorsApart ? run.errors : run.output).find(told), std::string::npos)
+        << run.output << run.errors;
+    const std::string report = dir.readFile("TALVO.RPT");
+    EXPECT_EQ(report, cutOffRunLine("RUN", night, 2) + report.substr(report.find("\r\n") + 2));
+    EXPECT_EQ(report.substr(report.find("\r\n") + 2),
+              fixtures::reportBytes(fixtures::kFileBasisOffenders));
+    auto nextRun = testing::runProgram(TALVO_BINARY, dir.path(), {.errorsApart = true});
+    EXPECT_EQ(nextRun.exitCode, 0) << nextRun.output;
+    EXPECT_EQ(nextRun.errors, "");
+    EXPECT_EQ(dir.readFile("TALVO.RPT"), fixtures::reportBytes(fixtures::kFileBasisOffenders));
+  }
+}
 
 // A read-only report on disk cannot be created anew: the run ends before any record is read,
 // with exit code 1 so that a scheduled job learns that nobody was checked.

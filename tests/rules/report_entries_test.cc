@@ -135,5 +135,14 @@ TEST(UpgradeNote, ThreeLines) {
   EXPECT_EQ(upgradeNote(), "\r\n   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****\r\n\r\n");
 }
 
+TEST(CutOffRunLine, NamesTheRunAndItsChangesInOneLine) {
+  EXPECT_EQ(cutOffRunLine("RUN", "2027-01-01T03:00:00Z", 4),
+            "**** THE RUN OF 2027-01-01T03:00:00Z WAS CUT OFF AFTER 4 CHANGES - SEE "
+            "talvo-users --history ****\r\n");
+  EXPECT_EQ(cutOffRunLine("UNDO", "2027-01-01T04:00:00Z", 1),
+            "**** THE UNDO OF 2027-01-01T04:00:00Z WAS CUT OFF AFTER 1 CHANGE - SEE "
+            "talvo-users --history ****\r\n");
+}
+
 }  // namespace
 }  // namespace talvo

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/journal.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/directory_lock.h"
@@ -347,6 +348,22 @@ bool eachRecordOldOrNew(const std::string& file, const std::string& old, const s
   return true;
 }
 
+// The journal's bytes from an offset on, without reading what lies before.
+std::string journalFrom(const std::string& path, std::uintmax_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  in.seekg(std::streamoff(offset));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+  std::error_code missing;
+  const std::uintmax_t size = std::filesystem::file_size(path, missing);
+  return missing ? 0 : size;
+}
+
 TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   const RatioConfig config = automaticConfig();
   const std::string original = largeUserFile(100000);
@@ -368,21 +385,35 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   std::mt19937 random(GetParam());
   std::uniform_int_distribution<long> moment(0, whole.count() * 5 / 4);
   const auto budget = Clock::now() + std::chrono::seconds(20);
-  int kills = 0, swapped = 0;
+  int kills = 0, swapped = 0, cutOffs = 0;
   for (; kills < 200 && Clock::now() < budget; ++kills) {
     restore();
+    const std::uintmax_t journaled = sizeOf(gt.pathOf("TALVO.JNL"));
     {
       Child run({gt.path});
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
       run.kill();
       run.wait();
     }
+    // The killed run's lines: a RUN without its END is what the next run must tell.
+    const std::vector<JournaledRun> killed =
+        readJournal(journalFrom(gt.pathOf("TALVO.JNL"), journaled));
+    const bool cutOff = !killed.empty() && !killed.back().end;
     const std::string left = gt.read("USER.CTL");
     ASSERT_TRUE(eachRecordOldOrNew(left, original, lowered))
         << "kill " << kills << ": USER.CTL is " << (left == "(absent)" ? "missing" : "torn");
     swapped += left == lowered;
     std::string output;
     ASSERT_EQ(runToEnd({gt.path}, &output), 0) << "after kill " << kills << ": " << output;
+    const std::string told = cutOff ? "the run of " + killed.back().run.time + " in " + gt.path +
+                                          " was cut off after " +
+                                          std::to_string(killed.back().changes.size()) + " changes"
+                                    : "was cut off";
+    ASSERT_EQ(output.find(told) != std::string::npos, cutOff)
+        << "after kill " << kills << ": " << output;
+    ASSERT_EQ(gt.read("TALVO.RPT").rfind("**** THE RUN OF ", 0) == 0, cutOff)
+        << "after kill " << kills;
+    cutOffs += cutOff;
     ASSERT_TRUE(gt.read("USER.CTL") == lowered) << "after kill " << kills;
     for (const auto& entry : std::filesystem::directory_iterator(gt.path))
       ASSERT_NE(entry.path().filename().string().rfind("$$", 0), 0u)
@@ -390,6 +421,7 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   }
   RecordProperty("kills", kills);
   RecordProperty("swapped", swapped);
+  RecordProperty("cutOffs", cutOffs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, KilledRuns, ::testing::Values(20261224, 1224));

@@ -9,6 +9,7 @@ TestPlatform::TestPlatform(std::vector<std::string> parameters)
       platform{files, console, &graphics, std::move(parameters), {}} {
   platform.directory = directory.path();
   platform.endNotice = [this](const std::string& line) { notices.push_back(line); };
+  platform.notice = [this](const std::string& line) { notices.push_back(line); };
 }
 
 }  // namespace talvo::testing

@@ -182,6 +182,11 @@ TEST_F(HistoryTest, TheLastRunSaysHowItEnded) {
        "Last run: 2027-01-04T03:00:00Z, automatic: it did not reach its end (killed or failed); "
        "1 caller journaled, not all of them may have been written.",
        true},
+      {start + bob + journalLine(JournalCutOff{.time = kTuesday, .run = kMonday, .changes = 1}),
+       "Last run: 2027-01-04T03:00:00Z, automatic: it did not reach its end (killed or failed); "
+       "1 caller journaled, not all of them may have been written; the run of "
+       "2027-01-05T03:00:00Z told it.",
+       true},
       {start + bob + journalLine(JournalEnd{.time = kMonday, .changes = 1, .left = 2}),
        "Last run: 2027-01-04T03:00:00Z, automatic: 1 caller changed, 2 callers the board moved "
        "meanwhile keep their level until the next run.",
