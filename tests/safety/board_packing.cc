@@ -46,16 +46,50 @@ void writeWhole(int descriptor, std::string_view bytes, std::size_t at) {
   }
 }
 
-// The record with the level the caller held before the run in place of its own.
-UserRecord withLevelOf(UserRecord record, const std::map<std::string, UserRecord>& before) {
-  const auto found = before.find(nameOf(record));
-  if (found != before.end()) record.accessLevel = found->second.accessLevel;
-  return record;
-}
-
 std::string levelChange(const std::string& name, std::uint8_t from, std::uint8_t to) {
   return name + " " + char(from) + "->" + char(to);
 }
+
+// The callers of a run's files by name, and what the run may have decided for each.
+class Judgement {
+ public:
+  Judgement(const RunAftermath& run, const Decision& decide)
+      : before_(callersByName(run.before)),
+        found_(callersByName(run.boardFound)),
+        after_(callersByName(run.after)),
+        decide_(decide) {}
+
+  const std::map<std::string, UserRecord>& before() const { return before_; }
+  const std::map<std::string, UserRecord>& after() const { return after_; }
+  std::optional<std::uint8_t> levelBefore(const std::string& name) const {
+    return levelIn(before_, name);
+  }
+  // The level the run decided for a caller now holding record: the one it had written when
+  // the board came, else the decision on the record with the caller's level of before.
+  std::uint8_t levelDecided(const std::string& name, UserRecord record) const {
+    const std::optional<std::uint8_t> before = levelBefore(name);
+    if (!before) return record.accessLevel;  // a caller new to the file is the board's
+    const std::optional<std::uint8_t> found = levelIn(found_, name);
+    if (found && *found != *before) return *found;
+    record.accessLevel = *before;
+    return decide_(record);
+  }
+  // The caller's level now, or when the board removed it from the file.
+  std::optional<std::uint8_t> lastLevel(const std::string& name) const {
+    if (auto now = levelIn(after_, name)) return now;
+    return levelIn(found_, name);
+  }
+
+ private:
+  static std::optional<std::uint8_t> levelIn(const std::map<std::string, UserRecord>& callers,
+                                             const std::string& name) {
+    const auto found = callers.find(name);
+    if (found == callers.end()) return std::nullopt;
+    return found->second.accessLevel;
+  }
+  std::map<std::string, UserRecord> before_, found_, after_;
+  Decision decide_;
+};
 
 }  // namespace
 
@@ -103,7 +137,8 @@ BoardWork rewriteUploads(std::string name, std::int16_t filesUp) {
       if (nameOf(record) != name) continue;
       record.filesUploaded = filesUp;
       file.replace(index * kUserRecordSize, kUserRecordSize, bytesOf(record));
-      writeWhole(descriptor, std::string_view(file).substr(index * kUserRecordSize, kUserRecordSize),
+      writeWhole(descriptor,
+                 std::string_view(file).substr(index * kUserRecordSize, kUserRecordSize),
                  index * kUserRecordSize);
     }
     ::close(descriptor);
@@ -131,22 +166,28 @@ Decision undoDecision(const JournaledRun& undone) {
   for (const JournalChange& change : undone.changes) changes[change.name] = change;
   return [changes](const UserRecord& record) {
     const auto found = changes.find(nameOf(record));
-    if (found == changes.end() || found->second.to != record.accessLevel)
-      return record.accessLevel;
+    if (found == changes.end() || found->second.to != record.accessLevel) return record.accessLevel;
     return found->second.from;
   };
 }
 
-::testing::AssertionResult everyCallerAtAnAllowedLevel(const std::string& before,
-                                                       const std::string& after,
+void boardWorks(const BoardWork& work, const std::string& path, RunAftermath& run) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(descriptor, 0) << "the board cannot open " << path;
+  run.boardFound = readWhole(descriptor);
+  ::close(descriptor);
+  run.boardLeft = work(path);
+}
+
+::testing::AssertionResult everyCallerAtAnAllowedLevel(const RunAftermath& run,
                                                        const Decision& decide) {
-  const auto callersBefore = callersByName(before);
+  const Judgement judgement(run, decide);
   std::vector<std::string> wrong;
-  for (const auto& [name, record] : callersByName(after)) {
-    const UserRecord asBefore = withLevelOf(record, callersBefore);
-    const std::uint8_t decided = decide(asBefore);
-    if (record.accessLevel != asBefore.accessLevel && record.accessLevel != decided)
-      wrong.push_back(levelChange(name, asBefore.accessLevel, record.accessLevel) +
+  for (const auto& [name, record] : judgement.after()) {
+    const std::uint8_t before = judgement.levelBefore(name).value_or(record.accessLevel);
+    const std::uint8_t decided = judgement.levelDecided(name, record);
+    if (record.accessLevel != before && record.accessLevel != decided)
+      wrong.push_back(levelChange(name, before, record.accessLevel) +
                       " (decided: " + char(decided) + ")");
   }
   if (wrong.empty()) return ::testing::AssertionSuccess();
@@ -156,63 +197,53 @@ Decision undoDecision(const JournaledRun& undone) {
   return failure;
 }
 
-std::vector<std::string> decidedChangesLeftUndone(const std::string& before,
-                                                  const std::string& after,
-                                                  const Decision& decide) {
-  const auto callersBefore = callersByName(before);
+std::vector<std::string> decidedChangesLeftUndone(const RunAftermath& run, const Decision& decide) {
+  const Judgement judgement(run, decide);
   std::vector<std::string> undone;
-  for (const auto& [name, record] : callersByName(after)) {
-    const std::uint8_t decided = decide(withLevelOf(record, callersBefore));
+  for (const auto& [name, record] : judgement.after()) {
+    const std::uint8_t decided = judgement.levelDecided(name, record);
     if (record.accessLevel != decided)
       undone.push_back(levelChange(name, record.accessLevel, decided));
   }
   return undone;
 }
 
-::testing::AssertionResult nothingButLevelsChanged(const std::string& after,
-                                                   const std::string& boardLeft) {
-  if (after.size() > boardLeft.size())
+::testing::AssertionResult nothingButLevelsChanged(const RunAftermath& run) {
+  const std::string& after = run.after;
+  const std::string& left = run.boardLeft;
+  if (after.size() > left.size())
     return ::testing::AssertionFailure()
            << "USER.CTL grew past the end the board left: " << after.size() << " bytes instead of "
-           << boardLeft.size();
-  if (after.size() < boardLeft.size()) return ::testing::AssertionSuccess();
+           << left.size();
+  if (after.size() < left.size()) return ::testing::AssertionSuccess();
   for (std::size_t at = 0; at < after.size(); ++at) {
-    if (after[at] != boardLeft[at] && at % kUserRecordSize != kAccessLevelOffset)
-      return ::testing::AssertionFailure() << "record " << at / kUserRecordSize + 1
-                                           << " differs from the board's at byte "
-                                           << at % kUserRecordSize;
+    if (after[at] != left[at] && at % kUserRecordSize != kAccessLevelOffset)
+      return ::testing::AssertionFailure()
+             << "record " << at / kUserRecordSize + 1 << " differs from the board's at byte "
+             << at % kUserRecordSize;
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult journalTellsTheChangesMade(const std::vector<JournalChange>& journaled,
-                                                      const std::string& before,
-                                                      const std::string& after) {
-  const auto callersBefore = callersByName(before);
-  const auto callersAfter = callersByName(after);
+::testing::AssertionResult journalTellsTheChangesMade(const RunAftermath& run) {
+  const Judgement judgement(run, [](const UserRecord& record) { return record.accessLevel; });
   std::vector<std::string> wrong;
   std::set<std::string> listed;
-  for (const JournalChange& change : journaled) {
+  for (const JournalChange& change : run.journaled) {
     const std::string told = levelChange(change.name, change.from, change.to);
-    const auto now = callersAfter.find(change.name);
-    const auto then = callersBefore.find(change.name);
+    const std::optional<std::uint8_t> then = judgement.levelBefore(change.name);
+    const std::optional<std::uint8_t> now = judgement.lastLevel(change.name);
     if (!listed.insert(change.name).second) wrong.push_back(told + ": listed twice");
-    if (now == callersAfter.end()) {
+    if (!then || !now) {
       wrong.push_back(told + ": no such caller in USER.CTL");
-    } else if (now->second.accessLevel != change.to || then == callersBefore.end() ||
-               then->second.accessLevel != change.from) {
-      wrong.push_back(told + ": made " +
-                      levelChange(change.name,
-                                  then == callersBefore.end() ? '?' : then->second.accessLevel,
-                                  now->second.accessLevel));
+    } else if (*now != change.to || *then != change.from) {
+      wrong.push_back(told + ": made " + levelChange(change.name, *then, *now));
     }
   }
-  for (const auto& [name, record] : callersAfter) {
-    const auto then = callersBefore.find(name);
-    if (then != callersBefore.end() && then->second.accessLevel != record.accessLevel &&
-        !listed.contains(name))
-      wrong.push_back(levelChange(name, then->second.accessLevel, record.accessLevel) +
-                      ": not in the journal");
+  for (const auto& [name, record] : judgement.after()) {
+    const std::optional<std::uint8_t> then = judgement.levelBefore(name);
+    if (then && *then != record.accessLevel && !listed.contains(name))
+      wrong.push_back(levelChange(name, *then, record.accessLevel) + ": not in the journal");
   }
   if (wrong.empty()) return ::testing::AssertionSuccess();
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -222,9 +253,9 @@ std::vector<std::string> decidedChangesLeftUndone(const std::string& before,
 }
 
 void expectOnlyDecidedChanges(const RunAftermath& run, const Decision& decide) {
-  EXPECT_TRUE(everyCallerAtAnAllowedLevel(run.before, run.after, decide));
-  EXPECT_TRUE(nothingButLevelsChanged(run.after, run.boardLeft));
-  const std::vector<std::string> undone = decidedChangesLeftUndone(run.before, run.after, decide);
+  EXPECT_TRUE(everyCallerAtAnAllowedLevel(run, decide));
+  EXPECT_TRUE(nothingButLevelsChanged(run));
+  const std::vector<std::string> undone = decidedChangesLeftUndone(run, decide);
   if (undone.empty()) {
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == kUserFileKeptChangingExitCode)
         << "exit code " << run.exitCode;
@@ -232,7 +263,7 @@ void expectOnlyDecidedChanges(const RunAftermath& run, const Decision& decide) {
     EXPECT_EQ(run.exitCode, kUserFileKeptChangingExitCode)
         << "a decided change left undone: " << undone.front();
   }
-  EXPECT_TRUE(journalTellsTheChangesMade(run.journaled, run.before, run.after));
+  EXPECT_TRUE(journalTellsTheChangesMade(run));
 }
 
 std::vector<JournalChange> changesOfLastRun(std::string_view journal, JournalRunKind kind) {

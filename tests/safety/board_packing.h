@@ -51,30 +51,30 @@ Decision undoDecision(const JournaledRun& undone);
 
 // A run during which the board worked, as the test saw it.
 struct RunAftermath {
-  std::string before;     // USER.CTL before the run
+  std::string before;  // USER.CTL before the run
+  // USER.CTL as the board found it: a level the run had written by then was decided on the
+  // record as it was before the board changed it. Empty when the test cannot know.
+  std::string boardFound;
   std::string boardLeft;  // USER.CTL as the board left it
   std::string after;      // USER.CTL after the run
   int exitCode = -1;
   std::vector<JournalChange> journaled;  // the run's changes as the journal tells them
 };
 
-// Every caller of after at its level of before or at the level decide gives its record.
-::testing::AssertionResult everyCallerAtAnAllowedLevel(const std::string& before,
-                                                       const std::string& after,
+// The board's work on USER.CTL at path, what it found and what it left kept in run.
+void boardWorks(const BoardWork& work, const std::string& path, RunAftermath& run);
+
+// Every caller after the run at its level of before or at the level decided for it.
+::testing::AssertionResult everyCallerAtAnAllowedLevel(const RunAftermath& run,
                                                        const Decision& decide);
-// The callers of after not at the level decided for them (they kept their level of before).
-std::vector<std::string> decidedChangesLeftUndone(const std::string& before,
-                                                  const std::string& after,
-                                                  const Decision& decide);
+// The callers after the run not at the level decided for them (they kept their level).
+std::vector<std::string> decidedChangesLeftUndone(const RunAftermath& run, const Decision& decide);
 // USER.CTL no longer than the board left it, and, where as long, differing from it in level
 // bytes alone.
-::testing::AssertionResult nothingButLevelsChanged(const std::string& after,
-                                                   const std::string& boardLeft);
-// Every change listed is a caller now at its new level who held its old one before, and
-// every caller whose level changed is listed, once.
-::testing::AssertionResult journalTellsTheChangesMade(const std::vector<JournalChange>& journaled,
-                                                      const std::string& before,
-                                                      const std::string& after);
+::testing::AssertionResult nothingButLevelsChanged(const RunAftermath& run);
+// Every change listed is a caller at its new level (now, or when the board removed it) who
+// held its old one before, and every caller whose level changed is listed, once.
+::testing::AssertionResult journalTellsTheChangesMade(const RunAftermath& run);
 // All of the above, and an exit code of kUserFileKeptChangingExitCode wherever a decided
 // change was left undone.
 void expectOnlyDecidedChanges(const RunAftermath& run, const Decision& decide);

@@ -4,6 +4,8 @@
 // it decided says so, and the journal tells the changes made. In-process at chosen calls of
 // the file layer, the real program stopped after each of its flushes, and a large board
 // packed by another process at random moments.
+#include "tests/safety/board_packing.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/gt_directory_generator.h"
@@ -26,7 +30,6 @@
 #include "enforcer/command_line.h"
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
-#include "tests/safety/board_packing.h"
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
@@ -47,8 +50,8 @@ const RatioConfig kPackingConfig = automaticConfig(true, true);
 const std::vector<Caller>& packingBoard() {
   static const std::vector<Caller> callers{
       {.name = "THE SYSOP", .level = 'A', .filesUp = 5, .filesDown = 200},
-      {.name = "JOHN SMITH", .level = 'M', .filesUp = 0, .filesDown = 12},  // offender
-      {.name = "CO SYSOP", .level = 'B', .filesUp = 0, .filesDown = 300},   // exempt
+      {.name = "JOHN SMITH", .level = 'M', .filesUp = 0, .filesDown = 12},   // offender
+      {.name = "CO SYSOP", .level = 'B', .filesUp = 0, .filesDown = 300},    // exempt
       {.name = "ALICE WHITE", .level = 'X', .filesUp = 3, .filesDown = 12},  // reinstated
       {.name = "TOM GREEN", .level = 'X', .filesUp = 1, .filesDown = 14},    // stays an offender
       {.name = "MARY JONES", .level = 'M', .filesUp = 2, .filesDown = 10},   // within the ratio
@@ -133,15 +136,15 @@ std::vector<PackCase> packCases() {
                                                {Work::kQuick, "KEN GRAY"},
                                                {Work::kUndo, ""}};
   for (const auto& [work, callerOnLine] : runs) {
-    const std::string kind = work == Work::kAutomatic ? "Automatic"
-                             : work == Work::kQuick
-                                 ? "Quick" + std::string(callerOnLine.substr(0, 4) == "JOHN" ? "John"
-                                                                                           : "Ken")
-                                 : "Undo";
+    const std::string kind =
+        work == Work::kAutomatic ? "Automatic"
+        : work == Work::kQuick
+            ? "Quick" + std::string(callerOnLine.substr(0, 4) == "JOHN" ? "John" : "Ken")
+            : "Undo";
     for (const Moment& moment : momentsOf(work))
       for (const NamedWork& board : boardWorks())
-        cases.push_back({kind + "_" + moment.label + "_" + board.label, work, moment, board,
-                         callerOnLine});
+        cases.push_back(
+            {kind + "_" + moment.label + "_" + board.label, work, moment, board, callerOnLine});
   }
   return cases;
 }
@@ -168,9 +171,8 @@ class BoardWorksDuringTheRun : public ::testing::TestWithParam<PackCase> {
   }
   int run(Work work) {
     if (work == Work::kUndo) return undo();
-    return runTalvoAt(work == Work::kQuick ? std::vector<std::string>{"Q"}
-                                           : std::vector<std::string>{},
-                      kNight);
+    return runTalvoAt(
+        work == Work::kQuick ? std::vector<std::string>{"Q"} : std::vector<std::string>{}, kNight);
   }
   std::string journal() const {
     return test.directory.exists("TALVO.JNL") ? test.directory.readFile("TALVO.JNL") : "";
@@ -190,7 +192,7 @@ TEST_P(BoardWorksDuringTheRun, EveryCallerKeepsItsLevelOrGetsTheOneDecidedForIt)
   bool worked = false;
   test.files.afterCall(c.moment.operation, c.moment.file, [&, seen = 0]() mutable {
     if (++seen != c.moment.occurrence) return;
-    aftermath.boardLeft = c.board.work(test.directory.pathOf("USER.CTL"));
+    boardWorks(c.board.work, test.directory.pathOf("USER.CTL"), aftermath);
     worked = true;
   });
   aftermath.exitCode = run(c.work);
@@ -201,6 +203,140 @@ TEST_P(BoardWorksDuringTheRun, EveryCallerKeepsItsLevelOrGetsTheOneDecidedForIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcess, BoardWorksDuringTheRun, ::testing::ValuesIn(packCases()),
+                         [](const auto& param) { return param.param.label; });
+
+// ---- The real program, stopped after a flush while the board works. ----
+
+// strace's path, empty when it is not installed.
+std::string straceProgram() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace"})
+    if (::access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// The process id strace names as stopped by the signal it injected, 0 while none is.
+pid_t stoppedProcess(const std::string& straceLog) {
+  std::ifstream log(straceLog);
+  for (std::string line; std::getline(log, line);)
+    if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) return std::stoi(line);
+  return 0;
+}
+
+struct StoppedRun {
+  int exitCode = -1;
+  bool stopped = false;  // false: the run made fewer flushes
+};
+
+// The real talvo in directory under strace, stopped by a SIGSTOP right after its flush-th
+// fsync; whileStopped runs then, and the program goes on with a SIGCONT.
+StoppedRun runStoppedAfterFlush(const std::string& directory, const std::string& straceLog,
+                                const std::vector<std::string>& parameters, int flush,
+                                const std::function<void()>& whileStopped) {
+  std::vector<std::string> words{
+      "-f", "-qq",         "-o", straceLog,
+      "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=" + std::to_string(flush),
+      "--", TALVO_BINARY};
+  words.insert(words.end(), parameters.begin(), parameters.end());
+  ProgramRun program;
+  std::atomic<bool> ended = false;
+  std::thread running([&] {
+    program = runProgram(straceProgram(), directory,
+                         {.parameters = words, .environment = {{"GTPATH", directory}}});
+    ended = true;
+  });
+  StoppedRun run;
+  while (!ended && !run.stopped) {
+    if (const pid_t stopped = stoppedProcess(straceLog)) {
+      whileStopped();
+      ::kill(stopped, SIGCONT);
+      run.stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  running.join();
+  run.exitCode = program.exitCode;
+  return run;
+}
+
+struct StopCase {
+  std::string label;
+  Work work;
+  NamedWork board;
+  std::string callerOnLine = {};
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.label; }
+
+std::vector<StopCase> stopCases() {
+  std::vector<StopCase> cases;
+  const std::tuple<const char*, Work, std::string> runs[] = {
+      {"Automatic", Work::kAutomatic, ""},
+      {"QuickJohn", Work::kQuick, "JOHN SMITH"},
+      {"QuickKen", Work::kQuick, "KEN GRAY"},
+      {"Undo", Work::kUndo, ""}};
+  for (const auto& [kind, work, callerOnLine] : runs)
+    for (const NamedWork& board : boardWorks())
+      cases.push_back({std::string(kind) + "_" + board.label, work, board, callerOnLine});
+  return cases;
+}
+
+std::vector<std::string> parametersOf(Work work) {
+  if (work == Work::kQuick) return {"Q"};
+  if (work == Work::kUndo) return {"--undo"};
+  return {};
+}
+
+class RealProgramStoppedAfterEachFlush : public ::testing::TestWithParam<StopCase> {
+ protected:
+  void SetUp() override {
+    if (!straceProgram().empty()) return;
+    if (std::getenv("TALVO_CI")) FAIL() << "strace is missing: run tools/install-dependencies";
+    GTEST_SKIP() << "needs strace (tools/install-dependencies installs it)";
+  }
+  // A fresh GT directory; for an undo, with the automatic run it undoes done.
+  std::string prepare(const ScratchDirectory& scratch) const {
+    std::filesystem::create_directory(scratch.pathOf("gt"));
+    scratch.writeFile("gt/TALVO.CFG", configFileOf(kPackingConfig));
+    scratch.writeFile("gt/USER.CTL", userFileOf(packingBoard()));
+    scratch.writeFile("gt/GTUSER.BBS", "M " + GetParam().callerOnLine + "\r\n");
+    ageFile(scratch, "gt/USER.CTL");
+    if (GetParam().work == Work::kUndo) {
+      EXPECT_EQ(runProgram(TALVO_BINARY, scratch.pathOf("gt")).exitCode, 0) << "the run to undo";
+    }
+    return scratch.pathOf("gt");
+  }
+};
+
+TEST_P(RealProgramStoppedAfterEachFlush, EveryCallerKeepsItsLevelOrGetsTheOneDecidedForIt) {
+  const StopCase& c = GetParam();
+  int flushes = 0;
+  for (bool stopped = true; stopped && !HasFatalFailure(); ++flushes) {
+    SCOPED_TRACE("stopped after flush " + std::to_string(flushes + 1));
+    ScratchDirectory scratch;
+    const std::string directory = prepare(scratch);
+    const std::string userFile = directory + "/USER.CTL";
+    RunAftermath aftermath;
+    aftermath.before = scratch.readFile("gt/USER.CTL");
+    const std::string journalBefore =
+        scratch.exists("gt/TALVO.JNL") ? scratch.readFile("gt/TALVO.JNL") : "";
+    const Decision decide = decisionOf(c.work, c.callerOnLine, journalBefore);
+    const StoppedRun run =
+        runStoppedAfterFlush(directory, scratch.pathOf("strace.log"), parametersOf(c.work),
+                             flushes + 1, [&] { boardWorks(c.board.work, userFile, aftermath); });
+    stopped = run.stopped;
+    if (!stopped) break;
+    aftermath.exitCode = run.exitCode;
+    aftermath.after = scratch.readFile("gt/USER.CTL");
+    aftermath.journaled =
+        changesOfLastRun(scratch.exists("gt/TALVO.JNL") ? scratch.readFile("gt/TALVO.JNL") : "",
+                         journalKindOf(c.work));
+    expectOnlyDecidedChanges(aftermath, decide);
+  }
+  EXPECT_GT(flushes, 1) << "the run flushed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderStrace, RealProgramStoppedAfterEachFlush,
+                         ::testing::ValuesIn(stopCases()),
                          [](const auto& param) { return param.param.label; });
 
 }  // namespace
