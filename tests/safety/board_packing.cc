@@ -109,11 +109,15 @@ std::string packUserFile(const std::string& path,
   EXPECT_GE(descriptor, 0) << "the board cannot open " << path;
   const std::string read = readWhole(descriptor);
   std::string kept;
+  std::optional<std::size_t> firstMoved;  // the records before it keep their places
   for (std::size_t index = 0; index < read.size() / kUserRecordSize; ++index) {
-    if (!removes(index, recordAt(read, index)))
+    if (removes(index, recordAt(read, index))) {
+      if (!firstMoved) firstMoved = kept.size();
+    } else {
       kept.append(read, index * kUserRecordSize, kUserRecordSize);
+    }
   }
-  writeWhole(descriptor, kept, 0);
+  if (firstMoved) writeWhole(descriptor, std::string_view(kept).substr(*firstMoved), *firstMoved);
   EXPECT_EQ(::ftruncate(descriptor, off_t(kept.size())), 0);
   ::close(descriptor);
   return kept;

@@ -32,7 +32,8 @@ std::map<std::string, UserRecord> callersByName(std::string_view userFile);
 // returns the bytes it left there.
 using BoardWork = std::function<std::string(const std::string& path)>;
 
-// The board's pack: every record for which removes is true taken out, the rest moved up.
+// The board's pack: every record for which removes is true taken out, the rest moved up (the
+// kept records written back from the first place that changes).
 std::string packUserFile(const std::string& path,
                          const std::function<bool(std::size_t index, const UserRecord&)>& removes);
 BoardWork packRemovingCallers(std::set<std::string> names);

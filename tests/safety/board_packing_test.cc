@@ -339,5 +339,175 @@ INSTANTIATE_TEST_SUITE_P(UnderStrace, RealProgramStoppedAfterEachFlush,
                          ::testing::ValuesIn(stopCases()),
                          [](const auto& param) { return param.param.label; });
 
+// ---- Random: another process packs a large board at a random moment of the run. ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kLargeBoard = 30000;  // the sanitizers' build runs several times slower
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kLargeBoard = 30000;
+#else
+constexpr std::size_t kLargeBoard = 100000;
+#endif
+#else
+constexpr std::size_t kLargeBoard = 100000;
+#endif
+
+// When the board starts its pack: a random time into the sweep, a random time after the
+// backup is safe, or in the level pass, once the journal holds a random part of what an
+// undisturbed run journals, or once it holds the lines of the last batch of levels.
+enum class When { kDuringTheSweep, kBeforeTheLevelPass, kInTheLevelPass, kAtTheLastBatch };
+// Which records the board removes.
+enum class Where { kTheFirst, kTheMiddleOne, kTheLastThousand, kEveryFiftieth };
+
+struct RandomPack {
+  std::string label;
+  When when;
+  Where where;
+  unsigned seed;
+};
+
+void PrintTo(const RandomPack& c, std::ostream* out) { *out << c.label; }
+
+bool removedAt(Where where, std::size_t index, unsigned seed) {
+  switch (where) {
+    case Where::kTheFirst:
+      return index == 0;
+    case Where::kTheMiddleOne:
+      return index == kLargeBoard / 2;
+    case Where::kTheLastThousand:
+      return index + 1000 >= kLargeBoard;
+    case Where::kEveryFiftieth:
+      return index % 50 == seed % 50;
+  }
+  return false;
+}
+
+std::size_t recordsLeft(Where where, unsigned seed) {
+  std::size_t left = 0;
+  for (std::size_t index = 0; index < kLargeBoard; ++index) left += !removedAt(where, index, seed);
+  return left;
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
+}
+
+// A large GT directory made once, with what an undisturbed run journals there.
+struct LargeBoard {
+  LargeBoard() {
+    bench::writeGtDirectory(template_.path(), kLargeBoard);
+    users = template_.readFile("USER.CTL");
+    settings = template_.readFile("TALVO.CFG");
+    ScratchDirectory trial;
+    copyTo(trial.path());
+    EXPECT_EQ(runProgram(TALVO_BINARY, trial.path()).exitCode, 0) << "an undisturbed run";
+    journalBytes = sizeOf(trial.pathOf("TALVO.JNL"));
+  }
+  void copyTo(const std::string& directory) const {
+    std::filesystem::copy(template_.path(), directory, std::filesystem::copy_options::recursive);
+  }
+  ScratchDirectory template_;
+  std::string users, settings;
+  std::uint64_t journalBytes = 0;
+};
+
+const LargeBoard& largeBoard() {
+  static const LargeBoard board;
+  return board;
+}
+
+// The board's process: waits for its moment, packs, and ends; exit code 0 when it packed.
+[[noreturn]] void boardProcess(const RandomPack& c, const std::string& directory) {
+  std::mt19937 random(c.seed);
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  auto waitFor = [&](const std::function<bool()>& moment) {
+    while (!moment())
+      if (Clock::now() > deadline) ::_exit(2);
+  };
+  const std::string journal = directory + "/TALVO.JNL";
+  switch (c.when) {
+    case When::kDuringTheSweep:
+      waitFor([&] { return ::access((directory + "/$$USER!.CTL").c_str(), F_OK) == 0; });
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      break;
+    case When::kBeforeTheLevelPass:
+      waitFor([&] { return ::access((directory + "/USER.OLX").c_str(), F_OK) == 0; });
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+      break;
+    case When::kInTheLevelPass: {
+      // Before the last batch's lines, so that some levels are still to be written.
+      const std::uint64_t part = largeBoard().journalBytes * (5 + random() % 70) / 100;
+      waitFor([&] { return sizeOf(journal) >= part; });
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+      break;
+    }
+    case When::kAtTheLastBatch:
+      // The last batch may be small: only its lines and the END line are missing then.
+      waitFor([&] { return sizeOf(journal) >= largeBoard().journalBytes * 995 / 1000; });
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+      break;
+  }
+  packUserFile(directory + "/USER.CTL", [&](std::size_t index, const UserRecord&) {
+    return removedAt(c.where, index, c.seed);
+  });
+  ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+class BoardPacksALargeBoardAtRandom : public ::testing::TestWithParam<RandomPack> {};
+
+TEST_P(BoardPacksALargeBoardAtRandom, NoCallerAtALevelThatIsNeitherAndNoGrowth) {
+  const RandomPack& c = GetParam();
+  const LargeBoard& board = largeBoard();
+  ASSERT_GT(board.journalBytes, 0u) << "the undisturbed run journaled nothing";
+  ScratchDirectory gt;
+  board.copyTo(gt.path());
+  ageFile(gt, "USER.CTL");
+  const pid_t packer = ::fork();
+  if (packer == 0) boardProcess(c, gt.path());
+  ASSERT_GT(packer, 0);
+  const ProgramRun run = runProgram(TALVO_BINARY, gt.path());
+  int status = 0;
+  ASSERT_EQ(::waitpid(packer, &status, 0), packer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the board did not pack during the run (exit " << WEXITSTATUS(status)
+      << "); talvo: " << run.exitCode;
+  RunAftermath aftermath;
+  aftermath.before = board.users;
+  aftermath.after = gt.readFile("USER.CTL");
+  const RatioConfig config =
+      unpackRatioConfig(*reinterpret_cast<const RatioConfigBytes*>(board.settings.data()));
+  EXPECT_TRUE(everyCallerAtAnAllowedLevel(aftermath, automaticDecision(config)))
+      << "talvo ended " << run.exitCode;
+  EXPECT_LE(aftermath.after.size(), recordsLeft(c.where, c.seed) * kUserRecordSize)
+      << "USER.CTL grew past the end the board left";
+}
+
+std::vector<RandomPack> randomPacks() {
+  const std::pair<const char*, When> moments[] = {{"DuringTheSweep", When::kDuringTheSweep},
+                                                  {"BeforeTheLevelPass", When::kBeforeTheLevelPass},
+                                                  {"InTheLevelPass", When::kInTheLevelPass},
+                                                  {"AtTheLastBatch", When::kAtTheLastBatch}};
+  const std::pair<const char*, Where> places[] = {{"TheFirst", Where::kTheFirst},
+                                                  {"TheMiddleOne", Where::kTheMiddleOne},
+                                                  {"TheLastThousand", Where::kTheLastThousand},
+                                                  {"EveryFiftieth", Where::kEveryFiftieth}};
+  std::vector<RandomPack> packs;
+  unsigned seed = 1;
+  for (const auto& [moment, when] : moments) {
+    for (const auto& [place, where] : places) {
+      // The level pass, where the board does the most harm, at more moments than the rest.
+      for (int draw = 0; draw < (when == When::kInTheLevelPass ? 3 : 1); ++draw, ++seed)
+        packs.push_back({std::string(moment) + "_" + place + "_Seed" + std::to_string(seed), when,
+                         where, seed});
+    }
+  }
+  return packs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BoardPacksALargeBoardAtRandom, ::testing::ValuesIn(randomPacks()),
+                         [](const auto& param) { return param.param.label; });
+
 }  // namespace
 }  // namespace talvo::testing
