@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -476,8 +477,10 @@ TEST_P(BoardPacksALargeBoardAtRandom, NoCallerAtALevelThatIsNeitherAndNoGrowth) 
   RunAftermath aftermath;
   aftermath.before = board.users;
   aftermath.after = gt.readFile("USER.CTL");
-  const RatioConfig config =
-      unpackRatioConfig(*reinterpret_cast<const RatioConfigBytes*>(board.settings.data()));
+  RatioConfigBytes settings{};
+  std::copy_n(board.settings.begin(), std::min(settings.size(), board.settings.size()),
+              settings.begin());
+  const RatioConfig config = unpackRatioConfig(settings);
   EXPECT_TRUE(everyCallerAtAnAllowedLevel(aftermath, automaticDecision(config)))
       << "talvo ended " << run.exitCode;
   EXPECT_LE(aftermath.after.size(), recordsLeft(c.where, c.seed) * kUserRecordSize)
