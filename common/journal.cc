@@ -240,6 +240,19 @@ std::optional<JournalAstray> astrayOf(const Fields& f) {
                        decodedValue(f.value("for").value_or("")), *name};
 }
 
+// A change whose caller the board moved after the level was in now names the new record.
+void movedOn(JournaledRun& run, const Fields& f) {
+  auto record = numberOf<std::uint64_t>(f.value("record").value_or(""));
+  auto now = numberOf<std::uint64_t>(f.value("now").value_or(""));
+  auto name = f.name ? decoded(*f.name) : std::nullopt;
+  if (!record || !now || !name) return;
+  for (auto change = run.changes.rbegin(); change != run.changes.rend(); ++change) {
+    if (change->record != *record || change->name != *name) continue;
+    change->record = *now;
+    return;
+  }
+}
+
 // A change not made leaves the run's changes: its CHANGE line is the last one before it of
 // the same record, level and caller (a batch back at most).
 void takeBack(JournaledRun& run, const JournalNotMade& notMade) {
@@ -353,6 +366,11 @@ void markToldCutOff(std::vector<JournaledRun>& runs, const Fields& f) {
 
 }  // namespace
 
+std::string journalLine(const JournalMoved& m) {
+  return "MOVED " + m.time + " record=" + std::to_string(m.record) +
+         " now=" + std::to_string(m.now) + " name=" + encodedName(m.name) + "\n";
+}
+
 std::vector<JournaledRun> readJournal(std::string_view text) {
   std::vector<JournaledRun> runs;
   std::size_t at = 0;
@@ -373,6 +391,8 @@ std::vector<JournaledRun> readJournal(std::string_view text) {
                                      decodedValue(f.value("limit").value_or("-"))};
     } else if (f.word == "NOTMADE" && sameRun) {
       if (auto notMade = notMadeOf(f)) takeBack(runs.back(), *notMade);
+    } else if (f.word == "MOVED" && sameRun) {
+      movedOn(runs.back(), f);
     } else if (f.word == "ASTRAY" && sameRun) {
       if (auto astray = astrayOf(f)) runs.back().astray.push_back(*astray);
     } else if (f.word == "END" && sameRun) {

@@ -84,6 +84,15 @@ struct JournalAstray {
   std::string name = {};      // the caller who stood there right after
 };
 
+// A level stored and then carried to another record with its caller: the board moved the
+// caller (it packed the file) after the level was in.
+struct JournalMoved {
+  std::string time = {};
+  std::uint64_t record = 0;  // the change's record
+  std::uint64_t now = 0;     // where the caller stands with the level now
+  std::string name = {};
+};
+
 struct JournalCutOff {
   std::string time = {};  // the run that told it
   std::string run = {};   // the run cut off
@@ -114,6 +123,7 @@ std::string journalLine(const JournalHeld& held);
 std::string journalLine(const JournalEnd& end);
 std::string journalLine(const JournalNotMade& notMade);
 std::string journalLine(const JournalAstray& astray);
+std::string journalLine(const JournalMoved& moved);
 std::string journalLine(const JournalCutOff& cutOff);
 
 // A run as the journal tells it: its RUN line, its changes in order, and how it ended.

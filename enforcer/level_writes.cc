@@ -95,10 +95,47 @@ void CheckedLevels::lookAgain(const PendingLevel& change) {
     if (told_) told_(change, nullptr);
     return;
   }
+  // The board moved the caller after the level went in, and the level with him.
+  const std::optional<std::uint64_t> moved = whereTheCallerStands(change);
+  UserRecordBytes there;
+  if (moved && userFile_.readRecordNow(*moved, there) &&
+      there[kAccessLevelOffset] == change.level) {
+    ++made_;
+    journal_.append(journalLine(JournalMoved{.time = runTime_,
+                                             .record = change.recordIndex + 1,
+                                             .now = *moved + 1,
+                                             .name = callerNamed(change.decidedOn)}));
+    if (told_) told_(change, nullptr);
+    return;
+  }
   // Another caller with another level: the byte is not on that caller now.
   if (now[kAccessLevelOffset] != change.level) return notMade(change, kNotMadeMoved);
   notMade(change, kNotMadeAstray);
   markAstray(change, now);
+}
+
+// The record that holds the caller as decided on, the level aside: looked for outwards from
+// where the last such caller had moved to, within a bounded number of records.
+std::optional<std::uint64_t> CheckedLevels::whereTheCallerStands(const PendingLevel& change) {
+  constexpr std::uint64_t kMostLooks = 16384;
+  const std::uint64_t guess =
+      change.recordIndex >= lastMove_ ? change.recordIndex - lastMove_ : change.recordIndex;
+  UserRecordBytes bytes;
+  auto holdsTheCaller = [&](std::uint64_t index) {
+    if (index == change.recordIndex || !userFile_.readRecordNow(index, bytes)) return false;
+    bytes[kAccessLevelOffset] = change.decidedOn[kAccessLevelOffset];
+    return bytes == change.decidedOn;
+  };
+  for (std::uint64_t step = 0; step < kMostLooks; ++step) {
+    const std::uint64_t distance = (step + 1) / 2;
+    const bool up = step % 2 == 0;
+    if (up ? distance > guess : guess + distance < guess) continue;
+    const std::uint64_t index = up ? guess - distance : guess + distance;
+    if (!holdsTheCaller(index)) continue;
+    lastMove_ = change.recordIndex > index ? change.recordIndex - index : 0;
+    return index;
+  }
+  return std::nullopt;
 }
 
 void CheckedLevels::notMade(const PendingLevel& change, const char* why, bool left) {

@@ -3,8 +3,9 @@
 // holds the caller it was decided for. The board may pack USER.CTL (move its callers up and
 // cut its end) at any moment, so a level is stored in the same step as the last look at its
 // record (RecordFile::storeIfRecordHolds), and every record stored to is looked at once
-// more right after its batch. A change written ahead in the journal and then not made gets
-// its NOTMADE line; a level that may have landed on another caller its ASTRAY line.
+// more right after its batch; a caller the board has moved meanwhile is looked for near
+// where the pack put the callers before it. A change written ahead in the journal and then not made
+// gets its NOTMADE line; a level that may have landed on another caller its ASTRAY line.
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,7 @@ class CheckedLevels {
   void lookAgain(const PendingLevel& change);
   void notMade(const PendingLevel& change, const char* why, bool left = true);
   void markAstray(const PendingLevel& change, const UserRecordBytes& now);
+  std::optional<std::uint64_t> whereTheCallerStands(const PendingLevel& change);
 
   JournalWriter& journal_;
   RecordFile& userFile_;
@@ -82,6 +84,9 @@ class CheckedLevels {
   std::vector<PendingLevel> held_;
   std::uint64_t made_ = 0, left_ = 0;
   std::vector<AstrayLevel> astray_;
+  // How far up the board moved the last caller found elsewhere: the callers after it in
+  // the same pack moved as far, or further.
+  std::uint64_t lastMove_ = 0;
 };
 
 // The caller a record names, as the journal keeps it (without GT's NUL padding).

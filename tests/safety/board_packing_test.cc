@@ -111,7 +111,7 @@ std::vector<Moment> momentsOf(Work work) {
       return {kAfterTheFirstRead,
               {"AfterTheBackupFlush", FileOperation::kSync, "$$USER!.CTL", 1},
               kAfterTheJournalFlush,
-              {"AfterTheFirstLevelWrite", FileOperation::kWrite, "USER.CTL", 1}};
+              {"AfterTheFirstLevelWrite", FileOperation::kStore, "USER.CTL", 1}};
     case Work::kQuick:
       return {kAfterTheFirstRead, kAfterTheJournalFlush};
     case Work::kUndo:
