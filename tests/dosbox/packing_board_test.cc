@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -70,6 +70,7 @@ std::uint8_t levelTheRunDecides(const Caller& caller) {
 struct Pack {
   const char* name;
   std::set<std::size_t> removed;
+  friend void PrintTo(const Pack& pack, std::ostream* out) { *out << pack.name; }
 };
 
 // When: after the occurrence-th call of operation about file, talvo waits for the pack.
@@ -78,6 +79,7 @@ struct Moment {
   FileOperation operation;
   const char* file;
   int occurrence;
+  friend void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
 };
 
 const Pack kPacks[] = {
@@ -112,9 +114,12 @@ class PackingBoard : public ::testing::TestWithParam<PackAt> {
     if (const std::string missing = missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     const Pack& pack = std::get<Pack>(GetParam());
     for (std::size_t i = 0; i < kCallers; ++i) {
-      callers.push_back(callerNumber(i));
-      if (pack.removed.contains(i)) callers.back().status = kMarkedForRemoval;
-      if (!pack.removed.contains(i)) kept.push_back(callers.back());
+      Caller caller = callerNumber(i);
+      if (pack.removed.contains(i))
+        caller.status = kMarkedForRemoval;
+      else
+        kept.push_back(caller);
+      callers.push_back(caller);
     }
     test.directory.writeFile("TALVO.CFG", configFileOf(kConfig));
     test.directory.writeFile("USER.CTL", userFileOf(callers));
