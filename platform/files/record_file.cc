@@ -17,8 +17,10 @@ namespace {
 constexpr std::size_t kBufferBytes = 128 * 1024;       // read ahead at a time, as cat reads
 constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
-constexpr int kShortTailRereads = 5;
-constexpr auto kShortTailPause = std::chrono::milliseconds(20);
+// A short last record is read again for up to two seconds: DOSBox sends a held append as a
+// block's worth now and the rest only at the handle's next seek, read or close.
+constexpr auto kShortTailPause = std::chrono::milliseconds(50);
+constexpr int kShortTailRereads = 40;
 // No byte offset: the next read or write moves the file's position first.
 constexpr std::uint64_t kPositionUnknown = ~std::uint64_t(0);
 constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
@@ -80,8 +82,9 @@ std::span<const std::uint8_t> RecordFile::readRecordAfterFill() {
   bool buffered = position_ >= readStart_ && position_ + recordSize_ <= readStart_ + readLength_;
   if (!buffered) fillReadBuffer();
   // A record cut short at the end is one GT is appending: Linux can show an append that
-  // crosses a page as a file ending at the page for a moment. It is read again a few times
-  // before the file counts as cut off.
+  // crosses a page as a file ending at the page for a moment, and DOSBox holds the rest of
+  // one until the board's next seek, read or close. It is read again before the file counts
+  // as cut off.
   for (int pause = 0; pause < kShortTailRereads && shortTail(); ++pause) {
     std::this_thread::sleep_for(kShortTailPause);
     fillReadBuffer();

@@ -8,11 +8,11 @@
 // takes no locks, and keeps the directory's listing, so that a file created since opens only
 // when its name on the disk is spelt in capitals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rules/ratio_config.h"
@@ -65,9 +65,7 @@ std::int16_t filesDownOf(const std::string& userFile, std::size_t record) {
 class BoardUnderDosbox : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kDosbox.empty() || ::access(kDosbox.c_str(), X_OK) != 0)
-      GTEST_SKIP() << "needs Debian's dosbox";
-    if (kDosPrograms.empty()) GTEST_SKIP() << "needs nasm to assemble the DOS programs";
+    if (const std::string missing = missingTools(); !missing.empty()) GTEST_SKIP() << missing;
     std::filesystem::create_directory(gt);
   }
 
@@ -215,6 +213,50 @@ TEST_F(BoardUnderDosbox, ChangesOfNodesOpeningTheFileDuringTheRunAreKept) {
     expected[k * kUserRecordSize + kFieldOffset + 1] = char(k >> 8);
   }
   EXPECT_TRUE(sameBytes(userFile, expected)) << writes << " writes by the board";
+}
+
+// True once talvo's offset in the file at path has reached position; false when talvo ended
+// or the deadline passed first.
+bool readsUpTo(TalvoProcess& talvo, const std::string& path, std::uint64_t position) {
+  const auto giveUp = std::chrono::steady_clock::now() + kStepDeadline;
+  while (std::chrono::steady_clock::now() < giveUp && talvo.running()) {
+    if (talvo.positionIn(path) == position) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// APPENDER, GT taking on a new caller, appends the caller's record and holds the handle as
+// talvo starts: DOSBox has sent the first 128 of its 176 bytes. talvo reads the file to that
+// end while the rest is held, and only then may the board close the file, half a second
+// later. The run waits for the rest and completes, the new caller whole in USER.CTL.
+TEST_F(BoardUnderDosbox, ACallerAppendedAsTheRunStartsIsWaitedFor) {
+  constexpr std::size_t kRecords = 232;  // the new record starts 128 bytes before a block ends
+  constexpr std::uint64_t kHalfSent = kRecords * kUserRecordSize + 128;
+  std::vector<Caller> callers = fourCallers();
+  callers.resize(kRecords, Caller{.name = "QUIET CALLER", .level = 'M'});
+  writeGtFiles(callers);
+  DosboxBoard board(scratch.path(), gt, "APPENDER.COM");
+  ASSERT_TRUE(board.waitFor("READY.FLG")) << "APPENDER.COM not ready: " << board.diagnosis();
+  const std::string userCtl = gt + "/USER.CTL";
+  ASSERT_EQ(std::filesystem::file_size(userCtl), kHalfSent) << "the append half sent";
+  {
+    TalvoProcess run(gt, TalvoProcess::kRealTime);  // its wait for the rest as long as it is
+    ASSERT_TRUE(readsUpTo(run, userCtl, kHalfSent)) << run.finish().output;
+    ASSERT_EQ(std::filesystem::file_size(userCtl), kHalfSent) << "the rest held as talvo read";
+    board.signal("GO.FLG");
+    talvo = run.finish();
+  }
+  ASSERT_TRUE(board.waitUntilEnded()) << "APPENDER.COM did not end: " << board.diagnosis();
+  ASSERT_TRUE(std::filesystem::exists(gt + "/DONE.FLG")) << board.diagnosis();
+  EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
+  EXPECT_EQ(talvo.output.find("Runtime error"), std::string::npos) << talvo.output;
+  const std::string newCaller = userFileOf({{.name = "NEW CALLER", .level = 'M'}});
+  std::vector<Caller> afterTheRun = callers;
+  afterTheRun[kOffenderRecord].level = 'X';
+  EXPECT_TRUE(sameBytes(read("USER.CTL"), userFileOf(afterTheRun) + newCaller));
+  EXPECT_TRUE(sameBytes(read("USER.OLX"), userFileOf(callers) + newCaller))
+      << "the backup holds the new caller as the run read it";
 }
 
 }  // namespace

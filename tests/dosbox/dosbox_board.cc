@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/fake_clock.h"
-
 extern char** environ;
 
 namespace talvo::testing {
@@ -27,16 +25,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollPause = 5ms;  // between two looks at what the other side did
 
+using Environment = std::map<std::string, std::string>;
+
 struct Spawn {
   std::vector<std::string> arguments;
   std::string directory;
-  std::string outputPath;                               // standard output and error
-  std::map<std::string, std::string> environment = {};  // on top of the test's own
+  std::string outputPath;        // standard output and error
+  Environment environment = {};  // on top of the test's own
 };
 
 // The program in a process group of its own, so that a kill reaches all it started.
 pid_t spawn(const Spawn& start) {
-  std::map<std::string, std::string> variables;
+  Environment variables;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     const std::size_t equals = text.find('=');
@@ -74,22 +74,6 @@ pid_t spawn(const Spawn& start) {
   return pid;
 }
 
-// The exit code once the process ended within the deadline (-1 when a signal ended it);
-// otherwise its group is killed and the result is -2.
-int waitWithin(pid_t pid, std::chrono::milliseconds deadline) {
-  const auto giveUp = Clock::now() + deadline;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > giveUp) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(kPollPause);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // DOSBox as the board runs it, minus what a test has no use for: no window (SDL's dummy
 // video driver), no sound, no devices beyond the disk. The mounted paths are quoted, so that
 // a temporary directory with spaces in its path still mounts.
@@ -115,6 +99,12 @@ std::string configuration(const std::string& gtDirectory, const std::string& pro
 }
 
 }  // namespace
+
+std::string missingTools() {
+  if (kDosbox.empty() || ::access(kDosbox.c_str(), X_OK) != 0) return "needs Debian's dosbox";
+  if (kDosPrograms.empty()) return "needs nasm to assemble the DOS programs";
+  return {};
+}
 
 std::string readFileOrEmpty(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -191,18 +181,65 @@ std::string DosboxBoard::diagnosis() const {
   return text.str();
 }
 
-TalvoOutcome runTalvoWithin(const std::string& directory, std::chrono::milliseconds deadline) {
-  FakeClock clock("x1000");
-  const std::string outputPath = directory + "/../talvo-output";
-  const pid_t pid = spawn({.arguments = {TALVO_BINARY},
-                           .directory = directory,
-                           .outputPath = outputPath,
-                           .environment = clock.environment()});
-  if (pid < 0) return {-3, std::string("cannot start talvo: ") + std::strerror(errno)};
+TalvoProcess::TalvoProcess(const std::string& directory, const std::string& clockRate)
+    : outputPath_(directory + "/../talvo-output") {
+  if (!clockRate.empty()) clock_ = std::make_unique<FakeClock>(clockRate);
+  pid_ = spawn({.arguments = {TALVO_BINARY},
+                .directory = directory,
+                .outputPath = outputPath_,
+                .environment = clock_ ? clock_->environment() : Environment{}});
+  reaped_ = pid_ < 0;
+  if (pid_ < 0) startError_ = std::string("cannot start talvo: ") + std::strerror(errno);
+}
+
+TalvoProcess::~TalvoProcess() {
+  if (reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool TalvoProcess::running() {
+  if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+std::optional<std::uint64_t> TalvoProcess::positionIn(const std::string& path) const {
+  namespace fs = std::filesystem;
+  if (pid_ < 0) return std::nullopt;
+  const fs::path process = "/proc/" + std::to_string(pid_);
+  std::error_code error;
+  const fs::path wanted = fs::weakly_canonical(path, error);
+  for (const auto& entry : fs::directory_iterator(process / "fd", error)) {
+    if (fs::read_symlink(entry.path(), error) != wanted) continue;
+    std::ifstream info(process / "fdinfo" / entry.path().filename());
+    std::string label;
+    std::uint64_t position = 0;
+    if (info >> label >> position && label == "pos:") return position;
+  }
+  return std::nullopt;
+}
+
+TalvoOutcome TalvoProcess::finish(std::chrono::milliseconds deadline) {
+  if (pid_ < 0) return {-3, startError_};
+  const auto giveUp = Clock::now() + deadline;
   TalvoOutcome outcome;
-  outcome.exitCode = waitWithin(pid, deadline);
-  outcome.output = readFileOrEmpty(outputPath);
+  while (running()) {
+    if (Clock::now() > giveUp) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      reaped_ = true;
+      outcome.exitCode = -2;
+      break;
+    }
+    std::this_thread::sleep_for(kPollPause);
+  }
+  if (outcome.exitCode != -2) outcome.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  outcome.output = readFileOrEmpty(outputPath_);
   return outcome;
+}
+
+TalvoOutcome runTalvoWithin(const std::string& directory, std::chrono::milliseconds deadline) {
+  return TalvoProcess(directory).finish(deadline);
 }
 
 }  // namespace talvo::testing

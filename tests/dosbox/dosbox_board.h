@@ -11,7 +11,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "tests/support/fake_clock.h"
 
 namespace talvo::testing {
 
@@ -20,6 +25,10 @@ using namespace std::chrono_literals;
 // Where the tools are, as CMake found them: empty when missing.
 inline const std::string kDosbox = TALVO_DOSBOX;
 inline const std::string kDosPrograms = TALVO_DOS_PROGRAMS;
+
+// Why the DOSBox tests cannot run here (dosbox or the assembled DOS programs missing);
+// empty when they can.
+std::string missingTools();
 
 // The time a step may take on a busy machine; each takes well under a second alone.
 inline constexpr std::chrono::milliseconds kStepDeadline = 20s;
@@ -57,6 +66,36 @@ struct TalvoOutcome {
   // -1 when killed by a signal, -2 when killed at the deadline, -3 when it did not start.
   int exitCode = -1;
   std::string output;
+};
+
+// talvo without parameters in directory, started at once and watched while it runs:
+//
+//   TalvoProcess talvo(gt, TalvoProcess::kRealTime);
+//   ... talvo.positionIn(gt + "/USER.CTL") ...
+//   TalvoOutcome outcome = talvo.finish();
+class TalvoProcess {
+ public:
+  // Its waits a thousand times faster; kRealTime: as long as they are.
+  static constexpr const char* kFast = "x1000";
+  static constexpr const char* kRealTime = "";
+  explicit TalvoProcess(const std::string& directory, const std::string& clockRate = kFast);
+  ~TalvoProcess();  // kills talvo when it still runs
+  TalvoProcess(const TalvoProcess&) = delete;
+  TalvoProcess& operator=(const TalvoProcess&) = delete;
+
+  bool running();
+  // Where talvo is in the file at path (its offset in the file, as the kernel keeps it)
+  // while it holds the file open; nullopt when it does not.
+  std::optional<std::uint64_t> positionIn(const std::string& path) const;
+  // Its exit code and output once it ended; killed when it is not through by the deadline.
+  TalvoOutcome finish(std::chrono::milliseconds deadline = kStepDeadline);
+
+ private:
+  std::unique_ptr<FakeClock> clock_;
+  std::string outputPath_, startError_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
 };
 
 // talvo without parameters in directory, its waits a thousand times faster; killed when it
