@@ -20,6 +20,7 @@
 #include "tests/dosbox/dosbox_board.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
+#include "tests/support/skip.h"
 
 namespace talvo::testing {
 namespace {
@@ -66,8 +67,8 @@ class BoardUnderDosbox : public ::testing::Test {
  protected:
   void SetUp() override {
     if (kDosbox.empty() || ::access(kDosbox.c_str(), X_OK) != 0)
-      GTEST_SKIP() << "needs Debian's dosbox";
-    if (kDosPrograms.empty()) GTEST_SKIP() << "needs nasm to assemble the DOS programs";
+      TALVO_SKIP() << "needs Debian's dosbox";
+    if (kDosPrograms.empty()) TALVO_SKIP() << "needs nasm to assemble the DOS programs";
     std::filesystem::create_directory(gt);
   }
 

@@ -32,6 +32,7 @@
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/skip.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -436,7 +437,7 @@ TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
 
 // Owner, group and bits as the board set them (CI runs as root, as cron often does).
 TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root";
   GtDirectory gt;
   gt.copySample();
   gt.write("TALVO.RPT", "an earlier report\r\n");
@@ -458,7 +459,7 @@ TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
 // Root in a directory the board's account owns acts as that account: every file the run
 // and a save make is the board's, and a planted link leads nowhere the account could not go.
 TEST(RootRun, ActsAsTheDirectorysOwner) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root, as cron often runs talvo";
   GtDirectory gt;
   gt.copySample();
   for (const std::string& name : {std::string("."), std::string("USER.CTL"),
@@ -487,7 +488,7 @@ TEST(RootRun, ActsAsTheDirectorysOwner) {
 // A root-owned directory that anyone may fill has no owner to become: refused, no file
 // opened, with a line that names the directory.
 TEST(RootRun, RefusesARootOwnedDirectoryOthersMayWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root";
   GtDirectory gt;
   gt.copySample();
   ASSERT_EQ(::chmod(gt.path.c_str(), 0777), 0);

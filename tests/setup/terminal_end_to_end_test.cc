@@ -13,6 +13,7 @@
 
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal/terminal_screen.h"
 #include "tests/support/terminal/tmux_session.h"
 
@@ -60,7 +61,7 @@ void expectRowColours(const TerminalScreen& pane, int row, const std::string& te
 }
 
 TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.started());
@@ -114,7 +115,7 @@ std::string menuRow(const std::string& fromColumn12, int columns) {
 }
 
 TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal(
       {.directory = directory.path(), .program = TALVO_INSTALL_BINARY, .columns = 60, .rows = 20});
@@ -156,7 +157,7 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
 // Shrunk below 80x25 the cursor's cell lies beyond the edge and the cursor is hidden; grown
 // back, the cursor is shown again at the prompt, not only once the program ends.
 TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
@@ -172,7 +173,7 @@ TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
 }
 
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   const std::string original("F\x0A\0\0\0\0\0\0\0z\0zzz", 14);
   directory.writeFile("TALVO.cfg", original);
@@ -190,7 +191,7 @@ TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
 // On a light terminal the terminal's own background would show through every cell sent in
 // the terminal's own colours: none is.
 TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.started());
@@ -219,7 +220,7 @@ TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
 
 // NO_COLOR, or a monochrome TERM: the menu as a monochrome adapter shows it, no colour at all.
 TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "xterm-mono"}}) {
     SCOPED_TRACE(name);
     ScratchDirectory directory;
@@ -249,7 +250,7 @@ TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
 class SetupInAShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
     shell_.emplace(testing::TmuxSessionOptions{
         .directory = directory_.path(),
         .program = "/bin/bash",

@@ -14,6 +14,7 @@
 
 #include "platform/files/posix_dos_files.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/skip.h"
 
 namespace talvo {
 namespace {
@@ -52,7 +53,7 @@ TEST(DirectoryOwnerDecision, FollowsTheRunnerTheOwnerAndTheMode) {
 class AsRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != kRoot) GTEST_SKIP() << "needs a root run";
+    if (::geteuid() != kRoot) TALVO_SKIP() << "needs a root run";
   }
   testing::ScratchDirectory directory;
 };
