@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/file_size_limit.h"
 #include "platform/files/posix_dos_files.h"
+#include "platform/process/file_size_limit.h"
 #include "platform/process/standard_descriptors.h"
 #include "platform/terminal/terminal_kind.h"
 #include "users/messages.h"
