@@ -22,7 +22,7 @@ inline ::testing::TestPartResult::Type skipResult() {
 }
 
 inline const char* skipPrefix() {
-  return skipsFail() ? "not run, and in CI (TALVO_CI=1) every test must run: " : "";
+  return skipsFail() ? "skipped, and in CI (TALVO_CI=1) no test may be:" : "";
 }
 
 }  // namespace talvo::testing
