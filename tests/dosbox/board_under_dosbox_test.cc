@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/dosbox/dosbox_board.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
+#include "tests/support/skip.h"
 
 namespace talvo::testing {
 namespace {
@@ -65,7 +67,7 @@ std::int16_t filesDownOf(const std::string& userFile, std::size_t record) {
 class BoardUnderDosbox : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = missingTools(); !missing.empty()) TALVO_SKIP() << missing;
     std::filesystem::create_directory(gt);
   }
 
@@ -82,10 +84,15 @@ class BoardUnderDosbox : public ::testing::Test {
 
   // The DOS program under DOSBox until it is ready, then talvo's run, then GO.FLG, then the
   // end of the DOS program: its report (DONE.FLG) goes to reported.
-  void runTalvoBeside(const std::string& program) {
+  // What the test looks at just before the run and just after it is in around(false) and
+  // around(true).
+  void runTalvoBeside(
+      const std::string& program, const std::function<void(bool)>& around = [](bool) {}) {
     DosboxBoard board(scratch.path(), gt, program);
     ASSERT_TRUE(board.waitFor("READY.FLG")) << program << " not ready: " << board.diagnosis();
+    around(false);
     talvo = runTalvoWithin(gt);
+    around(true);
     board.signal("GO.FLG");
     ASSERT_TRUE(board.waitUntilEnded()) << program << " did not end: " << board.diagnosis();
     ASSERT_TRUE(std::filesystem::exists(gt + "/DONE.FLG"))
@@ -186,14 +193,30 @@ TEST_F(BoardUnderDosbox, ChangesThroughAHandleHeldOverTheRunAreKept) {
 TEST_F(BoardUnderDosbox, ChangesOfNodesOpeningTheFileDuringTheRunAreKept) {
   constexpr std::size_t kRecords = 20000;  // one more than OPENER writes
   constexpr std::size_t kFieldOffset = 62;
+  constexpr std::size_t kLeastWritesDuringTheRun = 100;  // about a thousand here
   std::vector<Caller> callers(kRecords, Caller{.name = "QUIET CALLER", .level = 'M'});
   for (std::size_t i = 3; i < kRecords; i += 10)
     callers[i] = {.name = "HEAVY DOWNLOADER", .level = 'M', .filesUp = 1, .filesDown = 40};
   writeGtFiles(callers);
-  ASSERT_NO_FATAL_FAILURE(runTalvoBeside("OPENER.COM"));
+  // Writes 1 to n are in USER.CTL as long as record n + 1 holds no count yet.
+  const auto writesSoFar = [&] {
+    const std::string userFile = read("USER.CTL");
+    std::size_t k = 1;
+    while ((k + 1) * kUserRecordSize <= userFile.size() &&
+           userFile.compare(k * kUserRecordSize + kFieldOffset, 2,
+                            std::string{char(k & 0xFF), char(k >> 8)}) == 0)
+      ++k;
+    return k - 1;
+  };
+  std::size_t writesBefore = 0, writesAfter = 0;
+  ASSERT_NO_FATAL_FAILURE(runTalvoBeside(
+      "OPENER.COM", [&](bool after) { (after ? writesAfter : writesBefore) = writesSoFar(); }));
   ASSERT_EQ(reported.size(), 2u);
   const std::size_t writes = std::uint8_t(reported[0]) | std::uint8_t(reported[1]) << 8;
   RecordProperty("boardWrites", int(writes));
+  RecordProperty("boardWritesDuringTheRun", int(writesAfter - writesBefore));
+  EXPECT_GE(writesAfter - writesBefore, kLeastWritesDuringTheRun)
+      << "too few writes of the board while talvo ran to prove anything";
   EXPECT_EQ(talvo.exitCode, 0) << talvo.output;
   const std::string userFile = read("USER.CTL");
   ASSERT_EQ(userFile.size(), kRecords * kUserRecordSize);

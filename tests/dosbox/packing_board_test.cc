@@ -23,6 +23,7 @@
 #include "tests/dosbox/dosbox_board.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
+#include "tests/support/skip.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -111,7 +112,7 @@ using PackAt = std::tuple<Moment, Pack>;
 class PackingBoard : public ::testing::TestWithParam<PackAt> {
  protected:
   void SetUp() override {
-    if (const std::string missing = missingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = missingTools(); !missing.empty()) TALVO_SKIP() << missing;
     const Pack& pack = std::get<Pack>(GetParam());
     for (std::size_t i = 0; i < kCallers; ++i) {
       Caller caller = callerNumber(i);

@@ -17,6 +17,7 @@ namespace {
 using testing::Caller;
 using testing::configFileOf;
 using testing::FileOperation;
+using testing::sameBytes;
 using testing::TestPlatform;
 using testing::userFileOf;
 
@@ -156,17 +157,22 @@ TEST_F(BulletinOrder, WithCreateBulletinClearedNoFilesAreMade) {
   EXPECT_FALSE(p.directory.exists("TALVO.CBS"));
 }
 
-TEST(BulletinQuickMode, LeavesBothFilesUntouched) {
-  TestPlatform p({"Q"});
+// Quick mode lowers the caller on line and never touches a bulletin, not even to open it.
+TEST_F(BulletinOrder, QuickModeLowersTheCallerAndLeavesBothBulletinsUntouched) {
+  p.platform.parameters = {"Q"};
   p.platform.environment["GTPATH"] = p.directory.path();
   p.directory.writeFile("GTUSER.BBS", "M NEW OFFENDER\r\n");
   p.directory.writeFile("USER.CTL", userFileOf(kCallers));
   p.directory.writeFile("TALVO.bbs", "an earlier plain bulletin\r\n");
   p.directory.writeFile("TALVO.cbs", "an earlier colour bulletin\r\n");
-  p.directory.writeFile("TALVO.CFG", configFileOf(kBothAutomatic));
-  runTalvo(p.platform);
+  ASSERT_EQ(runWith(kBothAutomatic), 0) << p.device.transcript();
+  std::vector<Caller> lowered = kCallers;
+  lowered[1].level = 'X';
+  EXPECT_TRUE(sameBytes(p.directory.readFile("USER.CTL"), userFileOf(lowered))) << "quick mode ran";
   EXPECT_EQ(p.directory.readFile("TALVO.bbs"), "an earlier plain bulletin\r\n");
   EXPECT_EQ(p.directory.readFile("TALVO.cbs"), "an earlier colour bulletin\r\n");
+  for (const char* bulletin : {"TALVO.BBS", "TALVO.CBS", "$$TALVO!.BBS", "$$TALVO!.CBS"})
+    EXPECT_FALSE(touched(bulletin)) << bulletin;
 }
 
 // A run that ends in the sweep leaves the bulletins callers see as they were, whole, and

@@ -114,6 +114,35 @@ TEST(JournalReader, GivesACutOffLineToTheRunItNames) {
   EXPECT_EQ(readJournal(journalLine(told)).size(), 0u);  // the run named is rotated away
 }
 
+// A line belongs to the run whose RUN line it follows only when it bears that run's time: a
+// killed run's RUN followed by another run's lines (whose own RUN was lost) gets none of
+// them, so that neither --history nor --undo takes another run's change for its own.
+TEST(JournalReader, TakesOnlyTheLinesOfTheRunsOwnTime) {
+  const std::string run = journalLine(JournalRun{.time = "2027-01-02T03:00:00Z"});
+  JournalChange later = johnSmith();
+  later.time = "2027-01-03T03:00:00Z";
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"CHANGE", journalLine(later)},
+      {"HELD", journalLine(JournalHeld{.time = later.time, .changes = 9, .limit = "5"})},
+      {"END", journalLine(JournalEnd{.time = later.time, .changes = 1})},
+  };
+  for (const Case& c : cases) {
+    const auto runs = readJournal(run + c.line);
+    ASSERT_EQ(runs.size(), 1u) << c.what;
+    EXPECT_TRUE(runs[0].changes.empty()) << c.what;
+    EXPECT_FALSE(runs[0].held.has_value()) << c.what;
+    EXPECT_FALSE(runs[0].end.has_value()) << c.what;
+  }
+  const auto runs = readJournal(run + journalLine(johnSmith()) + journalLine(later));
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].changes.size(), 1u) << "its own change only";
+  EXPECT_EQ(runs[0].changes[0].time, johnSmith().time);
+}
+
 TEST(JournalTime, IsUtcToTheSecond) {
   EXPECT_EQ(journalTime(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(journalTime(1798772400), "2027-01-01T03:00:00Z");

@@ -19,6 +19,8 @@
 #include "enforcer/dry_run.h"
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
+#include "platform/files/directory_lock.h"
+#include "platform/files/posix_dos_files.h"
 #include "rules/user_record.h"
 #include "tests/support/files/durability_tracking_files.h"
 #include "tests/support/gt_files.h"
@@ -230,6 +232,27 @@ TEST_F(JournaledRuns, UndoLeavesWhatTheBoardChangedSinceAndListsIt) {
   EXPECT_NE(out.str().find(std::to_string(night.changes.size() - 2) + " set back, 2 left alone"),
             std::string::npos)
       << out.str();
+}
+
+// The undo works under the directory's lock as a run does: while another program holds it,
+// the undo says so and ends with the busy exit code, USER.CTL and TALVO.JNL as they were.
+TEST_F(JournaledRuns, AnUndoFindingTheLockTakenChangesNothing) {
+  board(generatedBoard(11, 100), kFiles);
+  ASSERT_EQ(run(), 0);
+  const std::string lowered = userFile();
+  ASSERT_NE(lowered, original);
+  const std::string journalBefore = test.directory.readFile("TALVO.JNL");
+  PosixDosFiles other(test.directory.path());
+  DirectoryLock held(other);
+  ASSERT_EQ(held.take(0), 0);
+  EXPECT_EQ(undo(), kDirectoryBusyExitCode);
+  EXPECT_EQ(err.str(), "talvo: TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(userFile(), lowered);
+  EXPECT_EQ(test.directory.readFile("TALVO.JNL"), journalBefore);
+  held.release();
+  EXPECT_EQ(undo(), 0) << "the lock is free again";
+  EXPECT_TRUE(sameBytes(userFile(), original));
 }
 
 TEST_F(JournaledRuns, AnUndoThatOnlyShowsWritesNothing) {

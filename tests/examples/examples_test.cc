@@ -13,6 +13,7 @@
 #include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace talvo::testing {
 namespace {
@@ -164,7 +165,7 @@ ProgramRun systemdAnalyze(const std::string& directory, const std::string& argum
 }
 
 TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
-  if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
+  if (!haveSystemdAnalyze()) TALVO_SKIP() << "systemd-analyze is not installed";
   ScratchDirectory units;
   std::string service = unitForThisBuild("talvo.service");
   for (const char* setting : {"\nUser=", "\nGroup=", "\nWorkingDirectory=/srv/gt\n",
@@ -182,7 +183,7 @@ TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
 // service runs there and may write there only. Its timer is talvo.timer copied as
 // talvo@.timer, as the template's comment says.
 TEST(SystemdUnits, TheTemplateRunsInTheDirectoryItsInstanceNames) {
-  if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
+  if (!haveSystemdAnalyze()) TALVO_SKIP() << "systemd-analyze is not installed";
   ScratchDirectory units;
   std::string service = unitForThisBuild("talvo@.service");
   for (const char* setting : {"\nWorkingDirectory=%f\n", "\nReadWritePaths=%f\n"})
@@ -209,7 +210,7 @@ double exposureOf(const ProgramRun& run) {
 // A careful admin keeps the service's hardening: systemd rates both units well under 4
 // (below "MEDIUM"); the template's instance stands for a GT directory.
 TEST(SystemdUnits, AreHardenedBelowExposureFour) {
-  if (!haveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
+  if (!haveSystemdAnalyze()) TALVO_SKIP() << "systemd-analyze is not installed";
   ScratchDirectory units;
   units.writeFile("talvo.service", unitForThisBuild("talvo.service"));
   units.writeFile("talvo@srv-gt.service", unitForThisBuild("talvo@.service"));
@@ -217,7 +218,7 @@ TEST(SystemdUnits, AreHardenedBelowExposureFour) {
     auto run = systemdAnalyze(units.path(),
                               "security --offline=yes --no-pager '" + units.pathOf(unit) + "'");
     if (run.output.find("--offline") != std::string::npos && exposureOf(run) < 0)
-      GTEST_SKIP() << "this systemd-analyze rates no unit file offline";
+      TALVO_SKIP() << "this systemd-analyze rates no unit file offline";
     EXPECT_EQ(run.exitCode, 0) << run.output;
     double exposure = exposureOf(run);
     EXPECT_GE(exposure, 0) << run.output;

@@ -34,6 +34,7 @@
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -292,7 +293,7 @@ class RealProgramStoppedAfterEachFlush : public ::testing::TestWithParam<StopCas
   void SetUp() override {
     if (!straceProgram().empty()) return;
     if (std::getenv("TALVO_CI")) FAIL() << "strace is missing: run tools/install-dependencies";
-    GTEST_SKIP() << "needs strace (tools/install-dependencies installs it)";
+    TALVO_SKIP() << "needs strace (tools/install-dependencies installs it)";
   }
   // A fresh GT directory; for an undo, with the automatic run it undoes done.
   std::string prepare(const ScratchDirectory& scratch) const {

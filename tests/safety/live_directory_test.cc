@@ -24,6 +24,7 @@
 #include "setup/setup_program.h"
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
+#include "tests/support/skip.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -492,7 +493,7 @@ void giveTo(const std::string& path, const Ownership& ownership) {
 const Ownership kBoardsFiles{12345, 12346, 0660};
 
 TEST_F(LiveDirectory, AsRootTheBoardsOwnerAndPermissionsAreKept) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root, as cron often runs talvo";
   prepare();
   disk().writeFile("TALVO.RPT", "an earlier report");
   for (const char* name : {"USER.CTL", "TALVO.RPT", "TALVO.CFG"})
@@ -532,7 +533,7 @@ TEST_F(LiveDirectory, NewReportsTakeTheUserFilesPermissionsWhateverTheUmask) {
 // Run by another user of the board's group, talvo changes USER.CTL in place: the file stays
 // the board's, owner, group and permission bits.
 TEST_F(LiveDirectory, AsAnotherUserTheBoardsFileStaysTheBoards) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root to become another user";
   prepare();
   ASSERT_EQ(::chmod(disk().path().c_str(), 0777), 0);
   for (const std::string& name : disk().names()) giveTo(disk().pathOf(name), {12345, 12346, 0666});

@@ -33,6 +33,7 @@
 #include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/safety/safety_scenarios.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/skip.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
@@ -120,6 +121,11 @@ class Child {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+  // Whether it has not ended yet (an ended child is left to wait() to reap).
+  bool running() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
  private:
@@ -336,6 +342,8 @@ TEST(TwoAtOnce, AQuickRunAndASaveGiveUpAfterTenSeconds) {
 // which ctest runs side by side: some hundreds of kills in all, in twenty seconds.
 class KilledRuns : public ::testing::TestWithParam<int> {};
 
+constexpr int kLeastKills = 20;  // a run under the sanitizers takes many times longer
+
 // The same size as both, and every record as it was or as the run makes it.
 bool eachRecordOldOrNew(const std::string& file, const std::string& old, const std::string& now) {
   if (file.size() != old.size() || file.size() != now.size()) return false;
@@ -385,7 +393,7 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   std::mt19937 random(GetParam());
   std::uniform_int_distribution<long> moment(0, whole.count() * 5 / 4);
   const auto budget = Clock::now() + std::chrono::seconds(20);
-  int kills = 0, swapped = 0, cutOffs = 0;
+  int kills = 0, swapped = 0, cutOffs = 0, untouched = 0, midway = 0, complete = 0;
   for (; kills < 200 && Clock::now() < budget; ++kills) {
     restore();
     const std::uintmax_t journaled = sizeOf(gt.pathOf("TALVO.JNL"));
@@ -402,7 +410,9 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
     const std::string left = gt.read("USER.CTL");
     ASSERT_TRUE(eachRecordOldOrNew(left, original, lowered))
         << "kill " << kills << ": USER.CTL is " << (left == "(absent)" ? "missing" : "torn");
-    swapped += left == lowered;
+    untouched += left == original;
+    complete += left == lowered;
+    midway += left != original && left != lowered;
     std::string output;
     ASSERT_EQ(runToEnd({gt.path}, &output), 0) << "after kill " << kills << ": " << output;
     const std::string told = cutOff ? "the run of " + killed.back().run.time + " in " + gt.path +
@@ -422,6 +432,16 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   RecordProperty("kills", kills);
   RecordProperty("swapped", swapped);
   RecordProperty("cutOffs", cutOffs);
+  RecordProperty("untouched", untouched);
+  RecordProperty("midway", midway);
+  RecordProperty("complete", complete);
+  // The kills spread over the whole run: some before it wrote a level byte, some among its
+  // level writes, some after its last; a series of kills that all missed the run would prove
+  // nothing.
+  EXPECT_GE(kills, kLeastKills);
+  EXPECT_GT(untouched, 0) << "no kill came before the level writes";
+  EXPECT_GT(midway, 0) << "no kill came in the middle of the level writes";
+  EXPECT_GT(complete, 0) << "no kill came after the level writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, KilledRuns, ::testing::Values(20261224, 1224));
@@ -443,9 +463,13 @@ TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
     const auto giveUp = Clock::now() + std::chrono::seconds(10);
     while (run.output().find("WORKING") == std::string::npos && Clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_NE(run.output().find("WORKING"), std::string::npos)
+        << "the run never started its sweep: " << run.output();
     std::mt19937 random(attempt);
     const auto until = Clock::now() + std::chrono::milliseconds(10 + 15 * attempt);
+    int duringTheRun = 0;
     for (char value = 1; Clock::now() < until; ++value) {
+      duringTheRun += run.running();
       std::size_t record = random() % 100000;
       int file = ::open(gt.pathOf("USER.CTL").c_str(), O_WRONLY);
       ASSERT_GE(file, 0);
@@ -456,6 +480,7 @@ TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
     }
     const int exitCode = run.wait();
     ASSERT_TRUE(exitCode == 0 || exitCode == kUserFileKeptChangingExitCode) << run.output();
+    EXPECT_GT(duringTheRun, 0) << "the board wrote only once the run had ended";
     std::string expected = lowered;
     for (const auto& [record, value] : written) expected[record * kUserRecordSize + kByte] = value;
     if (exitCode == 0) {
@@ -468,7 +493,7 @@ TEST(BoardAtWork, ItsChangesDuringARunAreKept) {
 
 // Owner, group and bits as the board set them (CI runs as root, as cron often does).
 TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root";
   GtDirectory gt;
   gt.copySample();
   gt.write("TALVO.RPT", "an earlier report\r\n");
@@ -490,7 +515,7 @@ TEST(BoardsOwner, IsKeptOnEveryFileARunReplaces) {
 // Root in a directory the board's account owns acts as that account: every file the run
 // and a save make is the board's, and a planted link leads nowhere the account could not go.
 TEST(RootRun, ActsAsTheDirectorysOwner) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root, as cron often runs talvo";
   GtDirectory gt;
   gt.copySample();
   for (const std::string& name : {std::string("."), std::string("USER.CTL"),
@@ -524,7 +549,7 @@ TEST(RootRun, ActsAsTheDirectorysOwner) {
 class RootInADirectoryOthersMayWrite : public ::testing::TestWithParam<mode_t> {};
 
 TEST_P(RootInADirectoryOthersMayWrite, IsRefusedAndNothingWritten) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::geteuid() != 0) TALVO_SKIP() << "needs root";
   GtDirectory gt;
   gt.copySample();
   ASSERT_EQ(runToEnd({gt.path}), 0);  // a journal for the undo to act on
@@ -577,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RootInADirectoryOthersMayWrite,
 class PlantedAsTheBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, as cron often runs talvo";
+    if (::geteuid() != 0) TALVO_SKIP() << "needs root, as cron often runs talvo";
     gt.copySample();
     ASSERT_EQ(::chmod(gt.scratch.path().c_str(), 0711), 0);  // the account reaches the target
     ASSERT_EQ(::chmod(gt.path.c_str(), 0755), 0);

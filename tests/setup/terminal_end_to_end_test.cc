@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal/terminal_screen.h"
 #include "tests/support/terminal/tmux_session.h"
 
@@ -59,8 +61,39 @@ void expectRowColours(const TerminalScreen& pane, int row, const std::string& te
   }
 }
 
+// The process running binary in directory (its working directory), or -1.
+pid_t processIn(const std::string& directory, const std::string& binary) {
+  namespace fs = std::filesystem;
+  const fs::path program = fs::canonical(binary), where = fs::canonical(directory);
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code exeError, cwdError;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", exeError);
+    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", cwdError);
+    if (!exeError && !cwdError && exe == program && cwd == where) return pid_t(std::stol(name));
+  }
+  return -1;
+}
+
+// Whether the process sleeps or is stopped with no signal waiting for it: it has taken every
+// signal sent to it so far.
+bool settled(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool waiting = false, pending = false;
+  for (std::string line; std::getline(status, line);) {
+    const std::string value = line.substr(line.find(':') + 1);
+    if (line.rfind("State:", 0) == 0)
+      waiting = value.find("S (sleeping)") != std::string::npos ||
+                value.find("T (stopped)") != std::string::npos;
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      pending = pending || value.find_first_not_of(" \t0") != std::string::npos;
+  }
+  return waiting && !pending;
+}
+
 TEST(SetupInATerminal, SysopSetsUpTheBoardFromScratch) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.started());
@@ -114,7 +147,7 @@ std::string menuRow(const std::string& fromColumn12, int columns) {
 }
 
 TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal(
       {.directory = directory.path(), .program = TALVO_INSTALL_BINARY, .columns = 60, .rows = 20});
@@ -156,7 +189,7 @@ TEST(SetupInATerminal, ASmallTerminalShowsTheMenusTopLeftAndAResizeShowsItWhole)
 // Shrunk below 80x25 the cursor's cell lies beyond the edge and the cursor is hidden; grown
 // back, the cursor is shown again at the prompt, not only once the program ends.
 TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.waitForText("CHOOSE OPTION TO CHANGE")) << terminal.plainText();
@@ -172,7 +205,7 @@ TEST(SetupInATerminal, TheCursorComesBackWhenTheTerminalGrowsAgain) {
 }
 
 TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   const std::string original("F\x0A\0\0\0\0\0\0\0z\0zzz", 14);
   directory.writeFile("TALVO.cfg", original);
@@ -190,7 +223,7 @@ TEST(SetupInATerminal, CtrlCEndsTheProgramAndLeavesTheFileAsItWas) {
 // On a light terminal the terminal's own background would show through every cell sent in
 // the terminal's own colours: none is.
 TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   TmuxSession terminal({.directory = directory.path(), .program = TALVO_INSTALL_BINARY});
   ASSERT_TRUE(terminal.started());
@@ -219,7 +252,7 @@ TEST(SetupInATerminal, EveryCellOfTheScreenIsInThePCsOwnColours) {
 
 // NO_COLOR, or a monochrome TERM: the menu as a monochrome adapter shows it, no colour at all.
 TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "xterm-mono"}}) {
     SCOPED_TRACE(name);
     ScratchDirectory directory;
@@ -249,7 +282,7 @@ TEST(SetupInATerminal, WithoutColoursTheMenuIsDrawnInMonochrome) {
 class SetupInAShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
     shell_.emplace(testing::TmuxSessionOptions{
         .directory = directory_.path(),
         .program = "/bin/bash",
@@ -420,10 +453,22 @@ TEST_F(SetupInAShell, InTheBackgroundNothingIsDrawnUntilFg) {
   })) << shell_->plainText();
   shell_->resize(80, 25);  // a resize, too, draws nothing in the background
   shell_->resize(80, 24);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_NE(shell_->plainText().find("PRINTED-BY-THE-SHELL"), std::string::npos)
-      << shell_->plainText();
-  EXPECT_GT(promptRow(), 0) << shell_->plainText();
+  // Once the program has taken every signal sent to it (bg's SIGCONT) and waits or has
+  // stopped again, anything it drew is in the pane before a line the shell prints after.
+  const pid_t install = processIn(directory_.path(), TALVO_INSTALL_BINARY);
+  ASSERT_GT(install, 0) << "the program is not running";
+  ASSERT_TRUE(shell_->waitFor([&] { return settled(install); }));
+  run("echo PRINTED-AFTERWARDS");
+  ASSERT_TRUE(shell_->waitFor([&] {
+    std::vector<std::string> rows = shell_->plainRows();
+    return std::find(rows.begin(), rows.end(), "PRINTED-AFTERWARDS") != rows.end() &&
+           promptRow() > 0;
+  })) << shell_->plainText();
+  // The shell's lines since bg, drawn over by nothing.
+  const std::vector<std::string> rows = shell_->plainRows();
+  for (const char* line : {"sysop@gt:~# bg", "PRINTED-BY-THE-SHELL"})
+    EXPECT_NE(std::find(rows.begin(), rows.end(), line), rows.end()) << line << " is gone:\n"
+                                                                     << shell_->plainText();
 
   run("fg");
   ASSERT_TRUE(shell_->waitFor([&] {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal/tmux_session.h"
 
 namespace talvo::testing {
@@ -19,7 +20,7 @@ bool hasQuadrants(const std::string& text) {
 }
 
 TEST(TitleInAShell, CtrlZGivesTheShellItsScreenAndFgDrawsTheTitleAnew) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory directory;
   std::string copy =
       "cp '" + std::string(TALVO_SOURCE_DIR) + "/sample/'* '" + directory.path() + "/'";

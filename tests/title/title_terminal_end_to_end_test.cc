@@ -13,6 +13,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal/tmux_session.h"
 
 namespace talvo::testing {
@@ -70,7 +71,7 @@ class TitlePane {
 };
 
 TEST(TitleInATerminal, ShowsGraphicsForThreeSecondsThenGivesTheTextScreenBack) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   TitlePane pane;
   // The title is drawn after the last look at the pane that did not show it yet: the three
   // seconds are counted from there, so a test that looks late (a loaded machine) cannot
@@ -103,7 +104,7 @@ TEST(TitleInATerminal, ShowsGraphicsForThreeSecondsThenGivesTheTextScreenBack) {
 // The title's clock runs a hundred times slower (where libfaketime is installed), so that the
 // key reaches the program while the title is still shown however slowly the test presses it.
 TEST(TitleInATerminal, InterruptDuringTheTitleGivesTheTextScreenBack) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   struct Case {
     const char* keys;
     int exitCode;
@@ -135,7 +136,7 @@ TEST(TitleWithoutATerminal, DrawsNothingButStillWaitsThreeSeconds) {
 // and, once the terminal is given back, the same end for a Linux user below it: the
 // directory and what to do.
 TEST(TalvoInATerminal, AnEndIsToldAgainBelowTheScreenWithTheDirectory) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   ScratchDirectory empty;
   TmuxSession terminal({.directory = empty.path(), .program = TALVO_BINARY});
   ASSERT_TRUE(terminal.waitForEnd()) << terminal.plainText();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -105,6 +106,41 @@ TEST_F(PagerTest, APagerThatEndsEarlyEndsNothingElse) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(output.write(lines(10) + block), 0);
   EXPECT_EQ(output.finish(), 0);
   EXPECT_EQ(directory.readFile("terminal"), "");
+}
+
+// less gets LESS=FRX and lv gets LV=-c, as git gives them, unless the user set them: the
+// pager here writes down what it was given.
+TEST_F(PagerTest, LessAndLvGetGitsSettingsUnlessTheUserHasHisOwn) {
+  struct Case {
+    const char* less;  // as the user set it, or unset
+    const char* lv;
+    std::string seen;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "LESS=FRX LV=-c"},
+      {"S", "-a", "LESS=S LV=-a"},
+      {"", nullptr, "LESS= LV=-c"},  // set, if empty: the user's
+  };
+  const char* lessBefore = std::getenv("LESS");
+  const char* lvBefore = std::getenv("LV");
+  const std::string savedLess = lessBefore ? lessBefore : "", savedLv = lvBefore ? lvBefore : "";
+  for (const Case& c : cases) {
+    c.less ? ::setenv("LESS", c.less, 1) : ::unsetenv("LESS");
+    c.lv ? ::setenv("LV", c.lv, 1) : ::unsetenv("LV");
+    {
+      PagedOutput output(terminal, {.rows = 5, .columns = 80},
+                         "printf 'LESS=%s LV=%s' \"$LESS\" \"$LV\" > '" +
+                             directory.pathOf("paged") + "'; cat > /dev/null");
+      EXPECT_EQ(output.write(lines(50)), 0);
+      EXPECT_EQ(output.finish(), 0);
+    }
+    EXPECT_EQ(directory.readFile("paged"), c.seen);
+    EXPECT_EQ(std::getenv("LESS") ? std::string(std::getenv("LESS")) : "(unset)",
+              c.less ? c.less : "(unset)")
+        << "only the pager's own environment is changed";
+  }
+  lessBefore ? ::setenv("LESS", savedLess.c_str(), 1) : ::unsetenv("LESS");
+  lvBefore ? ::setenv("LV", savedLv.c_str(), 1) : ::unsetenv("LV");
 }
 
 TEST(PagerCommand, IsPagerAsSetElseLessWhereItIsInstalled) {

@@ -32,6 +32,13 @@ const RatioConfig kAutomatic = configWith(true, true);
 const RatioConfig kReportOnly = configWith(false, false);
 const RatioConfig kDowngradeOnly = configWith(true, false);
 const RatioConfig kUpgradeOnly = configWith(false, true);
+// The offender level among the exempt ones: a caller held there is still "held".
+RatioConfig offenderLevelExempt() {
+  RatioConfig config = kAutomatic;
+  config.exemptLevel = 'X';
+  return config;
+}
+const RatioConfig kOffenderLevelExempt = offenderLevelExempt();
 
 struct PreviewCase {
   const char* what;
@@ -142,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
                     kAutomatic,
                     {.name = "PAT", .level = 'X'},
                     Verdict::kHeld,
+                    std::nullopt,
+                    0,
+                    false},
+        // Held comes before exempt: the offender level's callers are held, even where that
+        // level is also exempt; the exempt callers above it stay exempt.
+        PreviewCase{"held at an offender level that is exempt",
+                    kOffenderLevelExempt,
+                    {.name = "TOM", .level = 'X', .filesUp = 2, .filesDown = 14},
+                    Verdict::kHeld,
+                    7,
+                    0,
+                    false},
+        PreviewCase{"exempt above an exempt offender level",
+                    kOffenderLevelExempt,
+                    {.name = "MARY", .level = 'M', .filesUp = 2, .filesDown = 14},
+                    Verdict::kExempt,
                     std::nullopt,
                     0,
                     false},

@@ -14,6 +14,7 @@
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal/tmux_session.h"
 #include "tests/users/json_reader.h"
 
@@ -176,7 +177,7 @@ TEST_F(UsersEndToEnd, ABrokenCopyIsShownAsFarAsItIsWhole) {
 // In a terminal the table is in colour: offenders red, the reinstated green; NO_COLOR takes
 // the colour away, and a wider terminal shows longer names.
 TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   auto rowOf = [](TerminalScreen screen, const std::string& name) {
     for (int row = 1; row <= screen.rows(); ++row)
       if (screen.row(row).find(name) != std::string::npos) return row;
@@ -204,7 +205,7 @@ TEST_F(UsersEndToEnd, ATerminalShowsTheTableInColourUnlessNoColourIsSet) {
 // A terminal that shows no colours gets the table without any: the same answer the text
 // screen and the title follow.
 TEST_F(UsersEndToEnd, AMonochromeTerminalShowsTheTableWithoutColour) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   TmuxSession terminal({.directory = directory.path(),
                         .program = TALVO_USERS_BINARY,
                         .environment = {{"TERM", "vt100"}}});
@@ -223,7 +224,7 @@ TEST_F(UsersEndToEnd, AMonochromeTerminalShowsTheTableWithoutColour) {
 // A board taller than the terminal: the list goes to the pager, and only in a terminal.
 // The pager here keeps what it is given in a file; --no-pager and a pipe write at once.
 TEST_F(UsersEndToEnd, ATableTallerThanTheTerminalGoesToThePager) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
   std::vector<Caller> callers;
   for (int i = 1; i <= 60; ++i)
     callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});
@@ -262,8 +263,8 @@ TEST_F(UsersEndToEnd, ATableTallerThanTheTerminalGoesToThePager) {
 // less, the pager when PAGER is unset, ended with q before the end of a long list: the
 // program ends as it would have, with no complaint.
 TEST_F(UsersEndToEnd, QuittingLessEarlyEndsTheListQuietly) {
-  if (!TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
-  if (!std::filesystem::exists("/usr/bin/less")) GTEST_SKIP() << "less is not installed";
+  if (!TmuxSession::installed()) TALVO_SKIP() << "tmux is not installed";
+  if (!std::filesystem::exists("/usr/bin/less")) TALVO_SKIP() << "less is not installed";
   std::vector<Caller> callers;
   for (int i = 1; i <= 20000; ++i)
     callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M'});

@@ -134,14 +134,33 @@ struct CreateCase {
 class PlantedAtACreatedName : public PlantedNames,
                               public ::testing::WithParamInterface<CreateCase> {};
 
+// The permission bits a file made anew gets of itself.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The new file takes nothing from the file elsewhere: a file the name shares with another
+// directory is not the board's to copy owner and bits from.
 TEST_P(PlantedAtACreatedName, IsRemovedAndANewFileMadeInItsPlace) {
   const CreateCase& c = GetParam();
+  ASSERT_NE(decoyBefore.mode & 07777, newFileMode());
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(decoy.c_str(), 12345, 12346), 0);
+    decoyBefore = snapshotOfDecoy();
+  }
   plant(c.how, c.planted);
   ASSERT_EQ(createWith(c.created, "new"), 0);
   EXPECT_EQ(snapshotOfDecoy(), decoyBefore);
   EXPECT_EQ(gt.names(), Names{c.planted}) << "the planted entry's spelling is kept";
   EXPECT_TRUE(aFileOfItsOwn(c.planted));
   EXPECT_EQ(gt.readFile(c.planted), "new");
+  struct stat made {};
+  ASSERT_EQ(::lstat(gt.pathOf(c.planted).c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, newFileMode());
+  EXPECT_EQ(made.st_uid, ::geteuid());
+  EXPECT_EQ(made.st_gid, ::getegid());
 }
 
 INSTANTIATE_TEST_SUITE_P(

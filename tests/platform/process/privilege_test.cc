@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files/posix_dos_files.h"
 #include "tests/support/files/scratch_directory.h"
+#include "tests/support/skip.h"
 
 namespace talvo {
 namespace {
@@ -58,7 +60,7 @@ TEST(DirectoryOwnerDecision, FollowsTheRunnerTheOwnerAndTheMode) {
 class AsRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != kRoot) GTEST_SKIP() << "needs a root run";
+    if (::geteuid() != kRoot) TALVO_SKIP() << "needs a root run";
   }
   testing::ScratchDirectory directory;
 };
@@ -95,18 +97,26 @@ TEST_F(AsRoot, AMissingDirectoryIsAFailureWithItsError) {
   EXPECT_NE(directoryOwnerLine(result), "");
 }
 
+// Supplementary groups the test process holds as it switches, none of them the owner's: root's
+// own and one that no account has.
+constexpr gid_t kHeldGroups[] = {kRoot, 4242};
+constexpr std::uint32_t kWithoutAccount = 54321;  // an owner the user database does not know
+
 // In a child, which gives up root for good: 0 when it became the owner, cannot become root
-// again, holds none of root's groups, and made a file that is the owner's.
-int switchAndCreate(const std::string& path) {
+// again, holds none of the groups it held as root, and made a file that is the owner's.
+int switchAndCreate(const std::string& path, std::uint32_t owner) {
+  if (::setgroups(std::size(kHeldGroups), kHeldGroups) != 0) return 9;
   const DirectoryOwnerResult result = actAsDirectoryOwner(path);
   if (result.outcome != DirectoryOwnerResult::Outcome::kBecameOwner) return 10;
-  if (result.user != kNobody || ::geteuid() != kNobody || ::getuid() != kNobody) return 11;
+  if (result.user != owner || ::geteuid() != owner || ::getuid() != owner) return 11;
   if (::setuid(kRoot) == 0 || ::seteuid(kRoot) == 0) return 12;
   gid_t groups[64];
   const int count = ::getgroups(64, groups);
   if (count < 0) return 13;
   for (int i = 0; i < count; ++i)
-    if (groups[i] == kRoot) return 14;
+    for (gid_t held : kHeldGroups)
+      if (groups[i] == held) return 14;
+  if (::getgid() == kRoot || ::getegid() == kRoot) return 16;
   PosixDosFiles files(path);
   FileHandle handle = -1;
   if (files.open("TALVO.RPT", OpenMode::kCreateAnew, handle) != 0) return 15;
@@ -114,19 +124,25 @@ int switchAndCreate(const std::string& path) {
   return 0;
 }
 
+// The owner's groups come from the user database (initgroups), or are none for an owner
+// without an account: never the ones root held.
 TEST_F(AsRoot, ARunInAnotherUsersDirectoryBecomesThatUserAndMakesItsFiles) {
-  ASSERT_EQ(::chown(directory.path().c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(switchAndCreate(directory.path()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  struct stat info {};
-  ASSERT_EQ(::stat(directory.pathOf("TALVO.RPT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, kNobody);
-  EXPECT_EQ(::geteuid(), kRoot) << "only the child gave root up";
+  for (std::uint32_t owner : {kNobody, kWithoutAccount}) {
+    SCOPED_TRACE(owner);
+    testing::ScratchDirectory owned;
+    ASSERT_EQ(::chown(owned.path().c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(owned.path().c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(switchAndCreate(owned.path(), owner));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(owned.pathOf("TALVO.RPT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(::geteuid(), kRoot) << "only the child gave root up";
+  }
 }
 
 }  // namespace
