@@ -243,8 +243,9 @@ TEST_F(BoardAtTheStore, TheUndoLeavesCallersWhoMovedIntoThePlaces) {
   board({kAnn, kJohn, kBob, kMary});
   ASSERT_EQ(run(), 0);
   ASSERT_TRUE(sameBytes(userFile(), userFileOf({kAnn, at(kJohn, 'X'), at(kBob, 'X'), kMary})));
-  atCall(FileOperation::kSync, "TALVO.JNL", 1,
-         [&] { boardWrites({at(kJohn, 'X'), at(kBob, 'X'), kMary}); });
+  atCall(FileOperation::kSync, "TALVO.JNL", 1, [&] {
+    boardWrites({at(kJohn, 'X'), at(kBob, 'X'), kMary});
+  });
   EXPECT_EQ(undo(), kUserFileKeptChangingExitCode) << out.str() << err.str();
   EXPECT_TRUE(sameBytes(userFile(), userFileOf({at(kJohn, 'X'), at(kBob, 'X'), kMary})));
   const JournaledRun undone = lastRun();
