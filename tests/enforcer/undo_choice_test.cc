@@ -39,8 +39,8 @@ const RatioConfig kFiles{.ratioBasis = 'F',
 std::vector<Caller> boardOfGoodCallers() {
   std::vector<Caller> callers;
   for (int i = 0; i < 8; ++i)
-    callers.push_back({.name = "CALLER " + std::to_string(i), .level = 'M', .filesUp = 4,
-                       .filesDown = 10});
+    callers.push_back(
+        {.name = "CALLER " + std::to_string(i), .level = 'M', .filesUp = 4, .filesDown = 10});
   return callers;
 }
 
@@ -68,12 +68,18 @@ enum class Step { kChanging, kUnchanged, kQuickChanging, kQuickUnchanged, kHeldB
 
 const char* nameOf(Step step) {
   switch (step) {
-    case Step::kChanging: return "changing";
-    case Step::kUnchanged: return "unchanged";
-    case Step::kQuickChanging: return "quick logon that lowers";
-    case Step::kQuickUnchanged: return "quick logon that keeps";
-    case Step::kHeldBack: return "held back";
-    case Step::kUndo: return "undo";
+    case Step::kChanging:
+      return "changing";
+    case Step::kUnchanged:
+      return "unchanged";
+    case Step::kQuickChanging:
+      return "quick logon that lowers";
+    case Step::kQuickUnchanged:
+      return "quick logon that keeps";
+    case Step::kHeldBack:
+      return "held back";
+    case Step::kUndo:
+      return "undo";
   }
   return "?";
 }
@@ -173,10 +179,12 @@ TEST(NightsInARow, ABareUndoSetsBackTheLastRunThatChangedLevelsAndASecondIsToldI
       {{Step::kChanging, Step::kHeldBack}, 0, "automatic, 1 change"},
       {{Step::kChanging, Step::kQuickUnchanged}, 0, "automatic, 1 change"},
       {{Step::kChanging, Step::kQuickChanging}, 1, "quick, 1 change"},
-      {{Step::kChanging, Step::kChanging, Step::kUnchanged, Step::kHeldBack}, 1,
+      {{Step::kChanging, Step::kChanging, Step::kUnchanged, Step::kHeldBack},
+       1,
        "automatic, 1 change"},
       // The night after the undo lowers the first offender again, and the second.
-      {{Step::kChanging, Step::kUndo, Step::kChanging, Step::kUnchanged}, 2,
+      {{Step::kChanging, Step::kUndo, Step::kChanging, Step::kUnchanged},
+       2,
        "automatic, 2 changes"},
   };
   for (const Case& c : cases) {
@@ -204,9 +212,9 @@ TEST(NightsInARow, ABareUndoSetsBackTheLastRunThatChangedLevelsAndASecondIsToldI
     const std::string journalText = board.test.directory.readFile("TALVO.JNL");
     board.test.files.clearLog();
     EXPECT_EQ(board.undo("", undoAt + 60), kAlreadyUndoneExitCode);
-    EXPECT_NE(board.err.str().find("the run of " + undoneTime + " was undone at " +
-                             journalTime(undoAt)),
-              std::string::npos)
+    EXPECT_NE(
+        board.err.str().find("the run of " + undoneTime + " was undone at " + journalTime(undoAt)),
+        std::string::npos)
         << board.err.str();
     EXPECT_FALSE(writesAnything(board.test.files.log()));
     EXPECT_EQ(board.test.directory.readFile("USER.CTL"), userFile);
@@ -224,8 +232,7 @@ TEST_F(UndoChoice, UndoingAnUndoPutsTheNightsLevelsBack) {
   const std::string undoTime = journalTime(kNight + 3600);
   ASSERT_EQ(undo(undoTime, kNight + 7200), 0) << err.str();
   EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
-            "undoing the run of " + undoTime + " (undo of " + journalTime(kNight) +
-                ", 1 change)");
+            "undoing the run of " + undoTime + " (undo of " + journalTime(kNight) + ", 1 change)");
   EXPECT_EQ(levels(), afterNight);
   EXPECT_EQ(undo(undoTime, kNight + 7300), kAlreadyUndoneExitCode);
   EXPECT_EQ(undo("", kNight + 10800), 0) << err.str();
@@ -319,18 +326,18 @@ TEST(UndoCommandLine, TheRealProgramRefusesAWordThatIsNoTimeAndIgnoresTheLimitsV
   const std::string journalText = gt.readFile("TALVO.JNL");
   const std::vector<std::string> names = gt.names();
 
-  const ProgramRun refused =
-      runProgram(TALVO_BINARY, gt.path(), {.parameters = {"--undo", "yesterday"},
-                                           .errorsApart = true});
+  const ProgramRun refused = runProgram(
+      TALVO_BINARY, gt.path(), {.parameters = {"--undo", "yesterday"}, .errorsApart = true});
   EXPECT_EQ(refused.exitCode, kUsageExitCode);
   EXPECT_NE(refused.errors.find("Usage: talvo"), std::string::npos) << refused.errors;
   EXPECT_EQ(gt.names(), names);
   EXPECT_EQ(gt.readFile("USER.CTL"), userFile);
   EXPECT_EQ(gt.readFile("TALVO.JNL"), journalText);
 
-  const ProgramRun undone = runProgram(
-      TALVO_BINARY, gt.path(),
-      {.parameters = {"--undo"}, .environment = {{kMaxChangesVariable, "foo"}}, .errorsApart = true});
+  const ProgramRun undone = runProgram(TALVO_BINARY, gt.path(),
+                                       {.parameters = {"--undo"},
+                                        .environment = {{kMaxChangesVariable, "foo"}},
+                                        .errorsApart = true});
   EXPECT_EQ(undone.exitCode, 0) << undone.errors;
   EXPECT_NE(undone.output.find("undoing the run of "), std::string::npos) << undone.output;
   EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), userFileOf(callers)));
