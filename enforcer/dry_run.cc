@@ -7,8 +7,10 @@
 #include "enforcer/cut_off_runs.h"
 #include "enforcer/talvo_run.h"
 #include "platform/files/record_file.h"
+#include "platform/files/text_file.h"
 #include "platform/process/program_end.h"
 #include "platform/terminal/cp437.h"
+#include "rules/caller_line.h"
 #include "rules/ratio_rules.h"
 #include "rules/text_builder.h"
 
@@ -77,6 +79,72 @@ int sweep(DosFiles& files, const TalvoCommand& command, std::ostream& out) {
   return changes == 0 ? 0 : 1;
 }
 
+std::string callerLineOf(DosFiles& files, const std::optional<std::string>& gtPath) {
+  TextFileReader dropFile(files, dropFilePath(gtPath));
+  if (int error = dropFile.open(); error != 0) {
+    if (isNotFoundOrNotOpenable(error))
+      throw ProgramEnd(1,
+                       "no GTUSER.BBS where GTPATH leads: quick mode would end with "
+                       "CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID");
+    failWithIoError(error, "opening " + dropFile.name());
+  }
+  return dropFile.readLine(kCallerLineMax).value_or("");
+}
+
+// The first record with the caller's 31-byte name, counting from 1; 0 when none has it.
+std::uint64_t findCaller(DosFiles& files, const CallerName& name, UserRecord& caller) {
+  RecordFile userFile(files, kUserFileName, kUserRecordSize);
+  if (int error = userFile.openForReading(); error != 0) {
+    if (isNotFoundOrNotOpenable(error)) throw ProgramEnd(1, "no USER.CTL here to read");
+    failWithIoError(error, std::string("opening ") + kUserFileName);
+  }
+  for (std::uint64_t record = 1; !userFile.atEnd(); ++record) {
+    UserRecordBytes bytes;
+    userFile.readRecord(bytes);
+    caller = decodeUserRecord(bytes);
+    if (caller.userName == name) return record;
+  }
+  return 0;
+}
+
+// What quick mode would do for the caller on line: the change as the batch preview shows
+// one, or why it would change none. Quick mode changes levels whatever automatic mode says.
+int quickPreview(DosFiles& files, const std::optional<std::string>& gtPath, std::ostream& out) {
+  const RatioConfig config = readSettings(files);
+  const CallerWords words = splitCallerWords(callerLineOf(files, gtPath));
+  const CallerName name = callerNameFrom(words);
+  std::string shownName;
+  appendCp437Text(shownName, shownText(journalName(textOf(name))));
+  if (callerLevelAboveOffender(words[0], config.offenderLevel)) {
+    out << "the caller on line, " << shownName << ", is above the offender level: quick mode "
+        << "would check no one\n";
+    return 0;
+  }
+  if (words[1] == "SYSOP") {
+    out << "the caller on line is the SYSOP: quick mode would only warn of the set-up\n";
+    return 0;
+  }
+  UserRecord caller;
+  const std::uint64_t record = findCaller(files, name, caller);
+  if (record == 0) {
+    out << shownName << " is not in USER.CTL: quick mode would change no level\n";
+    return 0;
+  }
+  RatioResults results;
+  applyRatioRules(config, caller, results);
+  const std::uint8_t level = results.isOffender     ? config.offenderLevel
+                             : results.isReinstated ? config.reinstateLevel
+                                                    : caller.accessLevel;
+  if (level == caller.accessLevel) {
+    out << "quick mode would keep the level of record " << record << ": " << shownName << '\n';
+    return 0;
+  }
+  out << changeLine(record, caller.accessLevel, level, whyOf(results),
+                    figuresOf(config, caller, results), textOf(caller.userName))
+      << '\n';
+  return 1;
+}
+
 }  // namespace
 
 std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
@@ -110,9 +178,15 @@ void tellCutOffRuns(DosFiles& files, std::ostream& err) {
 }  // namespace
 
 int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err) {
+  return runDryRun(files, command, std::nullopt, out, err);
+}
+
+int runDryRun(DosFiles& files, const TalvoCommand& command,
+              const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err) {
+  const bool quick = !command.parameters.empty() && isQuickModeSwitch(command.parameters.front());
   return withoutTheScreen(out, err, [&] {
     tellCutOffRuns(files, err);
-    return sweep(files, command, out);
+    return quick ? quickPreview(files, gtPath, out) : sweep(files, command, out);
   });
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-std::optional<std::string> maxChangesVariable() {
-  const char* value = std::getenv(talvo::kMaxChangesVariable);
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   // --help and --version are answered before any file or the terminal is touched.
   if (auto answered = talvo::answerInfoRequest(talvo::kTalvoInfo, argc, argv)) return *answered;
   const talvo::TalvoCommand command =
-      talvo::parseTalvoCommand({argv + 1, argv + argc}, maxChangesVariable());
+      talvo::parseTalvoCommand({argv + 1, argv + argc}, variable(talvo::kMaxChangesVariable));
   if (command.action == talvo::TalvoAction::kRefused) {
     std::cerr << "talvo: " << command.refusal << "\n\n" << talvo::kTalvoInfo.usage;
     return talvo::kUsageExitCode;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     talvo::PosixDosFiles files(".");
     if (command.action == talvo::TalvoAction::kUndo)
       return talvo::runUndo(files, command, std::int64_t(std::time(nullptr)), std::cout, std::cerr);
-    return talvo::runDryRun(files, command, std::cout, std::cerr);
+    return talvo::runDryRun(files, command, variable("GTPATH"), std::cout, std::cerr);
   }
   talvo::SystemPlatform system(argc, argv);
   talvo::SystemGraphics graphics(system);  // the title's, on the same terminal

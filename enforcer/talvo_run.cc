@@ -45,10 +45,6 @@ int runChosen(TalvoRun& run, RunMode mode) {
 
 }  // namespace
 
-bool isQuickModeSwitch(std::string_view parameter) {
-  return parameter == "Q" || parameter == "q" || parameter == "/Q" || parameter == "/q";
-}
-
 RunMode runModeOf(const std::vector<std::string>& parameters) {
   if (parameters.empty()) return RunMode::kBatch;
   return isQuickModeSwitch(parameters.front()) ? RunMode::kQuick : RunMode::kUnrecognised;

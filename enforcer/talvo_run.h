@@ -48,8 +48,6 @@ enum class RunMode {
   kUnrecognised,  // anything else: its line, a pause, then a batch run
 };
 
-// True for exactly "Q", "q", "/Q" and "/q".
-bool isQuickModeSwitch(std::string_view parameter);
 RunMode runModeOf(const std::vector<std::string>& parameters);
 
 struct TalvoRun {

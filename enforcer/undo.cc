@@ -1,6 +1,8 @@
 #include "enforcer/undo.h"
 
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +29,107 @@ std::string journalText(DosFiles& files) {
   return text;
 }
 
-const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::string& time) {
+bool changedLevels(const JournaledRun& run) {
+  return !run.changes.empty() || (run.end && run.end->changes > 0);
+}
+
+// The time of the undo that set back each run, by the run's time. An undo that did not get
+// to its end, or that was undone itself, set back nothing for good; an undo names only runs
+// before it, so newest first each undo's own standing is known when it is met.
+using UndoneRuns = std::map<std::string, std::string, std::less<>>;
+
+UndoneRuns undoneRuns(const std::vector<JournaledRun>& runs) {
+  UndoneRuns undoneAt;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (!time.empty() ? run->run.time == time : run->run.kind != JournalRunKind::kUndo) return *run;
+    if (run->run.kind != JournalRunKind::kUndo || !run->end) continue;
+    if (!undoneAt.contains(run->run.time)) undoneAt.emplace(run->run.undoes, run->run.time);
   }
-  throw ProgramEnd(
-      1, time.empty() ? "TALVO.JNL holds no run to undo" : "TALVO.JNL holds no run of " + time);
+  return undoneAt;
+}
+
+// "automatic, 4 changes", "quick, 1 change", "undo of TIME, 4 changes", "automatic, held back"
+std::string describedRun(const JournaledRun& run) {
+  std::string text = run.run.kind == JournalRunKind::kAutomatic ? "automatic"
+                     : run.run.kind == JournalRunKind::kQuick   ? "quick"
+                                                                : "undo of " + run.run.undoes;
+  if (run.held)
+    return text + ", held back (" + std::to_string(run.held->changes) + " would change)";
+  const std::size_t count = run.changes.size();
+  return text + ", " + std::to_string(count) + (count == 1 ? " change" : " changes");
+}
+
+constexpr std::size_t kRunsListed = 20;
+
+// One line a run, newest first, for a sysop choosing the run to name.
+std::string runList(const std::vector<const JournaledRun*>& newestFirst, const UndoneRuns& undone) {
+  std::string list;
+  for (std::size_t i = 0; i < newestFirst.size() && i < kRunsListed; ++i) {
+    const JournaledRun& run = *newestFirst[i];
+    list += "\n  " + run.run.time + "  " + describedRun(run);
+    if (auto at = undone.find(run.run.time); at != undone.end())
+      list += "; undone at " + at->second;
+    if (!run.end) list += "; cut off before its end";
+  }
+  if (newestFirst.size() > kRunsListed)
+    list += "\n  and " + std::to_string(newestFirst.size() - kRunsListed) + " older runs";
+  return list;
+}
+
+std::vector<const JournaledRun*> newestFirst(const std::vector<JournaledRun>& runs) {
+  std::vector<const JournaledRun*> list;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) list.push_back(&*run);
+  return list;
+}
+
+[[noreturn]] void noSuchRun(const std::string& which, const std::vector<JournaledRun>& runs,
+                            const UndoneRuns& undone) {
+  const std::string what = isJournalDay(which)
+                               ? "automatic run of " + which + " that changed levels"
+                               : "run of " + which;
+  throw ProgramEnd(1, "TALVO.JNL holds no " + what +
+                          (runs.empty() ? std::string(" and no other run")
+                                        : "; the runs it holds, newest first:" +
+                                              runList(newestFirst(runs), undone)));
+}
+
+// The day's automatic run that changed levels, when there is exactly one.
+const JournaledRun& runOfDay(const std::string& day, const std::vector<JournaledRun>& runs,
+                             const UndoneRuns& undone) {
+  std::vector<const JournaledRun*> found;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (run->run.kind == JournalRunKind::kAutomatic && run->run.time.starts_with(day + "T") &&
+        changedLevels(*run))
+      found.push_back(&*run);
+  if (found.empty()) noSuchRun(day, runs, undone);
+  if (found.size() > 1)
+    throw ProgramEnd(1, "more than one automatic run of " + day +
+                            " changed levels; name one by its time:" + runList(found, undone));
+  return *found.front();
+}
+
+const JournaledRun& namedRun(const std::string& which, const std::vector<JournaledRun>& runs,
+                             const UndoneRuns& undone) {
+  if (isJournalDay(which)) return runOfDay(which, runs, undone);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (run->run.time == which) return *run;
+  noSuchRun(which, runs, undone);
+}
+
+// The run of TIME or DAY, or else the last run that changed levels, undos aside: a run
+// already undone is said to be, so that a second undo never reaches further back unasked.
+const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::string& which) {
+  const UndoneRuns undone = undoneRuns(runs);
+  const JournaledRun* chosen = nullptr;
+  if (!which.empty()) chosen = &namedRun(which, runs, undone);
+  for (auto run = runs.rbegin(); chosen == nullptr && run != runs.rend(); ++run)
+    if (run->run.kind != JournalRunKind::kUndo && changedLevels(*run)) chosen = &*run;
+  if (chosen == nullptr)
+    throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo");
+  if (auto at = undone.find(chosen->run.time); at != undone.end())
+    throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + chosen->run.time + " was undone at " +
+                                                 at->second + ": nothing set back (talvo --undo " +
+                                                 at->second + " gives its levels back)");
+  return *chosen;
 }
 
 // What the undo says of a change it did not set back after all.
@@ -62,6 +159,8 @@ class Undo {
     if (!dryRun_) takeDirectoryLock(lock_, 0);
     const std::vector<JournaledRun> runs = readJournal(journalText(files_));
     const JournaledRun& undone = chosenRun(runs, which);
+    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.time << " ("
+         << describedRun(undone) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
       failWithIoError(error, std::string("opening ") + kUserFileName);
     if (!dryRun_) startJournal(undone);

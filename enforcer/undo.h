@@ -1,6 +1,7 @@
 #pragma once
-// talvo --undo [TIME]: sets back the levels a journaled run changed (the last run that was
-// not itself an undo, or the run of TIME), each only where USER.CTL still holds, at that
+// talvo --undo [TIME|DAY]: sets back the levels a journaled run changed (the last run that
+// changed levels, undos aside; the run of TIME, an undo's too, which gives its levels back;
+// or DAY's one automatic run that changed levels), each only where USER.CTL still holds, at that
 // record and for that name, the level the run wrote; every other caller is left as the
 // board left it and listed. The undo takes the directory's lock and is journaled itself,
 // each level in the journal before it is written. With --dry-run it only shows.
@@ -13,8 +14,11 @@
 
 namespace talvo {
 
-// 0 when done (also when there was nothing to undo); a failure ends with its line on err
-// and its exit code.
+// A run that a later undo already set back is said to be, with this exit code, nothing written.
+inline constexpr int kAlreadyUndoneExitCode = 79;
+
+// 0 when done; a failure (no such run, nothing to undo: 1) ends with its line on err and
+// its exit code.
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
             std::ostream& out, std::ostream& err);
 

@@ -103,9 +103,9 @@ const std::string kVersionLine = std::string(" ") + TALVO_PROJECT_VERSION + "\n"
 INSTANTIATE_TEST_SUITE_P(
     EveryProgram, AnInformationRequest,
     ::testing::Values(
-        Request{"talvo", TALVO_BINARY, "--help", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
-        Request{"talvo", TALVO_BINARY, "-h", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
-        Request{"talvo", TALVO_BINARY, "/?", "Usage: talvo [--max-changes N|N%] [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "--help", "Usage: talvo [--max-changes LIMIT] [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "-h", "Usage: talvo [--max-changes LIMIT] [Q | /Q]\n"},
+        Request{"talvo", TALVO_BINARY, "/?", "Usage: talvo [--max-changes LIMIT] [Q | /Q]\n"},
         Request{"talvo", TALVO_BINARY, "--version", "talvo" + kVersionLine},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "--help", "Usage: talvo-install\n"},
         Request{"talvo-install", TALVO_INSTALL_BINARY, "-h", "Usage: talvo-install\n"},
@@ -170,7 +170,8 @@ TEST_P(ANearMiss, IsStillShownAsNotRecognisedBeforeABatchRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parameters, ANearMiss,
-                         ::testing::Values("-help", "-?", "/h", "help", "-N", "-dry-run"));
+                         ::testing::Values("-help", "-?", "/h", "help", "-N", "-dry-run", "-Q",
+                                           "/X", "B", "QUICK", "/", "-nQ"));
 
 // An option of a Linux tool that is not one of talvo's, wherever it stands, is a mistake to
 // say, not a run to start: refused with the usage, no file touched.

@@ -172,7 +172,7 @@ TEST_P(OverGeneratedBoards, TheDryRunAgreesWithTheJournalOfTheNextRun) {
 }
 
 // Undone, the run leaves USER.CTL as it found it, byte for byte; a second undo of the same
-// run changes nothing.
+// run is told it was done and writes nothing.
 TEST_P(OverGeneratedBoards, RunThenUndoGivesTheOriginalBackAndASecondUndoChangesNothing) {
   board(generatedBoard(GetParam().seed, 300), GetParam().config);
   ASSERT_EQ(run(), 0);
@@ -184,9 +184,10 @@ TEST_P(OverGeneratedBoards, RunThenUndoGivesTheOriginalBackAndASecondUndoChanges
   EXPECT_EQ(runs[1].run.kind, JournalRunKind::kUndo);
   EXPECT_EQ(runs[1].run.undoes, runs[0].run.time);
   EXPECT_EQ(runs[1].changes.size(), runs[0].changes.size());
-  EXPECT_EQ(undo(false, runs[0].run.time, kNight + 7200), 0);
+  const std::string journalUndone = test.directory.readFile("TALVO.JNL");
+  EXPECT_EQ(undo(false, runs[0].run.time, kNight + 7200), kAlreadyUndoneExitCode);
   EXPECT_TRUE(sameBytes(userFile(), original));
-  EXPECT_EQ(journal().back().changes.size(), 0u);
+  EXPECT_EQ(test.directory.readFile("TALVO.JNL"), journalUndone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,7 +412,16 @@ TEST(JournalAheadOfTheLevels, APowerLossAtAnyStepLeavesNoLevelTheJournalDoesNotT
       command.action = TalvoAction::kUndo;
       std::ostringstream out, err;
       const int undone = runUndo(rebooted.files, command, kNight + 120, out, err);
-      EXPECT_TRUE(undone == 0 || !crash.disk.contains("TALVO.JNL")) << where << ": " << err.str();
+      const auto journaled = crash.disk.contains("TALVO.JNL")
+                                 ? readJournal(crash.disk.at("TALVO.JNL"))
+                                 : std::vector<JournaledRun>{};
+      // An undo whose END reached the disk is done: the next is told so.
+      const bool undoneWhole = !journaled.empty() &&
+                               journaled.back().run.kind == JournalRunKind::kUndo &&
+                               journaled.back().end.has_value();
+      if (crash.disk.contains("TALVO.JNL")) {
+        EXPECT_EQ(undone, undoneWhole ? kAlreadyUndoneExitCode : 0) << where << ": " << err.str();
+      }
       EXPECT_TRUE(sameBytes(rebooted.directory.readFile("USER.CTL"), users)) << where;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -88,11 +89,35 @@ std::string crontabLoggerCommand(const std::string& gtDirectory, const std::stri
   return {};
 }
 
+// The variables the crontab sets for its entries (NAME=value lines), as cron sets them.
+std::map<std::string, std::string> crontabVariables() {
+  static const std::regex assignment(R"(^([A-Za-z_][A-Za-z0-9_]*)=(.*)$)");
+  std::map<std::string, std::string> variables;
+  std::istringstream lines(readText(kExamples + "crontab"));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, assignment)) variables[match[1]] = match[2];
+  }
+  return variables;
+}
+
+// The value a unit gives a variable in its Environment= line, systemd's %% read as %.
+std::string unitVariable(const std::string& unit, const std::string& name) {
+  const std::regex line("\nEnvironment=" + name + "=([^\n]*)\n");
+  std::smatch match;
+  if (!std::regex_search(unit, match, line)) return {};
+  return replaced(match[1], "%%", "%");
+}
+
 TEST_F(ExampleOnTheSample, TheCrontabLineRunsABatchRunInGtsDirectory) {
   std::string command = crontabCommand(gt_.path());
   ASSERT_NE(command, "");
+  const auto variables = crontabVariables();
+  EXPECT_TRUE(variables.contains("TALVO_MAX_CHANGES"));
   ScratchDirectory elsewhere;  // cron starts in the user's home, not in GT's directory
-  auto run = runProgram("/bin/sh", elsewhere.path(), {.parameters = {"-c", command}});
+  auto run = runProgram(
+      "/bin/sh", elsewhere.path(),
+      {.parameters = {"-c", command}, .environment = {variables.begin(), variables.end()}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("TALVO NOW COMPLETE"), std::string::npos) << run.output;
   EXPECT_TRUE(gt_.exists("TALVO.RPT"));
@@ -117,6 +142,34 @@ TEST_F(ExampleOnTheSample, TheCrontabLoggerLineLogsTheRunAndKeepsItsExitCode) {
   auto failed = runProgram("/bin/sh", elsewhere.path(), {.parameters = {"-c", command}});
   EXPECT_EQ(failed.exitCode, 1) << "the exit code of talvo, which found no TALVO.CFG";
   EXPECT_NE(readText(log).find("Please run INSTALL first"), std::string::npos) << readText(log);
+}
+
+// The units' limit is the crontab's: it lets the sample's night (4 of 12 callers) through
+// and holds back a slip in the set-up that would lower most callers of a bigger board.
+TEST_F(ExampleOnTheSample, TheUnitsLimitLetsAnOrdinaryNightThroughAndHoldsBackASlip) {
+  const std::string limit = crontabVariables()["TALVO_MAX_CHANGES"];
+  for (const char* unit : {"talvo.service", "talvo@.service"})
+    EXPECT_EQ(unitVariable(readText(kExamples + unit), "TALVO_MAX_CHANGES"), limit) << unit;
+  auto night =
+      runProgram(TALVO_BINARY, gt_.path(), {.environment = {{"TALVO_MAX_CHANGES", limit}}});
+  EXPECT_EQ(night.exitCode, 0) << night.output;
+  EXPECT_EQ(levelOf("JOHN SMITH"), 'X');
+
+  // Three hundred callers, and a ratio set up so that every one of them is an offender.
+  std::string users;
+  for (int i = 0; i < 300; ++i) {
+    UserRecord record = decodeUserRecord({});
+    const std::string name = "CALLER " + std::to_string(i);
+    std::copy(name.begin(), name.end(), record.userName.begin());
+    record.accessLevel = 'M';
+    record.filesDownloaded = 100;
+    const UserRecordBytes bytes = encodeUserRecord(record);
+    users.append(bytes.begin(), bytes.end());
+  }
+  gt_.writeFile("USER.CTL", users);
+  auto slip = runProgram(TALVO_BINARY, gt_.path(), {.environment = {{"TALVO_MAX_CHANGES", limit}}});
+  EXPECT_EQ(slip.exitCode, 77) << slip.output;
+  EXPECT_EQ(gt_.readFile("USER.CTL"), users);
 }
 
 TEST_F(ExampleOnTheSample, TheLogonHookLowersTheCallerOnLine) {
