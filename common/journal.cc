@@ -236,8 +236,14 @@ std::optional<JournalAstray> astrayOf(const Fields& f) {
   auto levelByte = decodedByte(*level);
   auto name = decoded(*f.name);
   if (!number || !levelByte || !name) return std::nullopt;
-  return JournalAstray{std::string(f.time), *number, *levelByte,
-                       decodedValue(f.value("for").value_or("")), *name};
+  std::optional<std::uint8_t> setBack;
+  if (auto back = f.value("back")) setBack = decodedByte(*back);
+  return JournalAstray{std::string(f.time),
+                       *number,
+                       *levelByte,
+                       decodedValue(f.value("for").value_or("")),
+                       *name,
+                       setBack};
 }
 
 // A change whose caller the board moved after the level was in now names the new record.
@@ -342,6 +348,7 @@ std::string journalLine(const JournalNotMade& n) {
 std::string journalLine(const JournalAstray& a) {
   return "ASTRAY " + a.time + " record=" + std::to_string(a.record) +
          " level=" + encodedByte(a.level) + " for=" + encoded(a.meantFor) +
+         (a.setBack ? " back=" + encodedByte(*a.setBack) : std::string()) +
          " name=" + encodedName(a.name) + "\n";
 }
 

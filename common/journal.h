@@ -79,9 +79,10 @@ struct JournalNotMade {
 struct JournalAstray {
   std::string time = {};
   std::uint64_t record = 0;
-  std::uint8_t level = 0;     // the level stored, now the record's
-  std::string meantFor = {};  // the caller the level was decided for
-  std::string name = {};      // the caller who stood there right after
+  std::uint8_t level = 0;                    // the level stored, now the record's
+  std::string meantFor = {};                 // the caller the level was decided for
+  std::string name = {};                     // the caller who stood there right after
+  std::optional<std::uint8_t> setBack = {};  // his own level, given back to him
 };
 
 // A level stored and then carried to another record with its caller: the board moved the

@@ -96,10 +96,12 @@ void CheckedLevels::lookAgain(const PendingLevel& change) {
     return;
   }
   // The board moved the caller after the level went in, and the level with him.
-  const std::optional<std::uint64_t> moved = whereTheCallerStands(change);
+  const std::optional<std::uint64_t> moved =
+      findRecordNear(userFile_, change.decidedOn, guessUp(change.recordIndex), change.recordIndex);
   UserRecordBytes there;
   if (moved && userFile_.readRecordNow(*moved, there) &&
       there[kAccessLevelOffset] == change.level) {
+    noteMove(change.recordIndex, *moved);
     ++made_;
     journal_.append(journalLine(JournalMoved{.time = runTime_,
                                              .record = change.recordIndex + 1,
@@ -108,32 +110,51 @@ void CheckedLevels::lookAgain(const PendingLevel& change) {
     if (told_) told_(change, nullptr);
     return;
   }
-  // Another caller with another level: the byte is not on that caller now.
-  if (now[kAccessLevelOffset] != change.level) return notMade(change, kNotMadeMoved);
-  notMade(change, kNotMadeAstray);
-  markAstray(change, now);
+  if (moved) noteMove(change.recordIndex, *moved);
+  otherCallerInThePlace(change, now);
 }
 
-// The record that holds the caller as decided on, the level aside: looked for outwards from
-// where the last such caller had moved to, within a bounded number of records.
-std::optional<std::uint64_t> CheckedLevels::whereTheCallerStands(const PendingLevel& change) {
+// Another caller stands where the level went in: the board moved him there as it was stored.
+// With another level than the one stored the byte is not on him; with his own level from
+// before the run (the backup tells) it is his; otherwise the byte landed on him (the board's
+// copy wrote his record around it) and is set back to his own level, when the record still
+// holds what was just looked at.
+void CheckedLevels::otherCallerInThePlace(const PendingLevel& change, const UserRecordBytes& now) {
+  if (now[kAccessLevelOffset] != change.level) return notMade(change, kNotMadeMoved);
+  const std::optional<std::uint8_t> own =
+      levelBefore_ ? levelBefore_(change.recordIndex, now, lastMove_) : std::nullopt;
+  if (own && *own == change.level) return notMade(change, kNotMadeMoved);
+  notMade(change, kNotMadeAstray);
+  UserRecordBytes found;
+  const bool setBack =
+      own && userFile_.storeIfRecordHolds(change.recordIndex, now, kAccessLevelOffset, *own,
+                                          found) == StoreOutcome::kStored;
+  markAstray(change, now, setBack ? own : std::nullopt);
+}
+
+std::uint64_t CheckedLevels::guessUp(std::uint64_t recordIndex) const {
+  return recordIndex >= lastMove_ ? recordIndex - lastMove_ : recordIndex;
+}
+
+void CheckedLevels::noteMove(std::uint64_t from, std::uint64_t to) {
+  lastMove_ = from > to ? from - to : 0;
+}
+
+std::optional<std::uint64_t> findRecordNear(RecordFile& file, const UserRecordBytes& like,
+                                            std::uint64_t guess, std::uint64_t notAt) {
   constexpr std::uint64_t kMostLooks = 16384;
-  const std::uint64_t guess =
-      change.recordIndex >= lastMove_ ? change.recordIndex - lastMove_ : change.recordIndex;
   UserRecordBytes bytes;
-  auto holdsTheCaller = [&](std::uint64_t index) {
-    if (index == change.recordIndex || !userFile_.readRecordNow(index, bytes)) return false;
-    bytes[kAccessLevelOffset] = change.decidedOn[kAccessLevelOffset];
-    return bytes == change.decidedOn;
+  auto holdsIt = [&](std::uint64_t index) {
+    if (index == notAt || !file.readRecordNow(index, bytes)) return false;
+    bytes[kAccessLevelOffset] = like[kAccessLevelOffset];
+    return bytes == like;
   };
   for (std::uint64_t step = 0; step < kMostLooks; ++step) {
     const std::uint64_t distance = (step + 1) / 2;
     const bool up = step % 2 == 0;
     if (up ? distance > guess : guess + distance < guess) continue;
     const std::uint64_t index = up ? guess - distance : guess + distance;
-    if (!holdsTheCaller(index)) continue;
-    lastMove_ = change.recordIndex > index ? change.recordIndex - index : 0;
-    return index;
+    if (holdsIt(index)) return index;
   }
   return std::nullopt;
 }
@@ -148,14 +169,16 @@ void CheckedLevels::notMade(const PendingLevel& change, const char* why, bool le
   if (told_) told_(change, why);
 }
 
-void CheckedLevels::markAstray(const PendingLevel& change, const UserRecordBytes& now) {
+void CheckedLevels::markAstray(const PendingLevel& change, const UserRecordBytes& now,
+                               std::optional<std::uint8_t> setBack) {
   AstrayLevel astray{change.recordIndex, change.level, callerNamed(change.decidedOn),
-                     callerNamed(now)};
+                     callerNamed(now), setBack};
   journal_.append(journalLine(JournalAstray{.time = runTime_,
                                             .record = change.recordIndex + 1,
                                             .level = change.level,
                                             .meantFor = astray.meantFor,
-                                            .name = astray.nowThere}));
+                                            .name = astray.nowThere,
+                                            .setBack = setBack}));
   astray_.push_back(std::move(astray));
 }
 

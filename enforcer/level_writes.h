@@ -27,6 +27,7 @@ struct AstrayLevel {
   std::uint8_t level = 0;
   std::string meantFor;  // the caller it was decided for, without GT's NUL padding
   std::string nowThere;  // the caller who stood there right after
+  std::optional<std::uint8_t> setBack = {};  // the level he was given back, his own
 };
 
 // One change written ahead, on its way to the disk.
@@ -47,8 +48,17 @@ class CheckedLevels {
   // Told what became of each change: made, or the NOTMADE reason.
   using Told = std::function<void(const PendingLevel& change, const char* notMadeWhy)>;
 
+  // The level a caller held before the run, from the record as it is now (another caller
+  // the board moved into a place; lastMove: how far up the board moved the callers before
+  // him); nullopt when it is not known.
+  using LevelBefore = std::function<std::optional<std::uint8_t>(
+      std::uint64_t recordIndex, const UserRecordBytes& now, std::uint64_t lastMove)>;
+
   CheckedLevels(JournalWriter& journal, RecordFile& userFile, std::string runTime,
                 DecideAgain decideAgain = {}, Told told = {});
+  // Without it, a level stored where the board moved another caller in at that moment is
+  // only named (ASTRAY); with it, it is also set back when it is not that caller's own.
+  void knowLevelsBefore(LevelBefore levelBefore) { levelBefore_ = std::move(levelBefore); }
 
   // The level for the record, its CHANGE line appended already; decidedOn is the record as
   // the decision read it.
@@ -73,14 +83,18 @@ class CheckedLevels {
   void decideAgain(const PendingLevel& change, const UserRecordBytes& now);
   void lookAgain(const PendingLevel& change);
   void notMade(const PendingLevel& change, const char* why, bool left = true);
-  void markAstray(const PendingLevel& change, const UserRecordBytes& now);
-  std::optional<std::uint64_t> whereTheCallerStands(const PendingLevel& change);
+  void otherCallerInThePlace(const PendingLevel& change, const UserRecordBytes& now);
+  void markAstray(const PendingLevel& change, const UserRecordBytes& now,
+                  std::optional<std::uint8_t> setBack);
+  std::uint64_t guessUp(std::uint64_t recordIndex) const;
+  void noteMove(std::uint64_t from, std::uint64_t to);
 
   JournalWriter& journal_;
   RecordFile& userFile_;
   std::string runTime_;
   DecideAgain decideAgain_;
   Told told_;
+  LevelBefore levelBefore_;
   std::vector<PendingLevel> held_;
   std::uint64_t made_ = 0, left_ = 0;
   std::vector<AstrayLevel> astray_;
@@ -88,6 +102,11 @@ class CheckedLevels {
   // the same pack moved as far, or further.
   std::uint64_t lastMove_ = 0;
 };
+
+// The record of file that holds like, its level aside, looked for outwards from guess within
+// a bounded number of records, never at notAt.
+std::optional<std::uint64_t> findRecordNear(RecordFile& file, const UserRecordBytes& like,
+                                            std::uint64_t guess, std::uint64_t notAt);
 
 // The caller a record names, as the journal keeps it (without GT's NUL padding).
 std::string callerNamed(std::span<const std::uint8_t> record);

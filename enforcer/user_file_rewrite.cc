@@ -134,6 +134,19 @@ CheckedLevels::DecideAgain decidingAgain(TalvoRun& run,
   };
 }
 
+// A caller's level before the run, from the backup: the board moved him up from about as
+// far down as it moved the callers before him.
+CheckedLevels::LevelBefore levelInTheBackup(TalvoRun& run) {
+  return [&run](std::uint64_t index, const UserRecordBytes& now,
+                std::uint64_t lastMove) -> std::optional<std::uint8_t> {
+    const std::optional<std::uint64_t> at =
+        findRecordNear(run.newUserFile, now, index + lastMove, ~std::uint64_t(0));
+    UserRecordBytes before;
+    if (!at || !run.newUserFile.readRecordNow(*at, before)) return std::nullopt;
+    return before[kAccessLevelOffset];
+  };
+}
+
 std::uint8_t automaticRunLevel(const RatioConfig& config, const UserRecord& record,
                                RatioResults& results) {
   return levelAfterTheRun(config, record, results);
@@ -154,6 +167,7 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
   std::uint64_t left = 0;
   CheckedLevels levels(run.journal, run.userFile, run.runTime,
                        decidingAgain(run, automaticRunLevel));
+  levels.knowLevelsBefore(levelInTheBackup(run));
   UserRecordBytes now;
   for (std::uint64_t index = 0; index < records; ++index) {
     const RecordBytes kept = run.newUserFile.readRecordInPlace();
@@ -204,8 +218,11 @@ std::string astrayNotice(const std::vector<AstrayLevel>& astray) {
     const AstrayLevel& level = astray[at];
     notice += "\ntalvo: the level " + shownText(std::string(1, char(level.level))) + " meant for " +
               shownText(level.meantFor) + " (record " + std::to_string(level.recordIndex + 1) +
-              ") may have landed on " + shownText(level.nowThere) +
-              ", who stood there as it was written: check both callers' levels";
+              ") " + (level.setBack ? "landed on " : "may have landed on ") +
+              shownText(level.nowThere) + ", whom the board moved there as it was written" +
+              (level.setBack ? "; he was given his own level " +
+                                   shownText(std::string(1, char(*level.setBack))) + " back"
+                             : ": check both callers' levels");
   }
   if (astray.size() > kMostNamed)
     notice += "\ntalvo: and " + std::to_string(astray.size() - kMostNamed) +

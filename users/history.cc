@@ -192,10 +192,13 @@ std::string lastRunLine(const JournaledRun& journaled) {
             (journaled.end->left == 1 ? "keeps" : "keep") + " their level until the next run";
   line += ".";
   for (const JournalAstray& astray : journaled.astray)
-    line += "\nThe level " + shownLevel(astray.level) + " meant for " +
-            shownField(astray.meantFor) + " (record " + std::to_string(astray.record) +
-            ") may have landed on " + shownField(astray.name) +
-            ", who stood there as it was written: check both callers' levels.";
+    line +=
+        "\nThe level " + shownLevel(astray.level) + " meant for " + shownField(astray.meantFor) +
+        " (record " + std::to_string(astray.record) + ") " +
+        (astray.setBack ? "landed on " : "may have landed on ") + shownField(astray.name) +
+        ", whom the board moved there as it was written" +
+        (astray.setBack ? "; he was given his own level " + shownLevel(*astray.setBack) + " back."
+                        : ": check both callers' levels.");
   return line;
 }
 

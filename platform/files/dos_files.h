@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 
 namespace talvo {
 
@@ -168,6 +170,11 @@ class DosFiles {
   virtual int startWriteback(FileHandle /*handle*/, std::uint64_t /*offset*/,
                              std::uint64_t /*bytes*/) {
     return 0;
+  }
+  // Waits while another program may be finishing a write to a file (GT appending a caller
+  // under an emulator that holds part of it back), before the file is looked at again.
+  virtual void waitForOtherWriters(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
   // Closes the file; the handle is invalid afterwards, also when the close failed.
   virtual int close(FileHandle handle) = 0;

@@ -1,11 +1,9 @@
 #include "platform/files/record_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/files/full_block.h"
 #include "platform/files/write_error.h"
@@ -19,7 +17,7 @@ constexpr std::size_t kWriteBufferBytes = 512 * 1024;  // written out at a time
 constexpr std::size_t kPageBytes = 4096;               // of memory, for aligning the read buffer
 // A short last record is read again for up to two seconds: DOSBox sends a held append as a
 // block's worth now and the rest only at the handle's next seek, read or close.
-constexpr auto kShortTailPause = std::chrono::milliseconds(50);
+constexpr int kShortTailPauseMilliseconds = 50;
 constexpr int kShortTailRereads = 40;
 // No byte offset: the next read or write moves the file's position first.
 constexpr std::uint64_t kPositionUnknown = ~std::uint64_t(0);
@@ -86,7 +84,7 @@ std::span<const std::uint8_t> RecordFile::readRecordAfterFill() {
   // one until the board's next seek, read or close. It is read again before the file counts
   // as cut off.
   for (int pause = 0; pause < kShortTailRereads && shortTail(); ++pause) {
-    std::this_thread::sleep_for(kShortTailPause);
+    files_.waitForOtherWriters(kShortTailPauseMilliseconds);
     fillReadBuffer();
   }
   if (position_ + recordSize_ > readStart_ + readLength_) fail(kShortReadError, "reading");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,12 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                {"JOHN SMITH overwritten"}}),
     [](const auto& moment) { return std::string(moment.param.what); });
 
-// The board moved BOB into JOHN's record in the very moment JOHN's level went in, so that
-// BOB now holds it: both are named, on standard error and in the journal.
-TEST_F(BoardAtTheStore, ALevelThatMayHaveLandedOnAnotherCallerNamesBoth) {
+// The board moved BOB into JOHN's record in the very moment JOHN's level went in, its copy
+// writing BOB's record around the stored byte, so that BOB holds JOHN's new level. BOB's own
+// level, from the backup, is given back to him, and both are named on standard error and in
+// the journal.
+TEST_F(BoardAtTheStore, ALevelThatLandedOnAnotherCallerIsSetBackAndNamesBoth) {
   board({kAnn, kJohn, kBob, kMary});
   atCall(FileOperation::kStore, "USER.CTL", 1, [&] { boardWrites({kAnn, at(kBob, 'X'), kMary}); });
   EXPECT_EQ(run(), kUserFileKeptChangingExitCode);
+  EXPECT_TRUE(sameBytes(userFile(), userFileOf({kAnn, kBob, kMary})));
   const JournaledRun night = lastRun();
   EXPECT_EQ(namesOf(night.changes), Names{});
   EXPECT_EQ(namesOf(night.notMade), (Names{"BOB BROWN moved", "JOHN SMITH astray"}));
@@ -213,8 +217,40 @@ TEST_F(BoardAtTheStore, ALevelThatMayHaveLandedOnAnotherCallerNamesBoth) {
   EXPECT_EQ(night.astray[0].meantFor, "JOHN SMITH");
   EXPECT_EQ(night.astray[0].name, "BOB BROWN");
   EXPECT_EQ(night.astray[0].record, 2u);
-  EXPECT_NE(notices().find("the level X meant for JOHN SMITH (record 2) may have landed on BOB "
-                           "BROWN, who stood there as it was written"),
+  EXPECT_EQ(night.astray[0].setBack, std::optional<std::uint8_t>('M'));
+  EXPECT_NE(notices().find("the level X meant for JOHN SMITH (record 2) landed on BOB BROWN, "
+                           "whom the board moved there as it was written; he was given his own "
+                           "level M back"),
+            std::string::npos)
+      << notices();
+}
+
+// A caller the board moved into the place who holds that level as his own (he was lowered
+// before): no level went astray, and none is set back.
+TEST_F(BoardAtTheStore, ACallerMovedInWhoHoldsTheLevelAsHisOwnKeepsIt) {
+  board({kAnn, kJohn, at(kBob, 'X'), kMary});
+  atCall(FileOperation::kStore, "USER.CTL", 1, [&] { boardWrites({kAnn, at(kBob, 'X'), kMary}); });
+  EXPECT_EQ(run(), kUserFileKeptChangingExitCode);
+  EXPECT_TRUE(sameBytes(userFile(), userFileOf({kAnn, at(kBob, 'X'), kMary})));
+  const JournaledRun night = lastRun();
+  EXPECT_EQ(namesOf(night.notMade), (Names{"JOHN SMITH moved"}));
+  EXPECT_TRUE(night.astray.empty());
+}
+
+// Quick mode keeps no backup to tell the level of a caller the board moved into the place:
+// the level that may have landed on him is named, not set back.
+TEST_F(BoardAtTheStore, QuickModeNamesALevelThatMayHaveLandedOnAnotherCaller) {
+  board({kAnn, kJohn, kBob});
+  test.directory.writeFile("GTUSER.BBS", "M JOHN SMITH\r\n");
+  test.platform.environment["GTPATH"] = test.directory.path();
+  atCall(FileOperation::kStore, "USER.CTL", 1, [&] { boardWrites({kAnn, at(kBob, 'X')}); });
+  EXPECT_EQ(run({"Q"}), kUserFileKeptChangingExitCode);
+  EXPECT_TRUE(sameBytes(userFile(), userFileOf({kAnn, at(kBob, 'X')})));
+  const JournaledRun logon = lastRun();
+  ASSERT_EQ(logon.astray.size(), 1u);
+  EXPECT_FALSE(logon.astray[0].setBack.has_value());
+  EXPECT_NE(notices().find("may have landed on BOB BROWN, whom the board moved there as it was "
+                           "written: check both callers' levels"),
             std::string::npos)
       << notices();
 }

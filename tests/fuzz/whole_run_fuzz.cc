@@ -168,6 +168,7 @@ void checkSuccessfulBatchRun(const testing::TestPlatform& p, const GtDirectory& 
 void fuzzWholeRun(Input input) {
   const GtDirectory d = directoryOf(input);
   testing::TestPlatform p;
+  p.files.waitsSkipped(true);  // no other program writes; a cut-off file is cut off at once
   put(p, d);
   if (d.flags & kQuickMode) {
     p.platform.parameters = {"Q"};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -190,7 +191,12 @@ void boardWorks(const BoardWork& work, const std::string& path, RunAftermath& ru
   for (const auto& [name, record] : judgement.after()) {
     const std::uint8_t before = judgement.levelBefore(name).value_or(record.accessLevel);
     const std::uint8_t decided = judgement.levelDecided(name, record);
-    if (record.accessLevel != before && record.accessLevel != decided)
+    const bool named =
+        run.exitCode != 0 &&
+        std::any_of(run.named.begin(), run.named.end(), [&](const JournalAstray& astray) {
+          return astray.name == name && astray.level == record.accessLevel;
+        });
+    if (record.accessLevel != before && record.accessLevel != decided && !named)
       wrong.push_back(levelChange(name, before, record.accessLevel) +
                       " (decided: " + char(decided) + ")");
   }
@@ -268,6 +274,15 @@ void expectOnlyDecidedChanges(const RunAftermath& run, const Decision& decide) {
         << "a decided change left undone: " << undone.front();
   }
   EXPECT_TRUE(journalTellsTheChangesMade(run));
+}
+
+std::vector<JournalAstray> namedAstrayOfLastRun(std::string_view journal, JournalRunKind kind) {
+  const std::vector<JournaledRun> runs = readJournal(journal);
+  std::vector<JournalAstray> named;
+  if (runs.empty() || runs.back().run.kind != kind) return named;
+  for (const JournalAstray& astray : runs.back().astray)
+    if (!astray.setBack) named.push_back(astray);
+  return named;
 }
 
 std::vector<JournalChange> changesOfLastRun(std::string_view journal, JournalRunKind kind) {

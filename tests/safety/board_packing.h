@@ -60,6 +60,10 @@ struct RunAftermath {
   std::string after;      // USER.CTL after the run
   int exitCode = -1;
   std::vector<JournalChange> journaled;  // the run's changes as the journal tells them
+  // Callers the run named, on standard error and in the journal, as perhaps holding a level
+  // meant for another: the board's copy wrote their record around the stored byte, which no
+  // look can prevent, and the run had no backup to give them their own level back.
+  std::vector<JournalAstray> named = {};
 };
 
 // The board's work on USER.CTL at path, what it found and what it left kept in run.
@@ -83,5 +87,7 @@ void expectOnlyDecidedChanges(const RunAftermath& run, const Decision& decide);
 // The changes of the journal's last run when it is of kind; none when it is not (the run
 // journaled nothing).
 std::vector<JournalChange> changesOfLastRun(std::string_view journal, JournalRunKind kind);
+// The levels the run's ASTRAY lines name without giving them back.
+std::vector<JournalAstray> namedAstrayOfLastRun(std::string_view journal, JournalRunKind kind);
 
 }  // namespace talvo::testing

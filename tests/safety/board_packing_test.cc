@@ -201,6 +201,7 @@ TEST_P(BoardWorksDuringTheRun, EveryCallerKeepsItsLevelOrGetsTheOneDecidedForIt)
   ASSERT_TRUE(worked) << "the run made no call " << c.moment.label;
   aftermath.after = test.directory.readFile("USER.CTL");
   aftermath.journaled = changesOfLastRun(journal(), journalKindOf(c.work));
+  aftermath.named = namedAstrayOfLastRun(journal(), journalKindOf(c.work));
   expectOnlyDecidedChanges(aftermath, decide);
 }
 
@@ -329,9 +330,10 @@ TEST_P(RealProgramStoppedAfterEachFlush, EveryCallerKeepsItsLevelOrGetsTheOneDec
     if (!stopped) break;
     aftermath.exitCode = run.exitCode;
     aftermath.after = scratch.readFile("gt/USER.CTL");
-    aftermath.journaled =
-        changesOfLastRun(scratch.exists("gt/TALVO.JNL") ? scratch.readFile("gt/TALVO.JNL") : "",
-                         journalKindOf(c.work));
+    const std::string journal =
+        scratch.exists("gt/TALVO.JNL") ? scratch.readFile("gt/TALVO.JNL") : "";
+    aftermath.journaled = changesOfLastRun(journal, journalKindOf(c.work));
+    aftermath.named = namedAstrayOfLastRun(journal, journalKindOf(c.work));
     expectOnlyDecidedChanges(aftermath, decide);
   }
   EXPECT_GT(flushes, 1) << "the run flushed nothing";
@@ -478,6 +480,8 @@ TEST_P(BoardPacksALargeBoardAtRandom, NoCallerAtALevelThatIsNeitherAndNoGrowth) 
   RunAftermath aftermath;
   aftermath.before = board.users;
   aftermath.after = gt.readFile("USER.CTL");
+  aftermath.exitCode = run.exitCode;
+  aftermath.named = namedAstrayOfLastRun(gt.readFile("TALVO.JNL"), JournalRunKind::kAutomatic);
   RatioConfigBytes settings{};
   std::copy_n(board.settings.begin(), std::min(settings.size(), board.settings.size()),
               settings.begin());

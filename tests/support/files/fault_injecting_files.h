@@ -96,6 +96,12 @@ class FaultInjectingFiles : public DosFiles {
   int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t bytes) override {
     return inner_.startWriteback(handle, offset, bytes);
   }
+  // Waits as the inner layer does, or not at all once waitsSkipped(true): for runs on a
+  // virtual clock (the fuzz targets), where no other program writes.
+  void waitForOtherWriters(int milliseconds) override {
+    if (!waitsSkipped_) inner_.waitForOtherWriters(milliseconds);
+  }
+  void waitsSkipped(bool skipped) { waitsSkipped_ = skipped; }
   int close(FileHandle handle) override;
   int rename(const std::string& from, const std::string& to) override;
   int erase(const std::string& name) override;
@@ -138,6 +144,7 @@ class FaultInjectingFiles : public DosFiles {
   std::optional<std::size_t> failingIndex_;
   int indexError_ = 0;
   bool failFromThereOn_ = false;
+  bool waitsSkipped_ = false;
 };
 
 // Readable name of an operation, as in the log lines ("open", "read", ...).
