@@ -191,10 +191,12 @@ void boardWorks(const BoardWork& work, const std::string& path, RunAftermath& ru
   for (const auto& [name, record] : judgement.after()) {
     const std::uint8_t before = judgement.levelBefore(name).value_or(record.accessLevel);
     const std::uint8_t decided = judgement.levelDecided(name, record);
+    const std::string& caller = name;
+    const std::uint8_t level = record.accessLevel;
     const bool named =
         run.exitCode != 0 &&
         std::any_of(run.named.begin(), run.named.end(), [&](const JournalAstray& astray) {
-          return astray.name == name && astray.level == record.accessLevel;
+          return astray.name == caller && astray.level == level;
         });
     if (record.accessLevel != before && record.accessLevel != decided && !named)
       wrong.push_back(levelChange(name, before, record.accessLevel) +

@@ -481,7 +481,8 @@ TEST_P(BoardPacksALargeBoardAtRandom, NoCallerAtALevelThatIsNeitherAndNoGrowth) 
   aftermath.before = board.users;
   aftermath.after = gt.readFile("USER.CTL");
   aftermath.exitCode = run.exitCode;
-  aftermath.named = namedAstrayOfLastRun(gt.readFile("TALVO.JNL"), JournalRunKind::kAutomatic);
+  if (gt.exists("TALVO.JNL"))  // none when the run ended before its levels (a cut-off file)
+    aftermath.named = namedAstrayOfLastRun(gt.readFile("TALVO.JNL"), JournalRunKind::kAutomatic);
   RatioConfigBytes settings{};
   std::copy_n(board.settings.begin(), std::min(settings.size(), board.settings.size()),
               settings.begin());
