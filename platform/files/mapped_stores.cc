@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -25,8 +26,10 @@ std::uint64_t pageBytes() {
   return bytes;
 }
 
-// Where a bus error inside a guarded look or store returns to; null outside one.
-thread_local sigjmp_buf* guardedAccess = nullptr;
+// Where a bus error inside a guarded look or store returns to; null outside one. Volatile,
+// and fenced where it is set, so that the compiler neither drops the setting (nothing but
+// the handler reads it) nor moves the access out from between.
+thread_local sigjmp_buf* volatile guardedAccess = nullptr;
 struct sigaction earlierBusHandler {};
 
 // A bus error outside a guarded access is not the mapping's: it goes where it went before
@@ -67,7 +70,9 @@ bool guarded(Access&& access) {
     return false;
   }
   guardedAccess = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   access();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   guardedAccess = nullptr;
   return true;
 }
