@@ -225,6 +225,15 @@ pid_t stoppedProcess(const std::string& straceLog) {
   return 0;
 }
 
+// The run's environment under strace: the leak checker of a sanitizer build cannot work in
+// a traced process (it traces the process itself), so it is off there.
+std::map<std::string, std::string> underStrace(const std::string& directory) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {{"GTPATH", directory},
+          {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"},
+          {"LSAN_OPTIONS", "detect_leaks=0"}};
+}
+
 struct StoppedRun {
   int exitCode = -1;
   bool stopped = false;  // false: the run made fewer flushes
@@ -244,7 +253,7 @@ StoppedRun runStoppedAfterFlush(const std::string& directory, const std::string&
   std::atomic<bool> ended = false;
   std::thread running([&] {
     program = runProgram(straceProgram(), directory,
-                         {.parameters = words, .environment = {{"GTPATH", directory}}});
+                         {.parameters = words, .environment = underStrace(directory)});
     ended = true;
   });
   StoppedRun run;

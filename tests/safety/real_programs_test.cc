@@ -394,7 +394,8 @@ TEST_P(KilledRuns, LeaveUserCtlOldOrNewAndTheNextRunCompletes) {
   std::uniform_int_distribution<long> moment(0, whole.count() * 5 / 4);
   const auto budget = Clock::now() + std::chrono::seconds(20);
   int kills = 0, swapped = 0, cutOffs = 0, untouched = 0, midway = 0, complete = 0;
-  for (; kills < 200 && Clock::now() < budget; ++kills) {
+  // Past the budget only until the least number of kills (a sanitizer build runs slowly).
+  for (; kills < 200 && (Clock::now() < budget || kills < kLeastKills); ++kills) {
     restore();
     const std::uintmax_t journaled = sizeOf(gt.pathOf("TALVO.JNL"));
     {
