@@ -58,9 +58,9 @@ void checkReport(DosFiles& files, const char* name, const char* temporaryName, c
 }  // namespace
 
 void refuseReport(const std::string& name, const char* line, int error) {
-  throw ProgramEnd(1, line,
-                   "cannot create " + name + " in {dir}: " + std::strerror(error) +
-                       "; no level was changed");
+  throw ProgramEnd(
+      1, line,
+      "cannot create " + name + " in {dir}: " + std::strerror(error) + "; no level was changed");
 }
 
 void checkOldBackupErasable(DosFiles& files) {
