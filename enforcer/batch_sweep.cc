@@ -10,6 +10,7 @@
 #include "enforcer/run_outputs.h"
 #include "enforcer/title/title_screen.h"
 #include "enforcer/user_file_rewrite.h"
+#include "enforcer/writable_outputs.h"
 #include "platform/process/program_end.h"
 #include "rules/ratio_rules.h"
 
@@ -26,6 +27,16 @@ void rejectParameter(TalvoRun& run) {
   run.console.delay(kUnknownParameterMilliseconds);
 }
 
+// The reports, the backup and the journal (an automatic run's, or the one that tells runs
+// cut off) are looked at before the sweep: one the run could not write ends it before the
+// backup, USER.CTL or any report changes.
+void refuseUnwritableOutputsOfTheRun(TalvoRun& run) {
+  refuseUnwritableOutputs(run.files,
+                          {.reports = true,
+                           .backup = run.config.automaticMode(),
+                           .journal = run.config.automaticMode() || !run.cutOffRuns.empty()});
+}
+
 void startBatch(TalvoRun& run, RunMode mode) {
   if (mode == RunMode::kUnrecognised) rejectParameter(run);
   eraseLeftTemporaries(run);
@@ -35,6 +46,7 @@ void startBatch(TalvoRun& run, RunMode mode) {
   // Past the logons since the last batch run: their quick runs must not hide a night's run
   // that was cut off from this night's report.
   lookForCutOffRuns(run, CutOffLook::kSinceLastBatchRun);
+  refuseUnwritableOutputsOfTheRun(run);
   openReports(run);
   showTitleScreen(run);
   run.console.textColor(kAlertColour);
@@ -91,16 +103,8 @@ void holdBack(TalvoRun& run) {
   run.newUserFile.close();
   run.files.erase(kNewUserFileName);
   run.newUserFileLeft = false;
-  const RatioConfig automatic = run.config;
-  run.config.autoDowngrade = run.config.autoUpgrade = 0;
   discardOutputs(run);
-  if (run.config.createBulletin) openBulletin(run);
-  openReports(run);
-  run.userFile.seekRecord(0);
-  run.userFile.forgetReadAhead();
-  sweepUserFile(run);
-  if (run.config.createBulletin) finishBulletin(run);
-  run.config = automatic;
+  remakeOutputsWithAutomaticModeOff(run);
 }
 
 // USER.CTL gets its new levels only once the user file as read is safe as USER.OLX, each
@@ -123,6 +127,18 @@ void endOfRun(TalvoRun& run) {
 }
 
 }  // namespace
+
+void remakeOutputsWithAutomaticModeOff(TalvoRun& run) {
+  const RatioConfig automatic = run.config;
+  run.config.autoDowngrade = run.config.autoUpgrade = 0;
+  if (run.config.createBulletin) openBulletin(run);
+  openReports(run);
+  run.userFile.seekRecord(0);
+  run.userFile.forgetReadAhead();
+  sweepUserFile(run);
+  if (run.config.createBulletin) finishBulletin(run);
+  run.config = automatic;
+}
 
 int runBatchSweep(TalvoRun& run, RunMode mode) {
   startBatch(run, mode);

@@ -13,4 +13,9 @@ namespace talvo {
 // limit changes none and gives kHeldBackExitCode. Ends early by throwing ProgramEnd.
 int runBatchSweep(TalvoRun& run, RunMode mode);
 
+// The reports and bulletins made anew over USER.CTL (open) as it is now, from its first
+// record, as a run with automatic mode off makes them (no upgrade notes, reinstated callers
+// still listed), under their temporary names; publishOutputs puts them in place.
+void remakeOutputsWithAutomaticModeOff(TalvoRun& run);
+
 }  // namespace talvo

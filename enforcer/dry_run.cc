@@ -1,11 +1,15 @@
 #include "enforcer/dry_run.h"
 
+#include <cerrno>
 #include <string>
 
 #include "common/config_file.h"
 #include "common/journal.h"
 #include "enforcer/cut_off_runs.h"
+#include "enforcer/journal_link.h"
 #include "enforcer/talvo_run.h"
+#include "enforcer/writable_outputs.h"
+#include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
 #include "platform/process/program_end.h"
@@ -37,6 +41,23 @@ const char* whyOf(const RatioResults& results) {
   return results.isOffender ? "offender" : results.isReinstated ? "reinstated" : "rules";
 }
 
+// The run ends at once when another program holds the directory's lock: so does its dry
+// run, which looks at the lock without taking it.
+void lookAtTheLock(DosFiles& files) {
+  bool held = false;
+  if (int error = files.directoryLockHeld(held); error != 0)
+    failWithIoError(error, "looking at the lock of GT's main directory");
+  if (held)
+    throw ProgramEnd(kDirectoryBusyExitCode,
+                     "TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER");
+}
+
+bool readOnly(DosFiles& files, const char* name) {
+  FileStatus status;
+  return files.status(name, status) == 0 && (status.ownership.permissions & 0200) == 0;
+}
+
+// The run opens TALVO.CFG for reading and writing: a read-only one ends it as a missing one.
 RatioConfig readSettings(DosFiles& files) {
   ConfigFileRead read = readConfigFile(files, kConfigFileName, OpenMode::kReadRegularFile);
   if (read.openError != 0) {
@@ -44,18 +65,53 @@ RatioConfig readSettings(DosFiles& files) {
       throw ProgramEnd(1, "no TALVO.CFG here: run talvo-install first");
     failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
   }
+  if (readOnly(files, kConfigFileName))
+    throw ProgramEnd(1,
+                     "TALVO.CFG here is read-only: the run would end with Please run INSTALL "
+                     "first; make it writable (chmod u+w TALVO.CFG)");
   return configOrIoError(read, kConfigFileName);
 }
 
-int sweep(DosFiles& files, const TalvoCommand& command, std::ostream& out) {
+// USER.CTL opened for reading, after the looks of the run's own open, which writes levels
+// into the file itself: a symbolic link or a read-only file ends the run.
+void openUserFileAsTheRun(DosFiles& files, RecordFile& userFile) {
+  FileStatus status;
+  const int error = files.status(kUserFileName, status);
+  if (error == ENOENT) throw ProgramEnd(1, "no USER.CTL here to read");
+  if (error != 0) failWithIoError(error, std::string("examining ") + kUserFileName);
+  const char* refused = status.symbolicLink                          ? "a symbolic link"
+                        : (status.ownership.permissions & 0200) == 0 ? "read-only"
+                                                                     : nullptr;
+  if (refused != nullptr)
+    throw ProgramEnd(1, std::string("USER.CTL here is ") + refused +
+                            ": the run would end with Unable to locate USER.CTL file");
+  if (int failed = userFile.openForReading(); failed != 0) {
+    if (isNotFoundOrNotOpenable(failed)) throw ProgramEnd(1, "no USER.CTL here to read");
+    failWithIoError(failed, std::string("opening ") + kUserFileName);
+  }
+}
+
+// What the run looks at before its sweep, in its order: the journal through a link, then
+// every file it is to write.
+void lookAtWhatTheRunWrites(DosFiles& files, const RatioConfig& config, bool cutOffRunsToTell) {
+  const bool automatic = config.automaticMode();
+  if (automatic) refuseLinkedJournalBeforeAnyWrite(files);
+  refuseUnwritableOutputs(files, {.bulletin = config.createBulletin != 0,
+                                  .newUserFile = automatic,
+                                  .reports = true,
+                                  .backup = automatic,
+                                  .journal = automatic || cutOffRunsToTell});
+}
+
+// The run reads at least one record: an empty user file ends it at the first read.
+int sweep(DosFiles& files, const TalvoCommand& command, bool cutOffRunsToTell, std::ostream& out) {
+  lookAtTheLock(files);
   const RatioConfig config = readSettings(files);
   RecordFile userFile(files, kUserFileName, kUserRecordSize);
-  if (int error = userFile.openForReading(); error != 0) {
-    if (isNotFoundOrNotOpenable(error)) throw ProgramEnd(1, "no USER.CTL here to read");
-    failWithIoError(error, std::string("opening ") + kUserFileName);
-  }
+  openUserFileAsTheRun(files, userFile);
+  lookAtWhatTheRunWrites(files, config, cutOffRunsToTell);
   std::uint64_t records = 0, changes = 0;
-  while (!userFile.atEnd()) {
+  do {
     UserRecordBytes bytes;
     userFile.readRecord(bytes);
     ++records;
@@ -68,14 +124,16 @@ int sweep(DosFiles& files, const TalvoCommand& command, std::ostream& out) {
     out << changeLine(records, record.accessLevel, level, whyOf(results),
                       figuresOf(config, record, results), textOf(record.userName))
         << '\n';
-  }
+  } while (!userFile.atEnd());
   userFile.close();
   out << changes << " of " << records << " callers would change level";
   if (!config.automaticMode()) out << " (automatic mode is off: a run only reports)";
-  if (command.maxChanges && !command.maxChanges->allows(changes, records))
+  const bool heldBack = command.maxChanges && !command.maxChanges->allows(changes, records);
+  if (heldBack)
     out << "; more than --max-changes " << command.maxChanges->asGiven
         << ", so the run would be held back and change none";
   out << '\n';
+  if (heldBack) return kHeldBackExitCode;
   return changes == 0 ? 0 : 1;
 }
 
@@ -92,24 +150,25 @@ std::string callerLineOf(DosFiles& files, const std::optional<std::string>& gtPa
 }
 
 // The first record with the caller's 31-byte name, counting from 1; 0 when none has it.
+// Read as quick mode reads: at least one record.
 std::uint64_t findCaller(DosFiles& files, const CallerName& name, UserRecord& caller) {
   RecordFile userFile(files, kUserFileName, kUserRecordSize);
-  if (int error = userFile.openForReading(); error != 0) {
-    if (isNotFoundOrNotOpenable(error)) throw ProgramEnd(1, "no USER.CTL here to read");
-    failWithIoError(error, std::string("opening ") + kUserFileName);
-  }
-  for (std::uint64_t record = 1; !userFile.atEnd(); ++record) {
+  openUserFileAsTheRun(files, userFile);
+  std::uint64_t record = 0;
+  do {
     UserRecordBytes bytes;
     userFile.readRecord(bytes);
+    ++record;
     caller = decodeUserRecord(bytes);
     if (caller.userName == name) return record;
-  }
+  } while (!userFile.atEnd());
   return 0;
 }
 
 // What quick mode would do for the caller on line: the change as the batch preview shows
 // one, or why it would change none. Quick mode changes levels whatever automatic mode says.
 int quickPreview(DosFiles& files, const std::optional<std::string>& gtPath, std::ostream& out) {
+  lookAtTheLock(files);
   const RatioConfig config = readSettings(files);
   const CallerWords words = splitCallerWords(callerLineOf(files, gtPath));
   const CallerName name = callerNameFrom(words);
@@ -139,6 +198,7 @@ int quickPreview(DosFiles& files, const std::optional<std::string>& gtPath, std:
     out << "quick mode would keep the level of record " << record << ": " << shownName << '\n';
     return 0;
   }
+  refuseUnwritableJournalBeforeAnyWrite(files);  // the change is journaled first
   out << changeLine(record, caller.accessLevel, level, whyOf(results),
                     figuresOf(config, caller, results), textOf(caller.userName))
       << '\n';
@@ -168,11 +228,24 @@ int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<i
 namespace {
 
 // Runs cut off are told as the next run would tell them; a journal that cannot be read only
-// goes untold, since the dry run writes none.
-void tellCutOffRuns(DosFiles& files, std::ostream& err) {
+// goes untold, since the dry run writes none. True when there are any: the run would
+// journal that it told them.
+bool tellCutOffRuns(DosFiles& files, std::ostream& err) {
   std::vector<CutOffRun> cutOffRuns;
-  if (readCutOffRuns(files, CutOffLook::kSinceLastBatchRun, cutOffRuns) != 0) return;
+  if (readCutOffRuns(files, CutOffLook::kSinceLastBatchRun, cutOffRuns) != 0) return false;
   for (const CutOffRun& cutOff : cutOffRuns) err << "talvo: " << cutOffNotice(cutOff, {}) << '\n';
+  return !cutOffRuns.empty();
+}
+
+// 1 is the dry run's "levels would change": an end the run would meet with exit code 1
+// gets a code of its own.
+int dryRunEnd(const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const ProgramEnd& end) {
+    if (end.exitCode() != 1) throw;
+    throw ProgramEnd(kRunWouldFailExitCode, end.consoleLine(), end.notice());
+  }
 }
 
 }  // namespace
@@ -185,8 +258,11 @@ int runDryRun(DosFiles& files, const TalvoCommand& command,
               const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err) {
   const bool quick = !command.parameters.empty() && isQuickModeSwitch(command.parameters.front());
   return withoutTheScreen(out, err, [&] {
-    tellCutOffRuns(files, err);
-    return quick ? quickPreview(files, gtPath, out) : sweep(files, command, out);
+    return dryRunEnd([&] {
+      const bool cutOffRunsToTell = tellCutOffRuns(files, err);
+      return quick ? quickPreview(files, gtPath, out)
+                   : sweep(files, command, cutOffRunsToTell, out);
+    });
   });
 }
 

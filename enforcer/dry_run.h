@@ -14,8 +14,15 @@
 
 namespace talvo {
 
-// 0 when the run would change no level, 1 when it would; a file that cannot be read ends
-// with its line on err and the run's exit code for it.
+// The dry run's end when the run would end with exit code 1 (no TALVO.CFG, a report that
+// cannot be made, ...): 1 is the dry run's "levels would change".
+inline constexpr int kRunWouldFailExitCode = 80;
+
+// It looks at what the run looks at (the lock, TALVO.CFG, USER.CTL, every file the run is
+// to write) and ends as the run would: 0 when the run would change no level, 1 when it
+// would, kHeldBackExitCode when its limit would hold it back; an end the run would meet, or
+// a file the dry run cannot read, with the run's line on err and the run's exit code for
+// it, kRunWouldFailExitCode in place of 1.
 int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err);
 // The same, with GTPATH's value for the preview of quick mode.
 int runDryRun(DosFiles& files, const TalvoCommand& command,

@@ -31,7 +31,7 @@ void JournalWriter::open() {
     error = files_.open(kJournalName, OpenMode::kCreateAnew, handle_);
     created_ = error == 0;
   }
-  if (error != 0) fail(error, "opening");
+  if (error != 0) refuseUnwritableJournal(files_, error);
   open_ = true;
   std::uint64_t size = 0;
   if (int failed = files_.size(handle_, size); failed != 0) fail(failed, "measuring");

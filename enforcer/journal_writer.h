@@ -23,7 +23,8 @@ class JournalWriter {
   void appendChange(const JournalChangeFields& change);
   // Opens the journal the first time (the existing file at its end, a line a killed run
   // left without its end ended first; or a new file), writes what was appended and flushes
-  // it to the disk. Any failure: the standard I/O error.
+  // it to the disk. A journal that cannot be opened or made for writing: refused
+  // (refuseUnwritableJournal, journal_link.h); any other failure: the standard I/O error.
   void flushToDisk();
   // Flushes what is left, then closes.
   void close();

@@ -1,10 +1,10 @@
 #include "enforcer/run_outputs.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "enforcer/cut_off_runs.h"
+#include "enforcer/writable_outputs.h"
 #include "platform/process/program_end.h"
 #include "rules/bulletin_lines.h"
 #include "rules/report_entries.h"
@@ -15,14 +15,11 @@ namespace {
 
 // A report that cannot be created ends the run before any record is read. Exit code 1, so
 // that a scheduled job testing it learns that nobody was checked.
-void createReport(TalvoRun& run, TextFileWriter& report, const std::string& errorLine) {
+void createReport(TextFileWriter& report, const char* errorLine) {
   int error = report.createAnew();
   if (error == 0) return;
   if (!isNotCreatable(error)) failWithIoError(error, "creating " + report.name());
-  run.console.writeLine(errorLine);
-  throw ProgramEnd(1, {},
-                   "cannot create " + report.name() + " in {dir}: " + std::strerror(error) +
-                       "; no level was changed");
+  refuseReport(report.name(), errorLine, error);
 }
 
 void createWithHeader(TextFileWriter& file, const BulletinHeader& header) {
@@ -43,9 +40,8 @@ void giveNewFilesTheUserFilesPermissions(TalvoRun& run) {
 
 void openReports(TalvoRun& run) {
   giveNewFilesTheUserFilesPermissions(run);
-  createReport(run, run.offenderReport, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
-  createReport(run, run.reinstatementReport,
-               "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
+  createReport(run.offenderReport, kOffenderReportErrorLine);
+  createReport(run.reinstatementReport, kReinstatementReportErrorLine);
   writeCutOffLines(run);
   run.offenderReport.write(offenderHeading(run.config));
 }

@@ -3,16 +3,21 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/journal.h"
+#include "enforcer/batch_sweep.h"
 #include "enforcer/dry_run.h"
 #include "enforcer/journal_writer.h"
 #include "enforcer/level_writes.h"
+#include "enforcer/run_outputs.h"
 #include "enforcer/talvo_run.h"
 #include "enforcer/user_file_rewrite.h"
+#include "enforcer/writable_outputs.h"
+#include "platform/console/console.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/process/program_end.h"
@@ -142,9 +147,34 @@ const char* leftAloneBecause(const char* notMadeWhy) {
   return "the record changed as it was written";
 }
 
+// The console of the reports' and bulletins' remake, which has no screen: each line it
+// writes (a report that cannot be made) goes to err as the undo's other ends do.
+class LinesToStream : public ConsoleDevice {
+ public:
+  explicit LinesToStream(std::ostream& err) : err_(err) {}
+  Attribute startupAttribute() override { return {}; }
+  void textWritten(std::string_view cp437Bytes) override { line_ += cp437Bytes; }
+  void lineEnded() override {
+    err_ << "talvo: " << line_ << '\n';
+    line_.clear();
+  }
+  void present(const VirtualScreen&) override {}
+  void bell() override {}
+  void delay(int) override {}
+  void sound(int) override {}
+  void noSound() override {}
+  std::optional<int> readKey() override { return std::nullopt; }
+  void restore() override {}
+
+ private:
+  std::ostream& err_;
+  std::string line_;
+};
+
 class Undo {
  public:
-  Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out)
+  Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out,
+       std::ostream& err)
       : files_(files),
         dryRun_(command.dryRun),
         time_(journalTime(now)),
@@ -153,12 +183,17 @@ class Undo {
         journal_(files),
         levels_(journal_, userFile_, time_, {},
                 [this](const PendingLevel& change, const char* why) { told(change, why); }),
-        lock_(files) {}
+        lock_(files),
+        device_(err),
+        console_(device_),
+        platform_{.files = files, .console = console_, .parameters = {}, .environment = {}},
+        outputs_(platform_) {}
 
   int run(const std::string& which) {
     if (!dryRun_) takeDirectoryLock(lock_, 0);
     const std::vector<JournaledRun> runs = readJournal(journalText(files_));
     const JournaledRun& undone = chosenRun(runs, which);
+    refuseWhatTheUndoCouldNotWrite();
     out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.time << " ("
          << describedRun(undone) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
@@ -166,15 +201,9 @@ class Undo {
     if (!dryRun_) startJournal(undone);
     changes_ = &undone.changes;
     for (const JournalChange& change : undone.changes) undoOne(change);
-    if (!dryRun_) {
-      levels_.writeHeld();
-      userFile_.flushToDisk();
-      restored_ = levels_.made();
-      left_ += levels_.left();
-      journal_.append(journalLine(JournalEnd{.time = time_, .changes = restored_, .left = left_}));
-      journal_.close();
-    }
+    if (!dryRun_) endJournaled();
     userFile_.close();
+    if (!dryRun_) remakeOutputs();
     out_ << restored_ << (dryRun_ ? " would be set back, " : " set back, ") << left_
          << " left alone (changed since) of the " << undone.changes.size()
          << " changes of the run of " << undone.run.time << '\n';
@@ -183,12 +212,42 @@ class Undo {
   }
 
  private:
+  // The undo writes the journal, and the reports and bulletins made anew: TALVO.CFG says
+  // whether there is a bulletin; one of them that could not be written ends the undo here,
+  // before any level is set back, with the line a run ends with.
+  void refuseWhatTheUndoCouldNotWrite() {
+    readConfig(outputs_);
+    refuseUnwritableOutputs(
+        files_,
+        {.bulletin = outputs_.config.createBulletin != 0, .reports = true, .journal = true});
+  }
+
   void startJournal(const JournaledRun& undone) {
     journal_.append(journalLine(JournalRun{.time = time_,
                                            .kind = JournalRunKind::kUndo,
                                            .settings = undone.run.settings,
                                            .limit = "-",
                                            .undoes = undone.run.time}));
+  }
+
+  void endJournaled() {
+    levels_.writeHeld();
+    tellOnceOnTheDisk();
+    restored_ = levels_.made();
+    left_ += levels_.left();
+    journal_.append(journalLine(JournalEnd{.time = time_, .changes = restored_, .left = left_}));
+    journal_.close();
+  }
+
+  // The reports and bulletins as a run with automatic mode off makes them over the levels
+  // set back: a caller set back to the offender level is in the bulletin again.
+  void remakeOutputs() {
+    openUserFile(outputs_);
+    eraseLeftTemporaries(outputs_);
+    outputs_.userFilePermissions = outputs_.userFile.status().ownership.permissions;
+    remakeOutputsWithAutomaticModeOff(outputs_);
+    outputs_.userFile.close();
+    publishOutputs(outputs_);
   }
 
   // Set back only what the run wrote and nobody has changed since.
@@ -208,20 +267,19 @@ class Undo {
         return restore(change, now, bytes);
     }
     ++left_;
-    sayLeftAlone(change, why);
+    say(leftAloneLine(change, why));
   }
 
-  void sayLeftAlone(const JournalChange& change, const std::string& why) {
-    out_ << "left alone, " << why << ": "
-         << changeLine(change.record, change.from, change.to, "by the run", "", change.name)
-         << '\n';
+  static std::string leftAloneLine(const JournalChange& change, const std::string& why) {
+    return "left alone, " + why + ": " +
+           changeLine(change.record, change.from, change.to, "by the run", "", change.name);
   }
 
   void restore(const JournalChange& change, const UserRecord& now, const UserRecordBytes& bytes) {
     if (dryRun_) {
       ++restored_;
-      out_ << "would set back "
-           << changeLine(change.record, change.to, change.from, "undo", "", change.name) << '\n';
+      say("would set back " +
+          changeLine(change.record, change.to, change.from, "undo", "", change.name));
       return;
     }
     journal_.append(journalLine(JournalChange{.time = time_,
@@ -236,14 +294,33 @@ class Undo {
                                               .ratio = std::string("-"),
                                               .name = change.name}));
     levels_.add(change.record - 1, change.from, bytes, std::size_t(&change - changes_->data()));
+    tellOnceOnTheDisk();
   }
 
-  // Each level set back is told once it is in place, or found not to be.
+  // Each level set back is told once it is in place, or found not to be; a batch of them is
+  // told once USER.CTL is flushed to the disk, so that no line tells of a level a power loss
+  // could still take back.
   void told(const PendingLevel& level, const char* notMadeWhy) {
     const JournalChange& change = (*changes_)[level.tag];
-    if (notMadeWhy != nullptr) return sayLeftAlone(change, leftAloneBecause(notMadeWhy));
-    out_ << "set back "
-         << changeLine(change.record, change.to, change.from, "undo", "", change.name) << '\n';
+    toldAfterFlush_.push_back(notMadeWhy != nullptr
+                                  ? leftAloneLine(change, leftAloneBecause(notMadeWhy))
+                                  : "set back " + changeLine(change.record, change.to, change.from,
+                                                             "undo", "", change.name));
+  }
+
+  void tellOnceOnTheDisk() {
+    if (toldAfterFlush_.empty()) return;
+    userFile_.flushToDisk();
+    for (const std::string& line : toldAfterFlush_) out_ << line << '\n';
+    toldAfterFlush_.clear();
+  }
+
+  void say(const std::string& line) {
+    if (toldAfterFlush_.empty()) {
+      out_ << line << '\n';
+      return;
+    }
+    toldAfterFlush_.push_back(line);
   }
 
   void endWithChangesLeft() {
@@ -262,7 +339,12 @@ class Undo {
   JournalWriter journal_;
   CheckedLevels levels_;
   DirectoryLock lock_;
+  LinesToStream device_;
+  Console console_;
+  Platform platform_;
+  TalvoRun outputs_;  // the reports and bulletins made anew, and their settings
   const std::vector<JournalChange>* changes_ = nullptr;  // of the run undone
+  std::vector<std::string> toldAfterFlush_;              // lines of a batch not yet flushed
   std::uint64_t restored_ = 0, left_ = 0;
 };
 
@@ -271,7 +353,7 @@ class Undo {
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
             std::ostream& out, std::ostream& err) {
   return withoutTheScreen(out, err, [&] {
-    Undo undo(files, command, secondsNow, out);
+    Undo undo(files, command, secondsNow, out, err);
     return undo.run(command.undoRun);
   });
 }

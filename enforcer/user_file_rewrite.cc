@@ -9,6 +9,7 @@
 
 #include "common/console_layout.h"
 #include "enforcer/run_journal.h"
+#include "enforcer/writable_outputs.h"
 #include "platform/process/program_end.h"
 #include "rules/ratio_rules.h"
 #include "rules/text_builder.h"
@@ -57,17 +58,6 @@ std::uint8_t quickModeLevel(const RatioConfig& config, const UserRecord& record,
   return record.accessLevel;
 }
 
-// An existing backup must make way for the new one; one that is there but read-only is not
-// replaced, as erasing it would fail.
-void checkOldBackupErasable(TalvoRun& run) {
-  FileStatus old;
-  const int error = run.files.status(kBackupUserFileName, old);
-  if (error == ENOENT) return;
-  if (error != 0) failWithIoError(error, std::string("examining ") + kBackupUserFileName);
-  if ((old.ownership.permissions & 0200) == 0)
-    failWithIoError(EACCES, std::string("erasing ") + kBackupUserFileName);
-}
-
 // The new backup gets USER.CTL's owner, group and permission bits before the first record is
 // written to it: it holds the same callers' records, readable by no more users than before.
 int createWithUserFileOwnership(TalvoRun& run) {
@@ -107,7 +97,7 @@ void keepRecordRead(TalvoRun& run) {
 // after a power loss while USER.CTL already has new levels.
 void keepBackup(TalvoRun& run) {
   run.newUserFile.flushToDisk();
-  checkOldBackupErasable(run);
+  checkOldBackupErasable(run.files);
   if (int error = run.files.replace(kNewUserFileName, kBackupUserFileName); error != 0) {
     failWithIoError(error,
                     std::string("renaming ") + kNewUserFileName + " to " + kBackupUserFileName);

@@ -210,6 +210,10 @@ class DosFiles {
   // at a time, trying for up to waitMilliseconds; EWOULDBLOCK when it stays taken. Closing
   // the handle releases it, and so does the end of the process, however it ends.
   virtual int lockDirectory(int waitMilliseconds, FileHandle& lock) = 0;
+  // Whether some program holds that lock now, found without taking it (from the system's
+  // table of locks), for a program that only looks; held stays false where the table
+  // cannot be read.
+  virtual int directoryLockHeld(bool& held) = 0;
 };
 
 inline int DosFiles::storeIfUnchanged(FileHandle handle, std::uint64_t checkedPosition,

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -590,6 +591,38 @@ int PosixDosFiles::lockDirectory(int waitMilliseconds, FileHandle& lock) {
     };
     ::nanosleep(&pause, nullptr);
   }
+}
+
+namespace {
+
+// A line of /proc/locks, "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10985952 0 EOF", that is an
+// exclusive lock taken with flock() on the file (a waiter's line starts "1: ->").
+bool isExclusiveFlockOn(const char* line, const struct stat& file) {
+  char kind[16] = {}, access[16] = {};
+  unsigned major = 0, minor = 0;
+  unsigned long long inode = 0;
+  long pid = 0;
+  if (std::sscanf(line, "%*d: %15s %*15s %15s %ld %x:%x:%llu", kind, access, &pid, &major, &minor,
+                  &inode) != 6)
+    return false;
+  return std::string_view(kind) == "FLOCK" && std::string_view(access) == "WRITE" &&
+         inode == file.st_ino && major == ::major(file.st_dev) && minor == ::minor(file.st_dev);
+}
+
+}  // namespace
+
+int PosixDosFiles::directoryLockHeld(bool& held) {
+  held = false;
+  if (openingError_ != 0) return openingError_;
+  struct stat directory {};
+  if (::fstat(descriptor_, &directory) != 0) return errno;
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return 0;  // no table to look in: not known to be held
+  char line[256];
+  while (!held && std::fgets(line, sizeof line, locks) != nullptr)
+    held = isExclusiveFlockOn(line, directory);
+  std::fclose(locks);
+  return 0;
 }
 
 }  // namespace talvo

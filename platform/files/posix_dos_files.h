@@ -69,6 +69,7 @@ class PosixDosFiles : public DosFiles {
   int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
   int replace(const std::string& from, const std::string& to) override;
   int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
+  int directoryLockHeld(bool& held) override;
 
   // Where a DOS name lies on disk: its directory (components already resolved, held open)
   // and the entry's name within it, the existing entry's spelling when one matches.

@@ -2,9 +2,12 @@
 // agrees with it, the limit that holds a run back, and the undo that reads it, over
 // generated boards, with the board changing files between the steps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -190,6 +193,25 @@ TEST_P(OverGeneratedBoards, RunThenUndoGivesTheOriginalBackAndASecondUndoChanges
   EXPECT_EQ(test.directory.readFile("TALVO.JNL"), journalUndone);
 }
 
+// After the undo the reports and bulletins are those of a run with automatic mode off over
+// the user file the undo gave back: a caller set back to the offender level is listed again.
+TEST_P(OverGeneratedBoards, AfterAnUndoTheOutputsAreThoseOfARunThatOnlyReports) {
+  board(generatedBoard(GetParam().seed, 300), GetParam().config);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(undo(), 0) << err.str();
+  TestPlatform reportsOnly;
+  RatioConfig off = GetParam().config;
+  off.autoDowngrade = off.autoUpgrade = 0;
+  reportsOnly.directory.writeFile("TALVO.CFG", configFileOf(off));
+  reportsOnly.directory.writeFile("USER.CTL", userFile());
+  ASSERT_EQ(runTalvo(reportsOnly.platform), 0);
+  for (const char* name : {"TALVO.RPT", "EXTALVO.RPT", "TALVO.BBS", "TALVO.CBS"})
+    EXPECT_TRUE(sameBytes(test.directory.readFile(name), reportsOnly.directory.readFile(name)))
+        << name;
+  for (const std::string& name : test.directory.names())
+    EXPECT_FALSE(name.starts_with("$$")) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BoardsAndSettings, OverGeneratedBoards,
     ::testing::Values(BoardCase{"Files", 1, kFiles}, BoardCase{"Kilobytes", 2, kilobytes()},
@@ -254,6 +276,47 @@ TEST_F(JournaledRuns, AnUndoFindingTheLockTakenChangesNothing) {
   held.release();
   EXPECT_EQ(undo(), 0) << "the lock is free again";
   EXPECT_TRUE(sameBytes(userFile(), original));
+}
+
+// A level set back is told only once USER.CTL is flushed to the disk: a flush that fails
+// tells none. A journal the undo cannot write, or a report it could not make anew, stops it
+// before any level, with the run's line.
+TEST_F(JournaledRuns, AnUndoTellsOnlyLevelsOnTheDiskAndStopsBeforeAnyAtAnOutputItCannotWrite) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {"USER.CTL's flush fails",
+       [this] { test.files.failOn(FileOperation::kSync, "USER.CTL", EIO); }, EIO,
+       "Runtime error 5 at flushing USER.CTL to disk."},
+      {"read-only journal", [this] { test.directory.makeReadOnly("TALVO.JNL"); }, EACCES,
+       "TALVO.JNL IS READ-ONLY - THE JOURNAL MUST BE WRITABLE"},
+      {"read-only report", [this] { test.directory.makeReadOnly("TALVO.RPT"); }, 1,
+       "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
+      {"read-only bulletin", [this] { test.directory.makeReadOnly("TALVO.BBS"); }, EACCES,
+       "Runtime error 13 at creating TALVO.bbs."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test.directory.writeFile("TALVO.JNL", "");
+    for (const char* name : {"TALVO.JNL", "TALVO.RPT", "TALVO.BBS"})
+      ::chmod(test.directory.pathOf(name).c_str(), 0644);
+    board(generatedBoard(12, 100), kFiles);
+    ASSERT_EQ(run(), 0);
+    const std::string lowered = userFile();
+    const std::string report = test.directory.readFile("TALVO.RPT");
+    c.breakIt();
+    err.str("");
+    EXPECT_EQ(undo(), c.exitCode);
+    EXPECT_EQ(out.str().find("set back record"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find(c.line), std::string::npos) << err.str();
+    EXPECT_EQ(test.directory.readFile("TALVO.RPT"), report);
+    if (c.exitCode != EIO) {
+      EXPECT_EQ(userFile(), lowered);
+    }
+  }
 }
 
 TEST_F(JournaledRuns, AnUndoThatOnlyShowsWritesNothing) {

@@ -81,7 +81,8 @@ TEST(QuickModeDryRun, WithoutTheDropFileEndsAsQuickModeWould) {
   test.directory.writeFile("USER.CTL", userFileOf({{.name = "ANN LEE", .level = 'M'}}));
   std::ostringstream out, err;
   const TalvoCommand command = parseTalvoCommand({"/q", "--dry-run"}, std::nullopt);
-  EXPECT_EQ(runDryRun(test.files, command, test.directory.pathOf("nowhere"), out, err), 1);
+  EXPECT_EQ(runDryRun(test.files, command, test.directory.pathOf("nowhere"), out, err),
+            kRunWouldFailExitCode);
   EXPECT_NE(err.str().find("CANNOT LOCATE    GTUSER.BBS  GTPATH INVALID"), std::string::npos)
       << err.str();
 }

@@ -655,5 +655,59 @@ TEST_F(PlantedAsTheBoard, AUserFileLinkInQuickModeIsAUserFileThatCannotBeOpened)
   EXPECT_EQ(gt.everything(), before);
 }
 
+// Each file a night's run writes, read-only (the DOS attribute: no owner-write bit), ends
+// the run with that file's line before the backup, USER.CTL or any report changes: run by
+// root (the emulated attribute) and by the board's own account (root acting as the
+// directory's owner, or the test's own account, which the kernel refuses as well).
+struct UnwritableOutput {
+  const char* name;
+  int exitCode;
+  const char* line;
+};
+
+class EachUnwritableOutput
+    : public ::testing::TestWithParam<std::tuple<UnwritableOutput, bool /* as the owner */>> {};
+
+TEST_P(EachUnwritableOutput, EndsTheRunBeforeAnythingChanges) {
+  const auto& [output, asOwner] = GetParam();
+  if (!asOwner && ::geteuid() != 0) TALVO_SKIP() << "needs root";
+  GtDirectory gt;
+  gt.copySample();
+  ASSERT_EQ(runToEnd({gt.path}), 0);
+  ASSERT_EQ(runToEnd({gt.path, {"--undo"}}), 0);  // every output there, levels to change again
+  if (asOwner && ::geteuid() == 0) {
+    ASSERT_EQ(::chmod(gt.path.c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(gt.path))
+      ASSERT_EQ(::chown(entry.path().c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chown(gt.path.c_str(), 12345, 12345), 0);
+  }
+  ASSERT_EQ(::chmod(gt.pathOf(output.name).c_str(), 0444), 0);
+  const auto before = gt.everything();
+  std::string shown;
+  EXPECT_EQ(runToEnd({gt.path}, &shown), output.exitCode) << shown;
+  EXPECT_NE(shown.find(output.line), std::string::npos) << shown;
+  EXPECT_EQ(gt.everything(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, EachUnwritableOutput,
+    ::testing::Combine(
+        ::testing::Values(
+            UnwritableOutput{"TALVO.RPT", 1,
+                             "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
+            UnwritableOutput{"EXTALVO.RPT", 1,
+                             "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE"},
+            UnwritableOutput{"TALVO.BBS", 13, "Runtime error 13 at creating TALVO.bbs."},
+            UnwritableOutput{"TALVO.CBS", 13, "Runtime error 13 at creating TALVO.cbs."},
+            UnwritableOutput{"USER.OLX", 13, "Runtime error 13 at erasing USER.OLX."},
+            UnwritableOutput{"TALVO.JNL", 13,
+                             "TALVO.JNL IS READ-ONLY - THE JOURNAL MUST BE WRITABLE"}),
+        ::testing::Bool()),
+    [](const auto& outputAndAccount) {
+      std::string name = std::get<0>(outputAndAccount.param).name;
+      std::erase(name, '.');
+      return name + (std::get<1>(outputAndAccount.param) ? "AsTheOwner" : "AsRoot");
+    });
+
 }  // namespace
 }  // namespace talvo::testing

@@ -116,4 +116,8 @@ int DurabilityTrackingFiles::lockDirectory(int waitMilliseconds, FileHandle& loc
   return inner_.lockDirectory(waitMilliseconds, lock);
 }
 
+int DurabilityTrackingFiles::directoryLockHeld(bool& held) {
+  return inner_.directoryLockHeld(held);
+}
+
 }  // namespace talvo::testing

@@ -43,6 +43,7 @@ class DurabilityTrackingFiles : public DosFiles {
   int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
   int replace(const std::string& from, const std::string& to) override;
   int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
+  int directoryLockHeld(bool& held) override;
 
  private:
   void recordDirectory();  // the names on the disk now become the durable ones

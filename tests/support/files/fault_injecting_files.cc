@@ -61,6 +61,8 @@ std::string operationName(FileOperation operation) {
       return "replace";
     case FileOperation::kLockDirectory:
       return "lock-directory";
+    case FileOperation::kLookAtLock:
+      return "look-at-lock";
     case FileOperation::kStore:
       return "store";
   }
@@ -275,6 +277,13 @@ int FaultInjectingFiles::lockDirectory(int waitMilliseconds, FileHandle& lock) {
   int result = inner_.lockDirectory(waitMilliseconds, lock);
   if (result == 0) openNames_[lock] = "";
   return logged({FileOperation::kLockDirectory, "", result});
+}
+
+int FaultInjectingFiles::directoryLockHeld(bool& held) {
+  held = false;
+  if (auto error = faultFor(FileOperation::kLookAtLock, ""))
+    return logged({FileOperation::kLookAtLock, "", *error});
+  return logged({FileOperation::kLookAtLock, "", inner_.directoryLockHeld(held)});
 }
 
 std::vector<std::string> FaultInjectingFiles::logLines() const {

@@ -28,7 +28,8 @@ enum class FileOperation {
   kSetOwnership,
   kReplace,
   kLockDirectory,
-  kStore,  // storeIfUnchanged: its faults are a write's
+  kLookAtLock,  // directoryLockHeld
+  kStore,       // storeIfUnchanged: its faults are a write's
 };
 
 struct FileEvent {
@@ -111,6 +112,7 @@ class FaultInjectingFiles : public DosFiles {
   int setOwnership(FileHandle handle, const FileOwnership& ownership) override;
   int replace(const std::string& from, const std::string& to) override;
   int lockDirectory(int waitMilliseconds, FileHandle& lock) override;
+  int directoryLockHeld(bool& held) override;
 
  private:
   // A write's own fault (a failure, or a short write: the disk takes half), then the inner
