@@ -234,7 +234,7 @@ int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end,
 // The offset of the last RUN line that opens a run and starts before `before`; found false
 // when there is none. Looks backwards a block at a time.
 int lastRunBefore(DosFiles& files, FileHandle handle, std::uint64_t before, std::uint64_t& start,
-                  std::string& time, bool& found) {
+                  JournalRun& run, bool& found) {
   found = false;
   std::vector<std::uint8_t> block(kBlock + 1);
   for (std::uint64_t high = before; high > 0;) {
@@ -255,9 +255,9 @@ int lastRunBefore(DosFiles& files, FileHandle handle, std::uint64_t before, std:
       const std::string_view text(reinterpret_cast<const char*>(lineBytes.data()), lineGot);
       const std::size_t newline = text.find('\n');
       if (newline == std::string_view::npos) continue;
-      if (auto run = journalRunOf(text.substr(0, newline))) {
+      if (auto opened = journalRunOf(text.substr(0, newline))) {
         start = at;
-        time = run->time;
+        run = std::move(*opened);
         found = true;
         return 0;
       }
@@ -342,7 +342,7 @@ int JournalFiles::eachRunNewestFirst(const Visit& visit) {
 }
 
 bool JournalFiles::visitPlace(const JournalRunPlace& place, const Visit& visit) {
-  oldest_ = place.time;
+  oldest_ = place.run.time;
   return visit(place);
 }
 
@@ -356,9 +356,9 @@ int JournalFiles::visitPlain(std::size_t file, const Visit& visit, bool& goOn) {
     return error;
   int error = 0;
   for (;;) {
-    JournalRunPlace place{.file = file, .start = 0, .end = end, .time = {}};
+    JournalRunPlace place{.file = file, .start = 0, .end = end, .run = {}};
     bool found = false;
-    error = lastRunBefore(files_, handle, end, place.start, place.time, found);
+    error = lastRunBefore(files_, handle, end, place.start, place.run, found);
     if (error != 0 || !found) break;
     if (!visitPlace(place, visit)) {
       goOn = false;
@@ -380,7 +380,7 @@ int JournalFiles::visitCompressed(std::size_t file, const Visit& visit, bool& go
         auto run = journalRunOf(line);
         if (!run) return;
         if (!places.empty()) places.back().end = at;
-        places.push_back({.file = file, .start = at, .end = 0, .time = run->time});
+        places.push_back({.file = file, .start = at, .end = 0, .run = std::move(*run)});
       });
   if (error != 0) return error;
   if (!places.empty()) places.back().end = last;

@@ -30,7 +30,7 @@ inline constexpr std::size_t kMostJournalRotations = 999;
 struct JournalRunPlace {
   std::size_t file = 0;  // 0: TALVO.JNL; n: its rotation n
   std::uint64_t start = 0, end = 0;
-  std::string time;  // the run's, from its RUN line
+  JournalRun run;  // its RUN line
 };
 
 class JournalSource;
