@@ -201,8 +201,7 @@ using LineTaker = std::function<void(std::string_view line, std::uint64_t at)>;
 
 // Hands on each whole line of [start, end) with its offset; a last one without its end (a
 // run killed as it wrote it) is left out.
-int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end,
-             const LineTaker& take) {
+int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end, const LineTaker& take) {
   if (int error = source.seek(start); error != 0) return error;
   std::vector<std::uint8_t> block(kBlock);
   std::string line;
@@ -410,19 +409,18 @@ void JournalFiles::noteGap(std::size_t file) {
     for (const std::string& name : {base, base + ".gz"}) {
       if (files_.status(name, status) != 0) continue;
       unread_ = std::string(kJournalName) + "." + std::to_string(file) + " is missing: " +
-                (oldest_.empty() ? "the runs" : "the runs older than " + oldest_) + ", in " +
-                name + " and older, were not read";
+                (oldest_.empty() ? "the runs" : "the runs older than " + oldest_) + ", in " + name +
+                " and older, were not read";
       return;
     }
   }
 }
 
 void JournalFiles::noteUnread(std::size_t file, int error) {
-  const std::string name = names_[file].empty()
-                               ? std::string(kJournalName) + "." + std::to_string(file)
-                               : names_[file];
-  unread_ = (oldest_.empty() ? "the runs" : "the runs older than " + oldest_) + " are in " +
-            name + ", which could not be read: " + reasonText(error);
+  const std::string name =
+      names_[file].empty() ? std::string(kJournalName) + "." + std::to_string(file) : names_[file];
+  unread_ = (oldest_.empty() ? "the runs" : "the runs older than " + oldest_) + " are in " + name +
+            ", which could not be read: " + reasonText(error);
 }
 
 std::string JournalFiles::olderRuns() const {
@@ -432,7 +430,8 @@ std::string JournalFiles::olderRuns() const {
   std::string oldestFile;
   for (const std::string& name : names_)
     if (!name.empty()) oldestFile = name;
-  if (oldest_.empty()) return "no run is left in " + std::string(kJournalName) + " or its rotations";
+  if (oldest_.empty())
+    return "no run is left in " + std::string(kJournalName) + " or its rotations";
   return "no run older than " + oldest_ + " is left (" + oldestFile + " is the oldest journal)";
 }
 

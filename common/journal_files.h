@@ -72,8 +72,8 @@ class JournalFiles {
   DosFiles& files_;
   std::vector<std::string> names_;  // by file; "" where none is found
   std::vector<std::unique_ptr<JournalSource>> sources_;
-  std::string oldest_;          // the time of the oldest run visited
-  std::string unread_;          // why the visit stopped at a file, "" when it did not
+  std::string oldest_;  // the time of the oldest run visited
+  std::string unread_;  // why the visit stopped at a file, "" when it did not
   std::string failed_ = kJournalName;
   std::size_t rotationsRead_ = 0;
   bool stopped_ = false;  // the visitor stopped it

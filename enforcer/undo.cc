@@ -62,9 +62,8 @@ class RunChoice {
 
   // The run chosen; a run already undone, or none, ends the program with its line.
   FoundRun chosen() {
-    const int error = journal_.eachRunNewestFirst([this](const JournalRunPlace& place) {
-      return look(place);
-    });
+    const int error =
+        journal_.eachRunNewestFirst([this](const JournalRunPlace& place) { return look(place); });
     if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
     if (error != 0) failWithIoError(error, "reading " + journal_.failedName());
     if (readError_ != 0) failWithIoError(readError_, "reading " + journal_.failedName());
@@ -74,10 +73,10 @@ class RunChoice {
     if (!found_ && !dayRuns_.empty()) found_ = dayRuns_.front();
     if (!found_) noSuchRun();
     if (auto at = undone_.find(found_->run.run.time); at != undone_.end())
-      throw ProgramEnd(kAlreadyUndoneExitCode,
-                       "the run of " + found_->run.run.time + " was undone at " + at->second +
-                           ": nothing set back (talvo --undo " + at->second +
-                           " gives its levels back)");
+      throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + found_->run.run.time +
+                                                   " was undone at " + at->second +
+                                                   ": nothing set back (talvo --undo " +
+                                                   at->second + " gives its levels back)");
     return *found_;
   }
 
@@ -96,8 +95,8 @@ class RunChoice {
     if (!run) return false;
     if (listed_.size() < kRunsListed) listed_.push_back(*run);
     noteUndo(run->run);
-    if (named || (which_.empty() && run->run.run.kind != JournalRunKind::kUndo &&
-                  changedLevels(run->run))) {
+    if (named ||
+        (which_.empty() && run->run.run.kind != JournalRunKind::kUndo && changedLevels(run->run))) {
       found_ = std::move(run);
       return false;
     }
@@ -132,8 +131,7 @@ class RunChoice {
 
   [[noreturn]] void noSuchRun() const {
     if (which_.empty())
-      throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo" +
-                              olderRuns());
+      throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo" + olderRuns());
     const std::string what =
         day_ ? "automatic run of " + which_ + " that changed levels" : "run of " + which_;
     std::string list = runList(listed_);
@@ -208,8 +206,8 @@ class Undo {
     }
     userFile_.close();
     out_ << restored_ << (dryRun_ ? " would be set back, " : " set back, ") << left_
-         << " left alone (changed since) of the " << changesOfTheRun_
-         << " changes of the run of " << undone.run.run.time << '\n';
+         << " left alone (changed since) of the " << changesOfTheRun_ << " changes of the run of "
+         << undone.run.run.time << '\n';
     if (levels_.left() != 0) endWithChangesLeft();
     return 0;
   }

@@ -150,7 +150,8 @@ HistoryWidths::HistoryWidths() {
 
 void HistoryWidths::take(const HistoryRow& row) {
   const Cells cells = cellsOf(row);
-  for (std::size_t i = 0; i < kColumns; ++i) columns_[i] = std::max(columns_[i], columnsOf(cells[i]));
+  for (std::size_t i = 0; i < kColumns; ++i)
+    columns_[i] = std::max(columns_[i], columnsOf(cells[i]));
 }
 
 HistoryWriter::HistoryWriter(ListFormat format, Output& out, const HistoryWidths& widths)

@@ -11,8 +11,8 @@ void ShownChanges::begin() {
   direct_.begin();
 }
 
-int ShownChanges::readRuns(JournalFiles& journal, bool lastRunOnly,
-                           const EachRow& each, JournaledRun* lastRun) {
+int ShownChanges::readRuns(JournalFiles& journal, bool lastRunOnly, const EachRow& each,
+                           JournaledRun* lastRun) {
   int readError = 0;
   std::size_t number = 0;
   const int error = journal.eachRunNewestFirst([&](const JournalRunPlace& place) {
@@ -73,8 +73,7 @@ int ShownChanges::show(JournalFiles& journal, bool lastRunOnly) {
     return 0;
   }
   return readRuns(
-      journal, lastRunOnly, [&](const HistoryRow& row, std::size_t) { writer.row(row); },
-      nullptr);
+      journal, lastRunOnly, [&](const HistoryRow& row, std::size_t) { writer.row(row); }, nullptr);
 }
 
 }  // namespace talvo

@@ -41,8 +41,7 @@ class ShownChanges {
   void keep(std::size_t run, const JournalRun& header, const JournalChange& change);
   // Each row kept, with its run's number counting from the newest.
   using EachRow = std::function<void(const HistoryRow& row, std::size_t run)>;
-  int readRuns(JournalFiles& journal, bool lastRunOnly, const EachRow& each,
-               JournaledRun* lastRun);
+  int readRuns(JournalFiles& journal, bool lastRunOnly, const EachRow& each, JournaledRun* lastRun);
 
   ListFormat format_;
   Output& out_;

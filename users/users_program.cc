@@ -230,9 +230,9 @@ class UsersRun {
   int journalView(const UsersOptions& options) {
     JournalFiles journal(files_);
     const bool lastRunOnly = options.action == UsersOptions::Action::kLastRun;
-    ShownChanges shown(options.format, out_,
-                       lastRunOnly ? [](const JournalChange&) { return true; }
-                                   : historyFilter(options));
+    ShownChanges shown(
+        options.format, out_,
+        lastRunOnly ? [](const JournalChange&) { return true; } : historyFilter(options));
     JournaledRun lastRun;
     int error = shown.look(journal, lastRunOnly, &lastRun);
     if (error == ENOENT) {

@@ -224,8 +224,8 @@ TEST_F(HistoryTest, TheJournalIsOnlyReadAndAFailedReadIsAnError) {
   writeTwoRuns();
   ASSERT_EQ(run({"--history"}), 0);
   for (const FileEvent& event : files.log()) {
-    const FileOperation looks[] = {FileOperation::kOpen, FileOperation::kRead,
-                                   FileOperation::kSeek, FileOperation::kSize,
+    const FileOperation looks[] = {FileOperation::kOpen,   FileOperation::kRead,
+                                   FileOperation::kSeek,   FileOperation::kSize,
                                    FileOperation::kStatus, FileOperation::kClose};
     EXPECT_NE(std::find(std::begin(looks), std::end(looks), event.operation), std::end(looks))
         << files.logLines().front();
