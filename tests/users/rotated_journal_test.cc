@@ -7,8 +7,8 @@
 
 #include <filesystem>
 #include <ostream>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/journal.h"
@@ -56,14 +56,17 @@ struct Part {
 struct Rotation {
   const char* label;
   std::vector<Part> parts;
-  int oldestShown;       // the oldest night the readers reach
+  int oldestShown;        // the oldest night the readers reach
   const char* olderRuns;  // what they say of older runs
 };
 
 const Rotation kRotations[] = {
     {"PlainFirst", {{"TALVO.JNL", 5, 6}, {"TALVO.JNL.1", 1, 4}}, 1, "No run older than"},
     {"PlainThenCompressed",
-     {{"TALVO.JNL", 6, 6}, {"TALVO.JNL.1", 5, 5}, {"TALVO.JNL.2.gz", 3, 4}, {"TALVO.JNL.3.gz", 1, 2}},
+     {{"TALVO.JNL", 6, 6},
+      {"TALVO.JNL.1", 5, 5},
+      {"TALVO.JNL.2.gz", 3, 4},
+      {"TALVO.JNL.3.gz", 1, 2}},
      1,
      "(TALVO.JNL.3.gz is the oldest journal)"},
     {"NoRunSinceTheRotation", {{"TALVO.JNL.1", 4, 6}, {"talvo.jnl.2.gz", 1, 3}}, 1, "No run older"},
@@ -99,33 +102,35 @@ class RotatedJournal : public UsersTest, public ::testing::WithParamInterface<Ro
   }
 
   void writeUnrotated(const Rotation& rotation, int changes) {
-    for (const Part& part : rotation.parts) std::filesystem::remove(std::filesystem::path(directory.path()) / part.name);
+    for (const Part& part : rotation.parts)
+      std::filesystem::remove(std::filesystem::path(directory.path()) / part.name);
     directory.writeFile(kJournalName, nights(rotation.oldestShown, 6, changes));
   }
 
   // Each reader's output and errors, the line on older runs apart.
   std::vector<std::string> readers(std::string* olderRuns) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"--history"},
-        {"--history", "--format", "csv"},
-        {"--history", "--format", "json"},
-        {"--history", "BOB BROWN"},
-        {"--history", "--name", "CALLER 1"},
-        {"--last-run"},
-        {"--last-run", "--format", "csv"}};
+    const std::vector<std::vector<std::string>> commands = {{"--history"},
+                                                            {"--history", "--format", "csv"},
+                                                            {"--history", "--format", "json"},
+                                                            {"--history", "BOB BROWN"},
+                                                            {"--history", "--name", "CALLER 1"},
+                                                            {"--last-run"},
+                                                            {"--last-run", "--format", "csv"}};
     std::vector<std::string> outputs;
     for (const auto& command : commands) {
       EXPECT_EQ(run(command), 0) << err.text;
       std::string text = out.text;
       constexpr std::string_view kTotalEnd = ", the newest run first.\n";
       if (const std::size_t total = text.rfind(kTotalEnd); total != std::string::npos) {
-        if (olderRuns != nullptr && outputs.empty()) *olderRuns = text.substr(total + kTotalEnd.size());
+        if (olderRuns != nullptr && outputs.empty())
+          *olderRuns = text.substr(total + kTotalEnd.size());
         text.resize(total + kTotalEnd.size());
       }
-      outputs.push_back(text + "|" + (err.text.find("could not") != std::string::npos ||
-                                              err.text.find("missing") != std::string::npos
-                                          ? std::string("(told)")
-                                          : err.text));
+      outputs.push_back(text + "|" +
+                        (err.text.find("could not") != std::string::npos ||
+                                 err.text.find("missing") != std::string::npos
+                             ? std::string("(told)")
+                             : err.text));
     }
     return outputs;
   }
@@ -142,7 +147,8 @@ TEST_P(RotatedJournal, EveryReaderShowsWhatTheUnrotatedJournalShowsAndSaysWhereO
   const bool told = rotation.oldestShown != 1;
   for (std::size_t i = 0; i < unrotated.size(); ++i) {
     // Beside CSV and JSON a rotation not read is told on standard error.
-    if (told && (i == 1 || i == 2)) unrotated[i] = unrotated[i].substr(0, unrotated[i].find('|')) + "|(told)";
+    if (told && (i == 1 || i == 2))
+      unrotated[i] = unrotated[i].substr(0, unrotated[i].find('|')) + "|(told)";
     EXPECT_EQ(rotated[i], unrotated[i]) << "reader " << i;
   }
 }
@@ -168,11 +174,13 @@ TEST_F(UsersTest, LargeCompressedNightsAreReadAgainFromWithinTheFile) {
     ASSERT_EQ(run({"--history", "--format", format}), 0) << err.text;
     rotated.push_back(out.text);
   }
-  for (const Part& part : rotation.parts) std::filesystem::remove(std::filesystem::path(directory.path()) / part.name);
+  for (const Part& part : rotation.parts)
+    std::filesystem::remove(std::filesystem::path(directory.path()) / part.name);
   directory.writeFile(kJournalName, older);
   ASSERT_EQ(run({"--history"}), 0) << err.text;
-  EXPECT_EQ(rotated[0], out.text + "No run older than 2027-01-02T03:00:00Z is left "
-                                   "(TALVO.JNL.2.gz is the oldest journal).\n");
+  EXPECT_EQ(rotated[0], out.text +
+                            "No run older than 2027-01-02T03:00:00Z is left "
+                            "(TALVO.JNL.2.gz is the oldest journal).\n");
   ASSERT_EQ(run({"--history", "--format", "csv"}), 0) << err.text;
   EXPECT_EQ(rotated[1], out.text);
 }
