@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <map>
+#include <utility>
 
 namespace talvo {
 
@@ -246,30 +247,12 @@ std::optional<JournalAstray> astrayOf(const Fields& f) {
                        setBack};
 }
 
-// A change whose caller the board moved after the level was in now names the new record.
-void movedOn(JournaledRun& run, const Fields& f) {
+std::optional<JournalMoved> movedOf(const Fields& f) {
   auto record = numberOf<std::uint64_t>(f.value("record").value_or(""));
   auto now = numberOf<std::uint64_t>(f.value("now").value_or(""));
   auto name = f.name ? decoded(*f.name) : std::nullopt;
-  if (!record || !now || !name) return;
-  for (auto change = run.changes.rbegin(); change != run.changes.rend(); ++change) {
-    if (change->record != *record || change->name != *name) continue;
-    change->record = *now;
-    return;
-  }
-}
-
-// A change not made leaves the run's changes: its CHANGE line is the last one before it of
-// the same record, level and caller (a batch back at most).
-void takeBack(JournaledRun& run, const JournalNotMade& notMade) {
-  for (auto change = run.changes.rbegin(); change != run.changes.rend(); ++change) {
-    if (change->record != notMade.record || change->to != notMade.to ||
-        change->name != notMade.name)
-      continue;
-    run.changes.erase(std::next(change).base());
-    run.notMade.push_back(notMade);
-    return;
-  }
+  if (!record || !now || !name) return std::nullopt;
+  return JournalMoved{std::string(f.time), *record, *now, *name};
 }
 
 }  // namespace
@@ -357,57 +340,131 @@ std::string journalLine(const JournalCutOff& cutOff) {
          " changes=" + std::to_string(cutOff.changes) + "\n";
 }
 
+std::string journalLine(const JournalMoved& m) {
+  return "MOVED " + m.time + " record=" + std::to_string(m.record) +
+         " now=" + std::to_string(m.now) + " name=" + encodedName(m.name) + "\n";
+}
+
+std::optional<JournalRun> journalRunOf(std::string_view line) {
+  if (!line.starts_with("RUN ") || line.find('\t') != std::string_view::npos) return std::nullopt;
+  return runOf(fieldsOf(line));
+}
+
+void JournalRunReader::take(std::string_view line) {
+  if (line.find('\t') != std::string_view::npos) return;  // a line a crash cut off
+  const Fields f = fieldsOf(line);
+  if (f.word == "RUN") {
+    if (!run_)
+      if (auto run = runOf(f)) {
+        run_.emplace();
+        run_->run = std::move(*run);
+      }
+    return;
+  }
+  if (f.word == "CUTOFF") {
+    if (auto named = f.value("run"))
+      cutOffs_.push_back({std::string(f.time), std::string(*named), countOf(f, "changes")});
+    return;
+  }
+  if (!run_ || f.time != run_->run.time) return;
+  if (f.word == "CHANGE") {
+    if (auto change = changeOf(f)) hold(std::move(*change));
+  } else if (f.word == "HELD") {
+    run_->held = JournalHeld{std::string(f.time), countOf(f, "changes"),
+                             decodedValue(f.value("limit").value_or("-"))};
+  } else if (f.word == "NOTMADE") {
+    if (auto notMade = notMadeOf(f)) takeBack(*notMade);
+  } else if (f.word == "MOVED") {
+    if (auto moved = movedOf(f)) movedOn(*moved);
+  } else if (f.word == "ASTRAY") {
+    if (auto astray = astrayOf(f); astray && run_->astray.size() < kMostNamed)
+      run_->astray.push_back(*astray);
+  } else if (f.word == "END") {
+    run_->end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
+  }
+}
+
+void JournalRunReader::hold(JournalChange change) {
+  held_.push_back(std::move(change));
+  if (held_.size() > kChangesHeld) handOn();
+}
+
+void JournalRunReader::handOn() {
+  ++run_->changeCount;
+  if (sink_) sink_(run_->run, held_.front());
+  held_.pop_front();
+}
+
+void JournalRunReader::finish() {
+  while (!held_.empty()) handOn();
+}
+
+// A change not made leaves the run's changes: its CHANGE line is the last one before it of
+// the same record, level and caller (a batch back at most).
+void JournalRunReader::takeBack(const JournalNotMade& notMade) {
+  for (auto change = held_.rbegin(); change != held_.rend(); ++change) {
+    if (change->record != notMade.record || change->to != notMade.to ||
+        change->name != notMade.name)
+      continue;
+    held_.erase(std::next(change).base());
+    if (run_->notMade.size() < kMostNamed) run_->notMade.push_back(notMade);
+    return;
+  }
+}
+
+// A change whose caller the board moved after the level was in now names the new record.
+void JournalRunReader::movedOn(const JournalMoved& moved) {
+  for (auto change = held_.rbegin(); change != held_.rend(); ++change) {
+    if (change->record != moved.record || change->name != moved.name) continue;
+    change->record = moved.now;
+    return;
+  }
+}
+
 namespace {
 
 // A CUTOFF line belongs to the run it names, which is one of the last few.
-void markToldCutOff(std::vector<JournaledRun>& runs, const Fields& f) {
-  const std::optional<std::string_view> named = f.value("run");
-  if (!named) return;
+void markToldCutOff(std::vector<JournaledRun>& runs, const JournalCutOff& told) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (run->run.time != *named) continue;
-    run->toldCutOff =
-        JournalCutOff{std::string(f.time), std::string(*named), countOf(f, "changes")};
+    if (run->run.time != told.run) continue;
+    run->toldCutOff = told;
     return;
   }
 }
 
 }  // namespace
 
-std::string journalLine(const JournalMoved& m) {
-  return "MOVED " + m.time + " record=" + std::to_string(m.record) +
-         " now=" + std::to_string(m.now) + " name=" + encodedName(m.name) + "\n";
-}
-
 std::vector<JournaledRun> readJournal(std::string_view text) {
   std::vector<JournaledRun> runs;
+  std::vector<JournalChange> changes;
+  std::optional<JournalRunReader> reader;
+  auto close = [&] {
+    if (!reader) return;
+    reader->finish();
+    runs.push_back(*reader->run());
+    runs.back().changes = std::exchange(changes, {});
+    for (const JournalCutOff& told : reader->cutOffsTold()) markToldCutOff(runs, told);
+    reader.reset();
+  };
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) break;  // cut off: the run was killed as it wrote it
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
-    if (line.find('\t') != std::string_view::npos) continue;  // a line a crash cut off
-    const Fields f = fieldsOf(line);
-    const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
-    if (f.word == "RUN") {
-      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}, {}, {}, {}});
-    } else if (f.word == "CHANGE" && sameRun) {
-      if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
-    } else if (f.word == "HELD" && sameRun) {
-      runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
-                                     decodedValue(f.value("limit").value_or("-"))};
-    } else if (f.word == "NOTMADE" && sameRun) {
-      if (auto notMade = notMadeOf(f)) takeBack(runs.back(), *notMade);
-    } else if (f.word == "MOVED" && sameRun) {
-      movedOn(runs.back(), f);
-    } else if (f.word == "ASTRAY" && sameRun) {
-      if (auto astray = astrayOf(f)) runs.back().astray.push_back(*astray);
-    } else if (f.word == "END" && sameRun) {
-      runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
-    } else if (f.word == "CUTOFF") {
-      markToldCutOff(runs, f);
+    if (journalRunOf(line)) {
+      close();
+      reader.emplace([&](const JournalRun&, const JournalChange& c) { changes.push_back(c); });
+    }
+    if (reader) {
+      reader->take(line);
+    } else if (line.starts_with("CUTOFF ") && line.find('\t') == std::string_view::npos) {
+      const Fields f = fieldsOf(line);
+      if (auto named = f.value("run"))
+        markToldCutOff(runs, {std::string(f.time), std::string(*named), countOf(f, "changes")});
     }
   }
+  close();
   return runs;
 }
 

@@ -22,6 +22,8 @@
 // whole does, are skipped too.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,13 +131,57 @@ std::string journalLine(const JournalCutOff& cutOff);
 
 // A run as the journal tells it: its RUN line, its changes in order, and how it ended.
 struct JournaledRun {
-  JournalRun run;
-  std::vector<JournalChange> changes;  // the changes made: those not made are taken out
-  std::optional<JournalHeld> held;
-  std::optional<JournalEnd> end;            // none: the run did not get to its end
-  std::optional<JournalCutOff> toldCutOff;  // a later run's CUTOFF line naming this run
+  JournalRun run = {};
+  std::vector<JournalChange> changes = {};  // the changes made: those not made are taken out
+  std::uint64_t changeCount = 0;            // how many: also where a reader streams them
+  std::optional<JournalHeld> held = {};
+  std::optional<JournalEnd> end = {};            // none: the run did not get to its end
+  std::optional<JournalCutOff> toldCutOff = {};  // a later run's CUTOFF line naming this run
   std::vector<JournalNotMade> notMade = {};
   std::vector<JournalAstray> astray = {};
+};
+
+// The run a RUN line opens; nullopt for any other line or one not whole.
+std::optional<JournalRun> journalRunOf(std::string_view line);
+
+// Reads the lines of one run in order, as they stand from its RUN line to the next run's,
+// and hands on each change made once the lines that could take it back (NOTMADE, a batch
+// later at most) or move it (MOVED) are past: a run of millions of changes is never held.
+// Lines of another run's time are not its own and are passed over, but a CUTOFF line,
+// which tells an earlier run, is kept for that run.
+class JournalRunReader {
+ public:
+  using ChangeSink = std::function<void(const JournalRun& run, const JournalChange& change)>;
+  explicit JournalRunReader(ChangeSink sink = {}) : sink_(std::move(sink)) {}
+
+  // One whole line, without its '\n'.
+  void take(std::string_view line);
+  // After the run's last line: hands on the changes still held.
+  void finish();
+
+  // The run read (its changes counted, not kept); nullopt before a RUN line was read.
+  const std::optional<JournaledRun>& run() const { return run_; }
+  // The CUTOFF lines read, each telling an earlier run.
+  const std::vector<JournalCutOff>& cutOffsTold() const { return cutOffs_; }
+
+ private:
+  // A writer journals a batch of 8,192 levels before its NOTMADE and MOVED lines, and a
+  // level decided again once more: twice a batch covers both.
+  static constexpr std::size_t kChangesHeld = 2 * 8192;
+
+  // The NOTMADE and ASTRAY lines a run keeps to tell: a board packed under the run gives a
+  // few, a journal that gives more is not one the writer wrote.
+  static constexpr std::size_t kMostNamed = 4096;
+
+  void hold(JournalChange change);
+  void handOn();
+  void takeBack(const JournalNotMade& notMade);
+  void movedOn(const JournalMoved& moved);
+
+  ChangeSink sink_;
+  std::optional<JournaledRun> run_;
+  std::deque<JournalChange> held_;
+  std::vector<JournalCutOff> cutOffs_;
 };
 
 // Every run of a journal's text, oldest first. Lines that are cut off or not of the

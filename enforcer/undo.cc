@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/journal.h"
+#include "common/journal_files.h"
 #include "enforcer/batch_sweep.h"
 #include "enforcer/dry_run.h"
 #include "enforcer/journal_writer.h"
@@ -26,30 +27,8 @@ namespace talvo {
 
 namespace {
 
-std::string journalText(DosFiles& files) {
-  std::string text;
-  const int error = readJournalFile(files, text);
-  if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
-  if (error != 0) failWithIoError(error, std::string("reading ") + kJournalName);
-  return text;
-}
-
 bool changedLevels(const JournaledRun& run) {
-  return !run.changes.empty() || (run.end && run.end->changes > 0);
-}
-
-// The time of the undo that set back each run, by the run's time. An undo that did not get
-// to its end, or that was undone itself, set back nothing for good; an undo names only runs
-// before it, so newest first each undo's own standing is known when it is met.
-using UndoneRuns = std::map<std::string, std::string, std::less<>>;
-
-UndoneRuns undoneRuns(const std::vector<JournaledRun>& runs) {
-  UndoneRuns undoneAt;
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (run->run.kind != JournalRunKind::kUndo || !run->end) continue;
-    if (!undoneAt.contains(run->run.time)) undoneAt.emplace(run->run.undoes, run->run.time);
-  }
-  return undoneAt;
+  return run.changeCount > 0 || (run.end && run.end->changes > 0);
 }
 
 // "automatic, 4 changes", "quick, 1 change", "undo of TIME, 4 changes", "automatic, held back"
@@ -59,83 +38,129 @@ std::string describedRun(const JournaledRun& run) {
                                                                 : "undo of " + run.run.undoes;
   if (run.held)
     return text + ", held back (" + std::to_string(run.held->changes) + " would change)";
-  const std::size_t count = run.changes.size();
+  const std::uint64_t count = run.changeCount;
   return text + ", " + std::to_string(count) + (count == 1 ? " change" : " changes");
 }
 
 constexpr std::size_t kRunsListed = 20;
 
-// One line a run, newest first, for a sysop choosing the run to name.
-std::string runList(const std::vector<const JournaledRun*>& newestFirst, const UndoneRuns& undone) {
-  std::string list;
-  for (std::size_t i = 0; i < newestFirst.size() && i < kRunsListed; ++i) {
-    const JournaledRun& run = *newestFirst[i];
-    list += "\n  " + run.run.time + "  " + describedRun(run);
-    if (auto at = undone.find(run.run.time); at != undone.end())
-      list += "; undone at " + at->second;
-    if (!run.end) list += "; cut off before its end";
+// The time of the undo that set back each run, by the run's time. An undo that did not get
+// to its end, or that was undone itself, set back nothing for good; an undo names only runs
+// before it, so newest first each undo's own standing is known when it is met.
+using UndoneRuns = std::map<std::string, std::string, std::less<>>;
+
+// A run found in the journal: what it did, and where its lines are.
+struct FoundRun {
+  JournaledRun run;
+  JournalRunPlace place;
+};
+
+// Looks through the journal and its rotations, the newest run first, for the run to undo:
+// the run of TIME or DAY, or else the last run that changed levels, undos aside. Each run
+// is read only as far as the choice needs, so that the last night is found in the time it
+// takes to read that night, and only the runs it lists are kept.
+class RunChoice {
+ public:
+  RunChoice(JournalFiles& journal, std::string which)
+      : journal_(journal), which_(std::move(which)), day_(isJournalDay(which_)) {}
+
+  // The run chosen; a run already undone, or none, ends the program with its line.
+  FoundRun chosen() {
+    const int error =
+        journal_.eachRunNewestFirst([this](const JournalRunPlace& place) { return look(place); });
+    if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
+    if (error != 0) failWithIoError(error, "reading " + journal_.failedName());
+    if (readError_ != 0) failWithIoError(readError_, "reading " + journal_.failedName());
+    if (dayRuns_.size() > 1)
+      throw ProgramEnd(1, "more than one automatic run of " + which_ +
+                              " changed levels; name one by its time:" + runList(dayRuns_));
+    if (!found_ && !dayRuns_.empty()) found_ = dayRuns_.front();
+    if (!found_) noSuchRun();
+    if (auto at = undone_.find(found_->run.run.time); at != undone_.end())
+      throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + found_->run.run.time +
+                                                   " was undone at " + at->second +
+                                                   ": nothing set back (talvo --undo " +
+                                                   at->second + " gives its levels back)");
+    return *found_;
   }
-  if (newestFirst.size() > kRunsListed)
-    list += "\n  and " + std::to_string(newestFirst.size() - kRunsListed) + " older runs";
-  return list;
-}
 
-std::vector<const JournaledRun*> newestFirst(const std::vector<JournaledRun>& runs) {
-  std::vector<const JournaledRun*> list;
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) list.push_back(&*run);
-  return list;
-}
+ private:
+  // False once the run is found.
+  bool look(const JournalRunPlace& place) {
+    ++runs_;
+    const bool named = !which_.empty() && !day_ && place.run.time == which_;
+    const bool ofTheDay = day_ && place.run.kind == JournalRunKind::kAutomatic &&
+                          place.run.time.starts_with(which_ + "T");
+    if (day_ && place.run.time < which_ && !dayRuns_.empty()) return false;  // older days
+    const bool needed = which_.empty() || named || ofTheDay ||
+                        place.run.kind == JournalRunKind::kUndo || listed_.size() < kRunsListed;
+    if (!needed) return true;
+    std::optional<FoundRun> run = summaryOf(place);
+    if (!run) return false;
+    if (listed_.size() < kRunsListed) listed_.push_back(*run);
+    noteUndo(run->run);
+    if (named ||
+        (which_.empty() && run->run.run.kind != JournalRunKind::kUndo && changedLevels(run->run))) {
+      found_ = std::move(run);
+      return false;
+    }
+    if (ofTheDay && changedLevels(run->run)) dayRuns_.push_back(std::move(*run));
+    return dayRuns_.size() < 2;
+  }
 
-[[noreturn]] void noSuchRun(const std::string& which, const std::vector<JournaledRun>& runs,
-                            const UndoneRuns& undone) {
-  const std::string what = isJournalDay(which)
-                               ? "automatic run of " + which + " that changed levels"
-                               : "run of " + which;
-  throw ProgramEnd(1, "TALVO.JNL holds no " + what +
-                          (runs.empty() ? std::string(" and no other run")
-                                        : "; the runs it holds, newest first:" +
-                                              runList(newestFirst(runs), undone)));
-}
+  std::optional<FoundRun> summaryOf(const JournalRunPlace& place) {
+    JournalRunReader reader;
+    readError_ = journal_.readRun(place, reader);
+    if (readError_ != 0 || !reader.run()) return std::nullopt;
+    return FoundRun{*reader.run(), place};
+  }
 
-// The day's automatic run that changed levels, when there is exactly one.
-const JournaledRun& runOfDay(const std::string& day, const std::vector<JournaledRun>& runs,
-                             const UndoneRuns& undone) {
-  std::vector<const JournaledRun*> found;
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-    if (run->run.kind == JournalRunKind::kAutomatic && run->run.time.starts_with(day + "T") &&
-        changedLevels(*run))
-      found.push_back(&*run);
-  if (found.empty()) noSuchRun(day, runs, undone);
-  if (found.size() > 1)
-    throw ProgramEnd(1, "more than one automatic run of " + day +
-                            " changed levels; name one by its time:" + runList(found, undone));
-  return *found.front();
-}
+  void noteUndo(const JournaledRun& run) {
+    if (run.run.kind != JournalRunKind::kUndo || !run.end) return;
+    if (!undone_.contains(run.run.time)) undone_.emplace(run.run.undoes, run.run.time);
+  }
 
-const JournaledRun& namedRun(const std::string& which, const std::vector<JournaledRun>& runs,
-                             const UndoneRuns& undone) {
-  if (isJournalDay(which)) return runOfDay(which, runs, undone);
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-    if (run->run.time == which) return *run;
-  noSuchRun(which, runs, undone);
-}
+  // One line a run, newest first, for a sysop choosing the run to name.
+  std::string runList(const std::vector<FoundRun>& runs) const {
+    std::string list;
+    for (const FoundRun& found : runs) {
+      const JournaledRun& run = found.run;
+      list += "\n  " + run.run.time + "  " + describedRun(run);
+      if (auto at = undone_.find(run.run.time); at != undone_.end())
+        list += "; undone at " + at->second;
+      if (!run.end) list += "; cut off before its end";
+    }
+    return list;
+  }
 
-// The run of TIME or DAY, or else the last run that changed levels, undos aside: a run
-// already undone is said to be, so that a second undo never reaches further back unasked.
-const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::string& which) {
-  const UndoneRuns undone = undoneRuns(runs);
-  const JournaledRun* chosen = nullptr;
-  if (!which.empty()) chosen = &namedRun(which, runs, undone);
-  for (auto run = runs.rbegin(); chosen == nullptr && run != runs.rend(); ++run)
-    if (run->run.kind != JournalRunKind::kUndo && changedLevels(*run)) chosen = &*run;
-  if (chosen == nullptr)
-    throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo");
-  if (auto at = undone.find(chosen->run.time); at != undone.end())
-    throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + chosen->run.time + " was undone at " +
-                                                 at->second + ": nothing set back (talvo --undo " +
-                                                 at->second + " gives its levels back)");
-  return *chosen;
-}
+  [[noreturn]] void noSuchRun() const {
+    if (which_.empty())
+      throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo" + olderRuns());
+    const std::string what =
+        day_ ? "automatic run of " + which_ + " that changed levels" : "run of " + which_;
+    std::string list = runList(listed_);
+    if (runs_ > listed_.size())
+      list += "\n  and " + std::to_string(runs_ - listed_.size()) + " older runs";
+    throw ProgramEnd(1, "TALVO.JNL holds no " + what +
+                            (runs_ == 0 ? std::string(" and no other run")
+                                        : "; the runs it holds, newest first:" + list) +
+                            olderRuns());
+  }
+
+  std::string olderRuns() const {
+    const std::string older = journal_.olderRuns();
+    return older.empty() ? older : "\n" + older;
+  }
+
+  JournalFiles& journal_;
+  std::string which_;
+  bool day_;
+  UndoneRuns undone_;
+  std::vector<FoundRun> listed_, dayRuns_;
+  std::optional<FoundRun> found_;
+  std::uint64_t runs_ = 0;
+  int readError_ = 0;
+};
 
 // What the undo says of a change it did not set back after all.
 const char* leftAloneBecause(const char* notMadeWhy) {
@@ -187,26 +212,30 @@ class Undo {
         device_(err),
         console_(device_),
         platform_{.files = files, .console = console_, .parameters = {}, .environment = {}},
-        outputs_(platform_) {}
+        outputs_(platform_),
+        journalFiles_(files) {}
 
   int run(const std::string& which) {
     if (!dryRun_) takeDirectoryLock(lock_, 0);
-    const std::vector<JournaledRun> runs = readJournal(journalText(files_));
-    const JournaledRun& undone = chosenRun(runs, which);
+    const FoundRun undone = RunChoice(journalFiles_, which).chosen();
     refuseWhatTheUndoCouldNotWrite();
-    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.time << " ("
-         << describedRun(undone) << ")\n";
+    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.run.time << " ("
+         << describedRun(undone.run) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
       failWithIoError(error, std::string("opening ") + kUserFileName);
-    if (!dryRun_) startJournal(undone);
-    changes_ = &undone.changes;
-    for (const JournalChange& change : undone.changes) undoOne(change);
+    if (!dryRun_) startJournal(undone.run);
+    JournalRunReader changes([this](const JournalRun&, const JournalChange& change) {
+      ++changesOfTheRun_;
+      undoOne(change);
+    });
+    if (int error = journalFiles_.readRun(undone.place, changes); error != 0)
+      failWithIoError(error, "reading " + journalFiles_.failedName());
     if (!dryRun_) endJournaled();
     userFile_.close();
     if (!dryRun_) remakeOutputs();
     out_ << restored_ << (dryRun_ ? " would be set back, " : " set back, ") << left_
-         << " left alone (changed since) of the " << undone.changes.size()
-         << " changes of the run of " << undone.run.time << '\n';
+         << " left alone (changed since) of the " << changesOfTheRun_ << " changes of the run of "
+         << undone.run.run.time << '\n';
     if (levels_.left() != 0) endWithChangesLeft();
     return 0;
   }
@@ -293,7 +322,9 @@ class Undo {
                                               .kbDown = now.kbDownloaded,
                                               .ratio = std::string("-"),
                                               .name = change.name}));
-    levels_.add(change.record - 1, change.from, bytes, std::size_t(&change - changes_->data()));
+    const std::size_t tag = nextTag_++;
+    waiting_.emplace(tag, change);
+    levels_.add(change.record - 1, change.from, bytes, tag);
     tellOnceOnTheDisk();
   }
 
@@ -301,7 +332,10 @@ class Undo {
   // told once USER.CTL is flushed to the disk, so that no line tells of a level a power loss
   // could still take back.
   void told(const PendingLevel& level, const char* notMadeWhy) {
-    const JournalChange& change = (*changes_)[level.tag];
+    auto waiting = waiting_.find(level.tag);
+    if (waiting == waiting_.end()) return;
+    const JournalChange change = std::move(waiting->second);
+    waiting_.erase(waiting);
     toldAfterFlush_.push_back(notMadeWhy != nullptr
                                   ? leftAloneLine(change, leftAloneBecause(notMadeWhy))
                                   : "set back " + changeLine(change.record, change.to, change.from,
@@ -343,9 +377,12 @@ class Undo {
   Console console_;
   Platform platform_;
   TalvoRun outputs_;  // the reports and bulletins made anew, and their settings
-  const std::vector<JournalChange>* changes_ = nullptr;  // of the run undone
-  std::vector<std::string> toldAfterFlush_;              // lines of a batch not yet flushed
-  std::uint64_t restored_ = 0, left_ = 0;
+  JournalFiles journalFiles_;
+  // The changes set back and not yet told written: a batch of levels at most.
+  std::map<std::size_t, JournalChange> waiting_;
+  std::size_t nextTag_ = 0;
+  std::vector<std::string> toldAfterFlush_;  // lines of a batch not yet flushed
+  std::uint64_t restored_ = 0, left_ = 0, changesOfTheRun_ = 0;
 };
 
 }  // namespace

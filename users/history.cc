@@ -57,27 +57,14 @@ Cells cellsOf(const HistoryRow& row) {
 
 void putRow(Output& out, const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
   for (std::size_t i = 0; i < kColumns; ++i) {
-    std::string padding(widths[i] - columnsOf(cells[i]), ' ');
+    const std::size_t columns = columnsOf(cells[i]);
+    std::string padding(widths[i] > columns ? widths[i] - columns : 0, ' ');
     if (i != 0) out << ' ';
     if (!kLeft[i]) out << padding;
     out << cells[i];
     if (kLeft[i] && i + 1 != kColumns) out << padding;
   }
   out << '\n';
-}
-
-void writeTable(Output& out, const std::vector<HistoryRow>& rows) {
-  std::vector<Cells> table;
-  table.reserve(rows.size());
-  std::array<std::size_t, kColumns> widths{};
-  for (std::size_t i = 0; i < kColumns; ++i) widths[i] = columnsOf(kHeadings[i]);
-  for (const HistoryRow& row : rows) {
-    table.push_back(cellsOf(row));
-    for (std::size_t i = 0; i < kColumns; ++i)
-      widths[i] = std::max(widths[i], columnsOf(table.back()[i]));
-  }
-  putRow(out, kHeadings, widths);
-  for (const Cells& cells : table) putRow(out, cells, widths);
 }
 
 constexpr std::array<std::string_view, 13> kCsvColumns = {
@@ -94,56 +81,55 @@ void putLevelJson(Output& out, std::uint8_t level) {
   putJsonCp437(out, std::string_view(&byte, level != 0));
 }
 
-void writeCsv(Output& out, const std::vector<HistoryRow>& rows) {
+void putCsvHeadings(Output& out) {
   std::string_view comma;
   for (auto column : kCsvColumns) out << std::exchange(comma, ",") << column;
   out << kCsvLineEnd;
-  for (const HistoryRow& row : rows) {
-    const JournalChange& c = row.change;
-    out << row.run.time << ',' << kindWord(row.run.kind) << ',' << row.run.undoes << ',' << c.record
-        << ',';
-    putCsvCp437(out, c.name);
-    out << ',';
-    putLevelCsv(out, c.from);
-    out << ',';
-    putLevelCsv(out, c.to);
-    out << ',';
-    putCsvField(out, c.why);
-    out << ',' << c.filesUp << ',' << c.filesDown << ',' << c.kbUp << ',' << c.kbDown << ',';
-    if (c.ratio != "-") putCsvField(out, c.ratio);
-    out << kCsvLineEnd;
-  }
+}
+
+void putCsvRow(Output& out, const HistoryRow& row) {
+  const JournalChange& c = row.change;
+  out << row.run.time << ',' << kindWord(row.run.kind) << ',' << row.run.undoes << ',' << c.record
+      << ',';
+  putCsvCp437(out, c.name);
+  out << ',';
+  putLevelCsv(out, c.from);
+  out << ',';
+  putLevelCsv(out, c.to);
+  out << ',';
+  putCsvField(out, c.why);
+  out << ',' << c.filesUp << ',' << c.filesDown << ',' << c.kbUp << ',' << c.kbDown << ',';
+  if (c.ratio != "-") putCsvField(out, c.ratio);
+  out << kCsvLineEnd;
 }
 
 // JSON Lines: one object per change.
-void writeJson(Output& out, const std::vector<HistoryRow>& rows) {
-  for (const HistoryRow& row : rows) {
-    const JournalChange& c = row.change;
-    out << "{\"run_time\":";
-    putJsonString(out, row.run.time);
-    out << ",\"kind\":\"" << kindWord(row.run.kind) << "\",\"undoes\":";
-    if (row.run.undoes.empty())
-      out << "null";
-    else
-      putJsonString(out, row.run.undoes);
-    out << ",\"record\":" << c.record << ",\"name\":";
-    putJsonCp437(out, c.name);
-    out << ",\"old_level\":";
-    putLevelJson(out, c.from);
-    out << ",\"new_level\":";
-    putLevelJson(out, c.to);
-    out << ",\"why\":";
-    putJsonString(out, c.why);
-    out << ",\"files_up\":" << c.filesUp << ",\"files_down\":" << c.filesDown
-        << ",\"kb_up\":" << c.kbUp << ",\"kb_down\":" << c.kbDown << ",\"ratio\":";
-    if (isNumber(c.ratio))
-      out << c.ratio;
-    else if (c.ratio == "-")
-      out << "null";
-    else
-      putJsonString(out, c.ratio);
-    out << "}\n";
-  }
+void putJsonRow(Output& out, const HistoryRow& row) {
+  const JournalChange& c = row.change;
+  out << "{\"run_time\":";
+  putJsonString(out, row.run.time);
+  out << ",\"kind\":\"" << kindWord(row.run.kind) << "\",\"undoes\":";
+  if (row.run.undoes.empty())
+    out << "null";
+  else
+    putJsonString(out, row.run.undoes);
+  out << ",\"record\":" << c.record << ",\"name\":";
+  putJsonCp437(out, c.name);
+  out << ",\"old_level\":";
+  putLevelJson(out, c.from);
+  out << ",\"new_level\":";
+  putLevelJson(out, c.to);
+  out << ",\"why\":";
+  putJsonString(out, c.why);
+  out << ",\"files_up\":" << c.filesUp << ",\"files_down\":" << c.filesDown
+      << ",\"kb_up\":" << c.kbUp << ",\"kb_down\":" << c.kbDown << ",\"ratio\":";
+  if (isNumber(c.ratio))
+    out << c.ratio;
+  else if (c.ratio == "-")
+    out << "null";
+  else
+    putJsonString(out, c.ratio);
+  out << "}\n";
 }
 
 std::string callers(std::uint64_t count) {
@@ -158,16 +144,34 @@ std::string shownJournalName(const JournalChange& change) {
   return shown;
 }
 
-void writeHistory(ListFormat format, Output& out, const std::vector<HistoryRow>& rows) {
-  switch (format) {
+HistoryWidths::HistoryWidths() {
+  for (std::size_t i = 0; i < kColumns; ++i) columns_[i] = columnsOf(kHeadings[i]);
+}
+
+void HistoryWidths::take(const HistoryRow& row) {
+  const Cells cells = cellsOf(row);
+  for (std::size_t i = 0; i < kColumns; ++i)
+    columns_[i] = std::max(columns_[i], columnsOf(cells[i]));
+}
+
+HistoryWriter::HistoryWriter(ListFormat format, Output& out, const HistoryWidths& widths)
+    : format_(format), out_(out), widths_(widths) {}
+
+void HistoryWriter::begin() {
+  if (format_ == ListFormat::kTable) putRow(out_, kHeadings, widths_.columns());
+  if (format_ == ListFormat::kCsv) putCsvHeadings(out_);
+}
+
+void HistoryWriter::row(const HistoryRow& row) {
+  switch (format_) {
     case ListFormat::kCsv:
-      return writeCsv(out, rows);
+      return putCsvRow(out_, row);
     case ListFormat::kJson:
-      return writeJson(out, rows);
+      return putJsonRow(out_, row);
     case ListFormat::kTable:
       break;
   }
-  writeTable(out, rows);
+  putRow(out_, cellsOf(row), widths_.columns());
 }
 
 std::string lastRunLine(const JournaledRun& journaled) {
@@ -179,7 +183,7 @@ std::string lastRunLine(const JournaledRun& journaled) {
            ", more than its limit of " + journaled.held->limit + "; no level was changed.";
   }
   if (!journaled.end) {
-    line += ": it did not reach its end (killed or failed); " + callers(journaled.changes.size()) +
+    line += ": it did not reach its end (killed or failed); " + callers(journaled.changeCount) +
             " journaled, not all of them may have been written";
     if (journaled.toldCutOff) line += "; the run of " + journaled.toldCutOff->time + " told it";
     return line + ".";

@@ -2,8 +2,9 @@
 // The journal TALVO.JNL as talvo-users shows it: every level change, newest run first, as a
 // table, CSV or JSON Lines (--history), and what the last journaled run did (--last-run).
 
+#include <array>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "common/journal.h"
 #include "users/list_writers.h"
@@ -17,22 +18,34 @@ struct HistoryRow {
   const JournalChange& change;
 };
 
-// The changes of the runs, the newest run first; within a run, in the order the run wrote
-// them (record order). Only those `keep` wants, when given.
-template <typename Keep>
-std::vector<HistoryRow> historyRows(const std::vector<JournaledRun>& runs, Keep keep) {
-  std::vector<HistoryRow> rows;
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-    for (const JournalChange& change : run->changes)
-      if (keep(change)) rows.push_back({run->run, change});
-  return rows;
-}
-
 // The name of a change as shown: code page 437 as UTF-8.
 std::string shownJournalName(const JournalChange& change);
 
-// The rows in a format. The table's name column is as wide as the longest name in it.
-void writeHistory(ListFormat format, Output& out, const std::vector<HistoryRow>& rows);
+// The table's column widths: as wide as the widest cell of the rows it will show, measured
+// in a first look through the rows.
+class HistoryWidths {
+ public:
+  HistoryWidths();
+  void take(const HistoryRow& row);
+  const std::array<std::size_t, 9>& columns() const { return columns_; }
+
+ private:
+  std::array<std::size_t, 9> columns_;
+};
+
+// Writes the rows one at a time as a table, CSV or JSON Lines: a journal of millions of
+// changes is never held. The table's rows are padded to the widths given.
+class HistoryWriter {
+ public:
+  HistoryWriter(ListFormat format, Output& out, const HistoryWidths& widths = {});
+  void begin();  // the table's or the CSV's headings
+  void row(const HistoryRow& row);
+
+ private:
+  ListFormat format_;
+  Output& out_;
+  HistoryWidths widths_;
+};
 
 // The line above --last-run's table: when the run was, of what kind, and how it ended
 // (held back by its limit, no level changed, not ended and which run told it, callers left

@@ -1,10 +1,13 @@
 #include "users/users_program.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <variant>
 
+#include "common/journal_files.h"
 #include "users/changes_writers.h"
 #include "users/config_file.h"
 #include "users/history.h"
@@ -14,6 +17,7 @@
 #include "users/options.h"
 #include "users/preview.h"
 #include "users/record_changes.h"
+#include "users/shown_changes.h"
 #include "users/shown_text.h"
 #include "users/user_file_reader.h"
 #include "users/users_info.h"
@@ -213,33 +217,68 @@ class UsersRun {
     return readToTheEnd(reader) ? kDone : kError;
   }
 
+  // The changes --history shows, whole names or a part of them.
+  std::function<bool(const JournalChange&)> historyFilter(const UsersOptions& options) {
+    std::optional<NamePattern> pattern;
+    if (options.namePattern) pattern.emplace(*options.namePattern);
+    return [pattern, name = options.historyName](const JournalChange& change) {
+      const std::string shown = shownJournalName(change);
+      return (!name || sameName(shown, *name)) && (!pattern || pattern->matches(shown));
+    };
+  }
+
   int journalView(const UsersOptions& options) {
-    std::string text;
-    if (int error = readJournalFile(files_, text); error == ENOENT) {
+    JournalFiles journal(files_);
+    const bool lastRunOnly = options.action == UsersOptions::Action::kLastRun;
+    ShownChanges shown(
+        options.format, out_,
+        lastRunOnly ? [](const JournalChange&) { return true; } : historyFilter(options));
+    JournaledRun lastRun;
+    int error = shown.look(journal, lastRunOnly, &lastRun);
+    if (error == ENOENT) {
       noJournal(options.format,
                 std::string("no ") + kJournalName + " here: no run has changed a level yet");
       return kDone;
-    } else if (error != 0) {
-      complain(std::string(kJournalName) + ": " + reasonOf(error));
-      return kError;
     }
-    std::vector<JournaledRun> runs = readJournal(text);
-    if (options.action == UsersOptions::Action::kLastRun) return lastRun(options, runs);
-    std::optional<NamePattern> pattern;
-    if (options.namePattern) pattern.emplace(*options.namePattern);
-    auto rows = historyRows(runs, [&](const JournalChange& change) {
-      std::string name = shownJournalName(change);
-      return (!options.historyName || sameName(name, *options.historyName)) &&
-             (!pattern || pattern->matches(name));
-    });
-    writeHistory(options.format, out_, rows);
-    if (options.format == ListFormat::kTable) {
-      out_ << '\n' << rows.size() << (rows.size() == 1 ? " change" : " changes");
+    if (error != 0) return journalFailed(journal, error);
+    if (lastRunOnly && shown.runs() == 0) {
+      noJournal(options.format, std::string(kJournalName) + " holds no run yet");
+      tellOlderRuns(options.format, journal);
+      return kDone;
+    }
+    if (lastRunOnly && options.format == ListFormat::kTable) {
+      out_ << lastRunLine(lastRun) << '\n';
+      if (shown.rows() == 0) return kDone;
+      out_ << '\n';
+    }
+    if (int showError = shown.show(journal, lastRunOnly); showError != 0)
+      return journalFailed(journal, showError);
+    if (!lastRunOnly && options.format == ListFormat::kTable) {
+      out_ << '\n' << shown.rows() << (shown.rows() == 1 ? " change" : " changes");
       if (options.historyName) out_ << " to " << *options.historyName;
       if (options.namePattern) out_ << " to callers whose name holds " << *options.namePattern;
       out_ << " in " << kJournalName << ", the newest run first.\n";
     }
+    if (!lastRunOnly) tellOlderRuns(options.format, journal);
     return kDone;
+  }
+
+  int journalFailed(const JournalFiles& journal, int error) {
+    complain(journal.failedName() + ": " + reasonOf(error));
+    return kError;
+  }
+
+  // Where the runs older than those shown are: under the table, or on standard error beside
+  // a machine format when some could not be read.
+  void tellOlderRuns(ListFormat format, const JournalFiles& journal) {
+    std::string older = journal.olderRuns();
+    if (older.empty()) return;
+    if (format == ListFormat::kTable) {
+      older[0] = char(std::toupper(static_cast<unsigned char>(older[0])));
+      out_ << older << ".\n";
+    } else if (journal.olderRunsUnread()) {
+      complain(older);
+    }
   }
 
   // No journal, or no USER.OLX, is no error: a board where no run has changed a level
@@ -254,27 +293,8 @@ class UsersRun {
   }
 
   void noJournal(ListFormat format, const std::string& line) {
-    if (format != ListFormat::kTable) writeHistory(format, out_, {});
+    if (format != ListFormat::kTable) HistoryWriter(format, out_).begin();
     nothingYet(format, line);
-  }
-
-  int lastRun(const UsersOptions& options, const std::vector<JournaledRun>& runs) {
-    if (runs.empty()) {
-      noJournal(options.format, std::string(kJournalName) + " holds no run yet");
-      return kDone;
-    }
-    const std::vector<JournaledRun> last(runs.end() - 1, runs.end());
-    auto rows = historyRows(last, [](const JournalChange&) { return true; });
-    if (options.format != ListFormat::kTable) {
-      writeHistory(options.format, out_, rows);
-      return kDone;
-    }
-    out_ << lastRunLine(last.front()) << '\n';
-    if (!rows.empty()) {
-      out_ << '\n';
-      writeHistory(options.format, out_, rows);
-    }
-    return kDone;
   }
 
   int changes(const UsersOptions& options) {

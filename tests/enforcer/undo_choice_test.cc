@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "rules/user_record.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
+#include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_platform.h"
 
@@ -341,6 +343,59 @@ TEST(UndoCommandLine, TheRealProgramRefusesAWordThatIsNoTimeAndIgnoresTheLimitsV
   EXPECT_EQ(undone.exitCode, 0) << undone.errors;
   EXPECT_NE(undone.output.find("undoing the run of "), std::string::npos) << undone.output;
   EXPECT_TRUE(sameBytes(gt.readFile("USER.CTL"), userFileOf(callers)));
+}
+
+}  // namespace
+}  // namespace talvo::testing
+
+namespace talvo::testing {
+namespace {
+
+// Nights rotated away as logrotate leaves them: the last night in TALVO.JNL.1, the one
+// before in TALVO.JNL.2.gz, and no TALVO.JNL since. A bare undo finds the last night in the
+// rotation, an undo by time the night compressed; a corrupt rotation is told, nothing set back.
+class RotatedUndo : public UndoChoice {
+ protected:
+  void rotate() {
+    const auto path = [this](const char* name) {
+      return std::filesystem::path(test.directory.path()) / name;
+    };
+    if (std::filesystem::exists(path("TALVO.JNL.1"))) {
+      test.directory.writeFile("TALVO.JNL.2.gz", gzipped(test.directory.readFile("TALVO.JNL.1")));
+      std::filesystem::remove(path("TALVO.JNL.1"));
+    }
+    std::filesystem::rename(path("TALVO.JNL"), path("TALVO.JNL.1"));
+  }
+};
+
+TEST_F(RotatedUndo, TheRunsOfRotatedJournalsAreUndoneByTheirTimeOrAsTheLastRun) {
+  const std::string before = levels();
+  ASSERT_EQ(take(Step::kChanging, kNight), 0);
+  rotate();
+  const std::string afterFirst = levels();
+  ASSERT_EQ(take(Step::kChanging, kNight + kDay), 0);
+  rotate();
+
+  ASSERT_EQ(undo("", kNight + 2 * kDay), 0) << err.str();
+  EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
+            "undoing the run of " + journalTime(kNight + kDay) + " (automatic, 1 change)");
+  EXPECT_EQ(levels(), afterFirst);
+
+  ASSERT_EQ(undo(journalTime(kNight), kNight + 2 * kDay + 60), 0) << err.str();
+  EXPECT_EQ(levels(), before);
+  EXPECT_EQ(undo(journalTime(kNight), kNight + 2 * kDay + 120), kAlreadyUndoneExitCode);
+
+  std::string compressed = test.directory.readFile("TALVO.JNL.2.gz");
+  compressed.resize(compressed.size() / 2);
+  test.directory.writeFile("TALVO.JNL.2.gz", compressed);
+  const std::string userFile = test.directory.readFile("USER.CTL");
+  EXPECT_EQ(undo(journalTime(kNight), kNight + 3 * kDay), 1);
+  EXPECT_NE(err.str().find("the runs older than " + journalTime(kNight + kDay) +
+                           " are in TALVO.JNL.2.gz, which could not be read: it is not a whole "
+                           "gzip file"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(test.directory.readFile("USER.CTL"), userFile);
 }
 
 }  // namespace

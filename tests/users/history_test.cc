@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -223,8 +224,10 @@ TEST_F(HistoryTest, TheJournalIsOnlyReadAndAFailedReadIsAnError) {
   writeTwoRuns();
   ASSERT_EQ(run({"--history"}), 0);
   for (const FileEvent& event : files.log()) {
-    EXPECT_TRUE(event.operation == FileOperation::kOpen ||
-                event.operation == FileOperation::kRead || event.operation == FileOperation::kClose)
+    const FileOperation looks[] = {FileOperation::kOpen,   FileOperation::kRead,
+                                   FileOperation::kSeek,   FileOperation::kSize,
+                                   FileOperation::kStatus, FileOperation::kClose};
+    EXPECT_NE(std::find(std::begin(looks), std::end(looks), event.operation), std::end(looks))
         << files.logLines().front();
     if (event.operation == FileOperation::kOpen) {
       EXPECT_EQ(event.mode, OpenMode::kReadRegularFile);
