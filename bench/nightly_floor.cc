@@ -55,7 +55,7 @@ constexpr std::size_t kWriteBytes = 512 * 1024;
 constexpr std::size_t kLevelsPerJournalFlush = 8192;
 constexpr std::uint64_t kLeastReserve = 4 << 20, kMostReserve = 64 << 20;
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
-constexpr std::size_t kReferenceWindow = 2 << 20;  // mapped of a reference file at a time
+constexpr std::size_t kReferenceWindow = 1 << 20;  // mapped of a reference file at a time
 constexpr std::size_t kUserWindow = 4 << 20;       // mapped of USER.CTL at a time, as talvo
 bool writeback = false;
 
@@ -97,8 +97,10 @@ class Reference {
   // Where the line that holds from ends, past its newline (the file's end without one).
   std::size_t lineEnd(std::size_t from) {
     while (from < size_) {
-      const std::size_t chunk = std::min(kReferenceWindow, size_ - from);
-      const char* bytes = at(from, chunk);
+      // The rest of the window that holds from, or a new window from there.
+      if (bytes_ == nullptr || from < start_ || from >= start_ + length_) mapFrom(from, 1);
+      const std::size_t chunk = start_ + length_ - from;
+      const char* bytes = bytes_ + (from - start_);
       if (const void* found = std::memchr(bytes, '\n', chunk))
         return from + std::size_t(static_cast<const char*>(found) - bytes) + 1;
       from += chunk;
