@@ -76,9 +76,6 @@ std::string callerName(std::size_t n) {
   return name;
 }
 
-// Every hundredth caller (kind 0) is an offender at both change rates.
-std::size_t offenderOnLine(std::size_t records) { return (records - 2) / 100 * 100; }
-
 UserRecord caller(std::size_t n, bool last, ChangeRate rate) {
   UserRecord r;
   putText(r.userName, last ? std::string(kLastCallerName) : callerName(n), '\0');
@@ -119,7 +116,12 @@ void writeUserFile(const std::string& path, std::size_t records, ChangeRate rate
 
 }  // namespace
 
-std::string offenderOnLineName(std::size_t records) { return callerName(offenderOnLine(records)); }
+// Every hundredth caller (kind 0) is an offender at both change rates.
+std::size_t offenderOnLineRecord(std::size_t records) { return (records - 2) / 100 * 100; }
+
+std::string offenderOnLineName(std::size_t records) {
+  return callerName(offenderOnLineRecord(records));
+}
 
 void writeGtDirectory(const std::string& directory, std::size_t records, ChangeRate rate) {
   writeUserFile(directory + "/USER.CTL", records, rate);

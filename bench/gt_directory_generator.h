@@ -21,8 +21,9 @@ inline constexpr const char* kOffenderOnLineDirectory = "OFFENDER";
 // ratio was just set up) or about one in a hundred (an ordinary night).
 enum class ChangeRate { kSixInTen, kOneInHundred };
 
-// The offender's name as USER.CTL holds it: the last of the callers before the last caller
-// who is over the ratio at both change rates.
+// The offender on line: the last of the callers before the last caller who is over the
+// ratio at both change rates. Its record's place (from 0) and its name as USER.CTL holds it.
+std::size_t offenderOnLineRecord(std::size_t records);
 std::string offenderOnLineName(std::size_t records);
 
 // Writes USER.CTL (records callers, at least two), TALVO.CFG, GTUSER.BBS and

@@ -33,7 +33,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -236,16 +235,16 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// What a run appended to the journal of the night before.
+// What a run appended to the journal of the night before, copied a block at a time: the
+// runner's own memory stays small, as every program it starts begins as a copy of it.
 void keepJournalAdded(const Scene& s, const std::string& ref) {
-  const std::string journal = readBytes(s.directory + "/TALVO.JNL");
-  const std::size_t before = fs::file_size(s.lastNight + "/TALVO.JNL");
-  writeBytes(ref + "/JOURNAL.ADD", journal.substr(before));
+  std::ifstream journal(s.directory + "/TALVO.JNL", std::ios::binary);
+  journal.seekg(std::streamoff(fs::file_size(s.lastNight + "/TALVO.JNL")));
+  std::ofstream added(ref + "/JOURNAL.ADD", std::ios::binary | std::ios::trunc);
+  std::vector<char> block(1 << 20);
+  while (journal.read(block.data(), std::streamsize(block.size())) || journal.gcount() > 0)
+    added.write(block.data(), journal.gcount());
+  if (!added.flush()) throw std::runtime_error("cannot write " + ref + "/JOURNAL.ADD");
 }
 
 // Each record's level after the run, one byte each, read a block at a time.
@@ -274,10 +273,11 @@ void keepReference(const Measure& m, const Scene& s) {
   if (!m.writes()) return;
   keepJournalAdded(s, ref);
   if (!m.nightly()) {  // quick mode: the one caller's level
-    const std::string users = readBytes(s.directory + "/USER.CTL");
-    const std::size_t found = users.find(offenderOnLineName(s.records));
-    if (found == std::string::npos) throw std::runtime_error("no offender on line");
-    writeBytes(ref + "/LEVEL", users.substr(found - 1 + kLevelOffset, 1));
+    std::ifstream users(s.directory + "/USER.CTL", std::ios::binary);
+    users.seekg(std::streamoff(offenderOnLineRecord(s.records) * kRecordBytes + kLevelOffset));
+    char level = 0;
+    if (!users.get(level)) throw std::runtime_error("no offender on line");
+    writeBytes(ref + "/LEVEL", std::string(1, level));
     return;
   }
   for (const std::string& name : kTexts)
