@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -69,11 +70,15 @@ void setKind(UserRecord& r, std::size_t n, ChangeRate rate) {
   r.kbDownloaded = r.filesDownloaded * 120;
 }
 
-UserRecord caller(std::size_t n, bool last, ChangeRate rate) {
-  UserRecord r;
+std::string callerName(std::size_t n) {
   char name[32];
   std::snprintf(name, sizeof name, "CALLER %07zu", n + 1);
-  putText(r.userName, last ? std::string_view("LAST CALLER") : std::string_view(name), '\0');
+  return name;
+}
+
+UserRecord caller(std::size_t n, bool last, ChangeRate rate) {
+  UserRecord r;
+  putText(r.userName, last ? std::string(kLastCallerName) : callerName(n), '\0');
   putText(r.gtField32, "SPRINGFLD", ' ');
   putText(r.gtField41, "IL", ' ');
   putText(r.lastLogonDate, "21-DEC-26", ' ');
@@ -111,12 +116,22 @@ void writeUserFile(const std::string& path, std::size_t records, ChangeRate rate
 
 }  // namespace
 
+// Every hundredth caller (kind 0) is an offender at both change rates.
+std::size_t offenderOnLineRecord(std::size_t records) { return (records - 2) / 100 * 100; }
+
+std::string offenderOnLineName(std::size_t records) {
+  return callerName(offenderOnLineRecord(records));
+}
+
 void writeGtDirectory(const std::string& directory, std::size_t records, ChangeRate rate) {
   writeUserFile(directory + "/USER.CTL", records, rate);
   RatioConfigBytes config = packRatioConfig(benchmarkConfig());
   writeFile(directory + "/TALVO.CFG",
             std::string_view(reinterpret_cast<const char*>(config.data()), config.size()));
   writeFile(directory + "/GTUSER.BBS", std::string(kLastCallerLine) + "\r\n");
+  const std::string online = directory + "/" + kOffenderOnLineDirectory;
+  std::filesystem::create_directories(online);
+  writeFile(online + "/GTUSER.BBS", "M " + offenderOnLineName(records) + "\r\n");
 }
 
 }  // namespace talvo::bench

@@ -2,23 +2,27 @@
 // holding the previous run's outputs (last night's USER.OLX, reports, bulletins and
 // journal), at two change rates (about six callers in ten changing level, and about one in
 // a hundred), for user files of 100,000, 1,000,000 and 5,000,000 callers, through a pipe and
-// an 80 x 25 pty. The floor of a nightly run is bench/nightly_floor, which does the same
-// durable work with bytes a reference run of talvo left; quick mode's is bench/quick_mode_floor,
-// which reads USER.CTL in the same blocks and compares each name until the caller's, and, for
-// comparison only, a read of the file that looks at nothing (cat).
-// Runs and floors alternate, page cache warm; waits are sped up with faketime as in the
-// end-to-end tests (the floor runs under it too, so that its start-up cost cancels). Prints
-// the median of the pairs' ratios with their spread, talvo's peak memory and the bytes it
-// sent to its output.
+// an 80 x 25 pty. The nightly run has two floors, both bench/nightly_floor, which does the
+// same durable work with bytes a reference run of talvo left: with one pwrite per level byte,
+// and with the level bytes stored through a shared mapping of USER.CTL as talvo stores them
+// (and talvo's writeback hint). Quick mode's floor is bench/quick_mode_floor, which reads
+// USER.CTL in the same blocks and compares each name until the caller's (for an offender on
+// line, it also journals and stores the level as quick mode does), and, for comparison
+// only, a read of the file that looks at nothing (cat).
+// Runs and floors alternate, page cache warm; waits are sped up with libfaketime preloaded
+// as in the end-to-end tests (the floors run under it too, so that its start-up cost
+// cancels). Prints, for each measure, the median of the pairs' ratios against each floor with
+// their spread, talvo's and the floors' peak memory, the bytes talvo sent to its output, and
+// the machine's load at the measure's start and end.
 //
 //   program_benchmark [--talvo PATH] [--scratch DIR] [--pairs N] [--only WORD]
 //                     [--rate six-in-ten|one-in-hundred] [--check] [--floor-writeback]
 //                     [RECORDS ...]
 //   program_benchmark --generate DIR RECORDS [--rate ...]   (only writes the GT directory)
 //
-// --check runs talvo and the floor once each under strace and prints, per kind of call,
-// how many each made and the bytes they moved. --floor-writeback gives the floor talvo's
-// hint that sends the backup and the large reports to the disk as they are written. Exit code 1
+// --check runs talvo and each floor once under strace and prints, per kind of call, how many
+// each made and the bytes they moved. --floor-writeback gives the pwrite floor talvo's hint
+// that sends the backup and the large reports to the disk as they are written. Exit code 1
 // when a measure misses its target. A new measure is one more entry in measures() below.
 
 #include <algorithm>
@@ -29,7 +33,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -48,7 +51,10 @@ namespace fs = std::filesystem;
 constexpr double kMemoryTargetMiB = 16;
 constexpr std::size_t kTargetRecords = 1'000'000;  // ratio targets hold from this size on
 constexpr std::size_t kRecordBytes = 176, kLevelOffset = 134;
-const char* const kFaketime = "/usr/bin/faketime";
+// Preloaded on its own, without the faketime command: for a single process libfaketime
+// needs no shared state, and the command's semaphore, named after its process id, makes a
+// run fail now and then when runs follow each other on a busy machine.
+const char* const kLibfaketime = TALVO_LIBFAKETIME;
 constexpr int kQuickModePairs = 31;
 
 // The outputs a run leaves that the next night's run finds.
@@ -66,23 +72,34 @@ struct Scene {
   std::string reference;  // a run's outputs, which the floor writes again
   std::size_t records = 0;
   std::string rate;
+  ChangeRate changeRate = ChangeRate::kSixInTen;
   bool floorWriteback = false;  // --floor-writeback: the floor sends early as talvo does
   std::string quickFloor{};     // bench/quick_mode_floor
 };
 
 // What talvo is measured against.
 enum class Floor {
-  kNightly,    // bench/nightly_floor: the nightly run's durable work
-  kQuickScan,  // bench/quick_mode_floor: finding the caller
-  kCat,        // cat USER.CTL >/dev/null: reading the file without looking at it
+  kNightlyPwrite,  // bench/nightly_floor --pwrite: the durable work, a pwrite per level byte
+  kNightlyMapped,  // bench/nightly_floor --mapped: the level bytes as talvo stores them
+  kQuickScan,      // bench/quick_mode_floor: finding the caller
+  kQuickStore,     // bench/quick_mode_floor --store: finding the caller and storing the level
+  kCat,            // cat USER.CTL >/dev/null: reading the file without looking at it
+};
+
+// A floor and the highest median ratio allowed against it at kTargetRecords and above
+// (0: none, or one by change rate).
+struct FloorTarget {
+  Floor floor;
+  double target;
+  double targetOneInHundred = 0;  // when other than target
 };
 
 struct Measure {
   std::string name;
   Output output;
-  double target;  // highest median ratio allowed at kTargetRecords and above; 0: none
-  Floor floor;
-  bool nightly() const { return floor == Floor::kNightly; }
+  std::vector<FloorTarget> floors;
+  bool nightly() const { return floors.front().floor == Floor::kNightlyPwrite; }
+  bool writes() const { return nightly() || floors.front().floor == Floor::kQuickStore; }
 };
 
 std::string quoted(const std::string& text) {
@@ -105,36 +122,69 @@ void nightlyDirectory(const Scene& s) {
   runShell(script + " && sync");
 }
 
+// env's words that preload libfaketime, its clock a thousand times faster.
 std::vector<std::string> underFaketime(std::vector<std::string> command) {
-  command.insert(command.begin(), {kFaketime, "-f", "+0 x1000"});
+  command.insert(command.begin(),
+                 {"env", std::string("LD_PRELOAD=") + kLibfaketime, "FAKETIME=+0 x1000"});
   return command;
 }
 
 std::vector<std::string> talvoCommand(const Measure& m, const Scene& s) {
+  if (m.floors.front().floor == Floor::kQuickStore)
+    return {"env", std::string("GTPATH=") + kOffenderOnLineDirectory, s.talvo, "Q"};
   if (!m.nightly()) return {"env", "GTPATH=.", s.talvo, "Q"};  // no wait to speed up
   auto command = underFaketime({s.talvo});
-  command.insert(command.begin(), {"env", "TERM=xterm-256color"});
+  command.insert(command.begin() + 1, "TERM=xterm-256color");
   return command;
 }
 
-std::vector<std::string> floorCommand(const Measure& m, const Scene& s) {
-  if (m.floor == Floor::kCat) return {"sh", "-c", "exec cat USER.CTL >/dev/null"};
-  // Through env as talvo is, so that both start the same way.
-  if (m.floor == Floor::kQuickScan)
-    return {"env", s.quickFloor, s.reference + "/" + m.name, kLastCallerName};
-  if (s.floorWriteback) return underFaketime({s.floor, "--writeback", s.reference + "/" + m.name});
-  return underFaketime({s.floor, s.reference + "/" + m.name});
+std::vector<std::string> floorCommand(const Measure& m, Floor floor, const Scene& s) {
+  const std::string reference = s.reference + "/" + m.name;
+  switch (floor) {
+    case Floor::kCat:
+      return {"sh", "-c", "exec cat USER.CTL >/dev/null"};
+    // Through env as talvo is, so that both start the same way.
+    case Floor::kQuickScan:
+      return {"env", s.quickFloor, reference, kLastCallerName};
+    case Floor::kQuickStore:
+      return {"env", s.quickFloor, "--store", reference, offenderOnLineName(s.records)};
+    case Floor::kNightlyMapped:
+      return underFaketime({s.floor, "--mapped", reference});
+    case Floor::kNightlyPwrite:
+      break;
+  }
+  return underFaketime(
+      {s.floor, "--pwrite", s.floorWriteback ? "--writeback" : "--no-writeback", reference});
+}
+
+const char* floorName(Floor floor) {
+  switch (floor) {
+    case Floor::kNightlyPwrite:
+      return "pwrite floor";
+    case Floor::kNightlyMapped:
+      return "mapped floor";
+    case Floor::kQuickScan:
+      return "scan";
+    case Floor::kQuickStore:
+      return "scan and store";
+    case Floor::kCat:
+      break;
+  }
+  return "cat";
 }
 
 void prepare(const Measure& m, const Scene& s) {
-  if (m.nightly()) nightlyDirectory(s);
+  if (m.writes()) nightlyDirectory(s);
 }
 
 std::vector<Measure> measures() {
-  return {{"nightly run, pipe", Output::kPipe, 1.5, Floor::kNightly},
-          {"nightly run, pty", Output::kTerminal, 1.5, Floor::kNightly},
-          {"quick mode, the last caller", Output::kPipe, 1.1, Floor::kQuickScan},
-          {"quick mode against cat", Output::kPipe, 0, Floor::kCat}};
+  const std::vector<FloorTarget> nightly = {{Floor::kNightlyPwrite, 1.5},
+                                            {Floor::kNightlyMapped, 1.5, 1.3}};
+  return {{"nightly run, pipe", Output::kPipe, nightly},
+          {"nightly run, pty", Output::kTerminal, nightly},
+          {"quick mode, the last caller", Output::kPipe, {{Floor::kQuickScan, 1.1}}},
+          {"quick mode, an offender", Output::kPipe, {{Floor::kQuickStore, 1.1}}},
+          {"quick mode against cat", Output::kPipe, {{Floor::kCat, 0}}}};
 }
 
 double median(std::vector<double> values) {
@@ -143,11 +193,26 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Figures {
-  double talvoSeconds = 0, floorSeconds = 0, ratio = 0, lowest = 0, highest = 0;
-  double peakMiB = 0;
-  std::size_t outputBytes = 0, floorOutputBytes = 0;
+// Against one floor: its median time, the median of talvo's ratios to it and their spread.
+struct FloorFigures {
+  double seconds = 0, ratio = 0, lowest = 0, highest = 0, peakMiB = 0;
+  std::size_t outputBytes = 0;
 };
+
+struct Figures {
+  double talvoSeconds = 0, peakMiB = 0;
+  std::size_t outputBytes = 0;
+  std::vector<FloorFigures> floors;
+  std::string loadAtStart, loadAtEnd;
+};
+
+// uptime's three loads.
+std::string machineLoad() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 TimedRun timeTalvo(const Measure& m, const Scene& s, bool keepOutput = false) {
   prepare(m, s);
@@ -156,10 +221,11 @@ TimedRun timeTalvo(const Measure& m, const Scene& s, bool keepOutput = false) {
   return run;
 }
 
-TimedRun timeFloor(const Measure& m, const Scene& s) {
+TimedRun timeFloor(const Measure& m, Floor floor, const Scene& s) {
   prepare(m, s);
-  TimedRun run = runTimed(floorCommand(m, s), s.directory, m.output);
-  if (run.exitCode != 0) throw std::runtime_error(m.name + ": the floor ended with an error");
+  TimedRun run = runTimed(floorCommand(m, floor, s), s.directory, m.output);
+  if (run.exitCode != 0)
+    throw std::runtime_error(m.name + ": the " + floorName(floor) + " ended with an error");
   return run;
 }
 
@@ -169,58 +235,94 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+// What a run appended to the journal of the night before, copied a block at a time: the
+// runner's own memory stays small, as every program it starts begins as a copy of it.
+void keepJournalAdded(const Scene& s, const std::string& ref) {
+  std::ifstream journal(s.directory + "/TALVO.JNL", std::ios::binary);
+  journal.seekg(std::streamoff(fs::file_size(s.lastNight + "/TALVO.JNL")));
+  std::ofstream added(ref + "/JOURNAL.ADD", std::ios::binary | std::ios::trunc);
+  std::vector<char> block(1 << 20);
+  while (journal.read(block.data(), std::streamsize(block.size())) || journal.gcount() > 0)
+    added.write(block.data(), journal.gcount());
+  if (!added.flush()) throw std::runtime_error("cannot write " + ref + "/JOURNAL.ADD");
 }
 
-// A first run, not timed, leaves what the floor writes again: the reports and bulletins,
-// the journal's new lines, each record's level after the run and the console bytes.
+// Each record's level after the run, one byte each, read a block at a time.
+void keepLevels(const Scene& s, const std::string& ref) {
+  std::ifstream users(s.directory + "/USER.CTL", std::ios::binary);
+  std::ofstream levels(ref + "/LEVELS", std::ios::binary | std::ios::trunc);
+  std::vector<char> block(kRecordBytes * 4096), after;
+  while (users.read(block.data(), std::streamsize(block.size())) || users.gcount() > 0) {
+    const std::size_t got = std::size_t(users.gcount()) / kRecordBytes;
+    after.resize(got);
+    for (std::size_t i = 0; i < got; ++i) after[i] = block[i * kRecordBytes + kLevelOffset];
+    levels.write(after.data(), std::streamsize(got));
+  }
+  if (!levels.flush()) throw std::runtime_error("cannot write " + ref + "/LEVELS");
+}
+
+// A first run, not timed, leaves what the floors write again: the console bytes and, for a
+// run that writes, the reports and bulletins, the journal's new lines and the levels after
+// the run.
 void keepReference(const Measure& m, const Scene& s) {
   const std::string ref = s.reference + "/" + m.name;
   fs::remove_all(ref);
   fs::create_directories(ref);
   TimedRun first = timeTalvo(m, s, true);
   writeBytes(ref + "/OUTPUT", first.output);
-  if (!m.nightly()) return;
+  if (!m.writes()) return;
+  keepJournalAdded(s, ref);
+  if (!m.nightly()) {  // quick mode: the one caller's level
+    std::ifstream users(s.directory + "/USER.CTL", std::ios::binary);
+    users.seekg(std::streamoff(offenderOnLineRecord(s.records) * kRecordBytes + kLevelOffset));
+    char level = 0;
+    if (!users.get(level)) throw std::runtime_error("no offender on line");
+    writeBytes(ref + "/LEVEL", std::string(1, level));
+    return;
+  }
   for (const std::string& name : kTexts)
     fs::copy_file(fs::path(s.directory) / name, fs::path(ref) / name);
-  const std::string journal = readBytes(s.directory + "/TALVO.JNL");
-  const std::size_t before = fs::file_size(s.lastNight + "/TALVO.JNL");
-  writeBytes(ref + "/JOURNAL.ADD", journal.substr(before));
-  const std::string users = readBytes(s.directory + "/USER.CTL");
-  std::string levels(users.size() / kRecordBytes, '\0');
-  for (std::size_t i = 0; i < levels.size(); ++i)
-    levels[i] = users[i * kRecordBytes + kLevelOffset];
-  writeBytes(ref + "/LEVELS", levels);
+  keepLevels(s, ref);
 }
 
-// Pairs in alternation: talvo first in even pairs, the floor first in odd ones.
+// Pairs in alternation: talvo first and the floors in their order in even pairs, the floors
+// in the other order and talvo last in odd ones.
 Figures measure(const Measure& m, const Scene& s, int pairs) {
   keepReference(m, s);
-  std::vector<double> talvoTimes, floorTimes, ratios;
   Figures f;
+  f.loadAtStart = machineLoad();
+  std::vector<double> talvoTimes;
+  const std::size_t floors = m.floors.size();
+  std::vector<std::vector<double>> floorTimes(floors), ratios(floors);
+  f.floors.resize(floors);
   for (int pair = 0; pair < pairs; ++pair) {
-    TimedRun talvo, floor;
+    std::vector<TimedRun> floorRuns(floors);
+    TimedRun talvo;
     if (pair % 2 == 0) {
       talvo = timeTalvo(m, s);
-      floor = timeFloor(m, s);
+      for (std::size_t i = 0; i < floors; ++i) floorRuns[i] = timeFloor(m, m.floors[i].floor, s);
     } else {
-      floor = timeFloor(m, s);
+      for (std::size_t i = floors; i-- > 0;) floorRuns[i] = timeFloor(m, m.floors[i].floor, s);
       talvo = timeTalvo(m, s);
     }
     talvoTimes.push_back(talvo.seconds);
-    floorTimes.push_back(floor.seconds);
-    ratios.push_back(talvo.seconds / floor.seconds);
     f.peakMiB = std::max(f.peakMiB, talvo.peakKilobytes / 1024.0);
     f.outputBytes = talvo.outputBytes;
-    f.floorOutputBytes = floor.outputBytes;
+    for (std::size_t i = 0; i < floors; ++i) {
+      floorTimes[i].push_back(floorRuns[i].seconds);
+      ratios[i].push_back(talvo.seconds / floorRuns[i].seconds);
+      f.floors[i].peakMiB = std::max(f.floors[i].peakMiB, floorRuns[i].peakKilobytes / 1024.0);
+      f.floors[i].outputBytes = floorRuns[i].outputBytes;
+    }
   }
   f.talvoSeconds = median(talvoTimes);
-  f.floorSeconds = median(floorTimes);
-  f.ratio = median(ratios);
-  f.lowest = *std::min_element(ratios.begin(), ratios.end());
-  f.highest = *std::max_element(ratios.begin(), ratios.end());
+  for (std::size_t i = 0; i < floors; ++i) {
+    f.floors[i].seconds = median(floorTimes[i]);
+    f.floors[i].ratio = median(ratios[i]);
+    f.floors[i].lowest = *std::min_element(ratios[i].begin(), ratios[i].end());
+    f.floors[i].highest = *std::max_element(ratios[i].begin(), ratios[i].end());
+  }
+  f.loadAtEnd = machineLoad();
   return f;
 }
 
@@ -266,20 +368,25 @@ std::map<std::string, CallCount> traceCalls(const std::vector<std::string>& comm
 
 void printCheck(const Measure& m, const Scene& s) {
   keepReference(m, s);
-  const auto talvo = traceCalls(talvoCommand(m, s), m, s);
-  const auto floor = traceCalls(floorCommand(m, s), m, s);
+  std::vector<std::map<std::string, CallCount>> traces = {traceCalls(talvoCommand(m, s), m, s)};
   std::map<std::string, bool> names;
-  for (const auto& [name, c] : talvo) names[name] = true;
-  for (const auto& [name, c] : floor) names[name] = true;
-  std::printf(
-      "%s, %zu records, %s: calls and bytes, talvo against the floor (both under "
-      "faketime, start-up included)\n",
-      m.name.c_str(), s.records, s.rate.c_str());
+  std::printf("%s, %zu records, %s: calls and bytes of talvo", m.name.c_str(), s.records,
+              s.rate.c_str());
+  for (const FloorTarget& floor : m.floors) {
+    traces.push_back(traceCalls(floorCommand(m, floor.floor, s), m, s));
+    std::printf(", the %s", floorName(floor.floor));
+  }
+  std::printf(" (start-up included)\n");
+  for (const auto& trace : traces)
+    for (const auto& [name, c] : trace) names[name] = true;
   for (const auto& [name, unused] : names) {
-    const CallCount t = talvo.count(name) ? talvo.at(name) : CallCount{};
-    const CallCount f = floor.count(name) ? floor.at(name) : CallCount{};
-    std::printf("  %-16s %9ld %9ld  %13lld %13lld\n", name.c_str(), t.calls, f.calls, t.bytes,
-                f.bytes);
+    std::printf("  %-16s", name.c_str());
+    for (const auto& trace : traces)
+      std::printf(" %9ld", trace.count(name) ? trace.at(name).calls : 0L);
+    std::printf("   bytes");
+    for (const auto& trace : traces)
+      std::printf(" %13lld", trace.count(name) ? trace.at(name).bytes : 0LL);
+    std::printf("\n");
   }
 }
 
@@ -347,6 +454,7 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
           top + "/pristine", top + "/last-night",
           top + "/run",      top + "/reference",
           records,           rateName(rate)};
+  s.changeRate = rate;
   s.floorWriteback = o.floorWriteback;
   s.quickFloor = o.quickFloor;
   fs::remove_all(top);
@@ -355,6 +463,8 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
   writeGtDirectory(s.pristine, records, rate);
   for (const char* name : {"TALVO.CFG", "GTUSER.BBS", "USER.CTL"})
     fs::copy_file(fs::path(s.pristine) / name, fs::path(s.directory) / name);
+  fs::copy(fs::path(s.pristine) / kOffenderOnLineDirectory,
+           fs::path(s.directory) / kOffenderOnLineDirectory);
   const TimedRun night = runTimed(talvoCommand(measures().front(), s), s.directory, Output::kPipe);
   if (night.exitCode != 0) throw std::runtime_error("the night before ended with an error");
   for (const std::string& name : kLastNight)
@@ -362,20 +472,37 @@ Scene sceneFor(const Options& o, std::size_t records, ChangeRate rate) {
   return s;
 }
 
+double targetOf(const FloorTarget& floor, const Scene& s) {
+  if (s.changeRate == ChangeRate::kOneInHundred && floor.targetOneInHundred > 0)
+    return floor.targetOneInHundred;
+  return floor.target;
+}
+
 // Prints one line; false when a target is missed.
 bool report(const Measure& m, const Scene& s, const Figures& f) {
-  const bool ratioCounts = s.records >= kTargetRecords && m.target > 0;
-  const bool ratioMet = !ratioCounts || f.ratio <= m.target;
-  const bool memoryMet = f.peakMiB < kMemoryTargetMiB;
-  char target[16] = "-";
-  if (ratioCounts) std::snprintf(target, sizeof target, "%.1f", m.target);
-  std::printf("%9zu  %-15s %-28s %8.3f %8.3f %6.2f %5.2f-%-5.2f %6s %8.1f %10zu %s\n", s.records,
-              s.rate.c_str(), m.name.c_str(), f.talvoSeconds, f.floorSeconds, f.ratio, f.lowest,
-              f.highest, target, f.peakMiB, f.outputBytes, ratioMet && memoryMet ? "" : "  MISSED");
-  if (f.floorOutputBytes != 0 && f.outputBytes != f.floorOutputBytes)
-    std::printf("           (the floor sent %zu bytes)\n", f.floorOutputBytes);
+  bool met = f.peakMiB < kMemoryTargetMiB;
+  std::printf("%9zu  %-15s %-28s %8.3f %8.1f %10zu", s.records, s.rate.c_str(), m.name.c_str(),
+              f.talvoSeconds, f.peakMiB, f.outputBytes);
+  for (std::size_t i = 0; i < m.floors.size(); ++i) {
+    const FloorFigures& floor = f.floors[i];
+    const double target = targetOf(m.floors[i], s);
+    const bool counts = s.records >= kTargetRecords && target > 0;
+    const bool floorMet = !counts || floor.ratio <= target;
+    met = met && floorMet;
+    char shown[16] = "-";
+    if (counts) std::snprintf(shown, sizeof shown, "%.1f", target);
+    std::printf(" | %s %.3f s %.1f MiB: %.2f (%.2f-%.2f) target %s%s", floorName(m.floors[i].floor),
+                floor.seconds, floor.peakMiB, floor.ratio, floor.lowest, floor.highest, shown,
+                floorMet ? "" : " MISSED");
+  }
+  std::printf(" | load %s -> %s%s\n", f.loadAtStart.c_str(), f.loadAtEnd.c_str(),
+              f.peakMiB < kMemoryTargetMiB ? "" : "  MEMORY MISSED");
+  for (std::size_t i = 0; i < m.floors.size(); ++i)
+    if (f.floors[i].outputBytes != 0 && f.outputBytes != f.floors[i].outputBytes)
+      std::printf("           (the %s sent %zu bytes)\n", floorName(m.floors[i].floor),
+                  f.floors[i].outputBytes);
   std::fflush(stdout);
-  return ratioMet && memoryMet;
+  return met;
 }
 
 int run(int argc, char** argv) {
@@ -385,21 +512,17 @@ int run(int argc, char** argv) {
     writeGtDirectory(o.generateInto, o.sizes.front(), o.rates.front());
     return 0;
   }
-  for (const std::string& binary : {o.talvo, o.floor, o.quickFloor})
-    if (!fs::exists(binary)) throw std::runtime_error("no program at " + binary);
-  std::FILE* load = std::fopen("/proc/loadavg", "r");
-  char loadText[64] = "?";
-  if (load && std::fgets(loadText, sizeof loadText, load))
-    loadText[std::strcspn(loadText, "\n")] = 0;
-  if (load) std::fclose(load);
+  for (const std::string& binary : {o.talvo, o.floor, o.quickFloor, std::string(kLibfaketime)})
+    if (binary.empty() || !fs::exists(binary)) throw std::runtime_error("no program at " + binary);
   std::printf(
-      "talvo: %s; median of %d pairs (lowest-highest); load %s; peak memory target < "
-      "%.0f MiB\n",
-      o.talvo.c_str(), o.pairs, loadText, kMemoryTargetMiB);
+      "talvo: %s; median of %d pairs (lowest-highest); load %s at the start; peak memory "
+      "target < %.0f MiB\n",
+      o.talvo.c_str(), o.pairs, machineLoad().c_str(), kMemoryTargetMiB);
   if (!o.check)
-    std::printf("%9s  %-15s %-28s %8s %8s %6s %-11s %6s %8s %10s\n", "records", "change rate",
-                "measure", "talvo s", "floor s", "ratio", "spread", "target", "peak MiB",
-                "bytes out");
+    std::printf(
+        "%9s  %-15s %-28s %8s %8s %10s | each floor: its time, its peak memory, talvo's "
+        "ratio to it (spread), target | load at the start -> at the end\n",
+        "records", "change rate", "measure", "talvo s", "peak MiB", "bytes out");
   bool met = true;
   for (std::size_t records : o.sizes) {
     for (ChangeRate rate : o.rates) {
@@ -408,7 +531,7 @@ int run(int argc, char** argv) {
         if (m.name.find(o.only) == std::string::npos) continue;
         if (!m.nightly() && rate != o.rates.front()) continue;  // reads the same file
         if (o.check) {
-          if (m.nightly()) printCheck(m, s);
+          if (m.writes()) printCheck(m, s);
           continue;
         }
         // Quick mode takes milliseconds, which the machine's other work moves by a third:

@@ -1,6 +1,7 @@
 #include "bench/timed_run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -85,6 +86,9 @@ void drain(int reader, TimedRun& run, bool keepOutput) {
 TimedRun runTimed(const std::vector<std::string>& command, const std::string& directory,
                   Output output, bool keepOutput) {
   Channel c = output == Output::kTerminal ? openTerminal() : openPipe();
+  // The command's peak memory counts what its process held before the exec, a copy of the
+  // runner's: what the runner has freed goes back to the system first.
+  ::malloc_trim(0);
   TimedRun run;
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();

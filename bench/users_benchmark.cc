@@ -34,7 +34,9 @@ namespace {
 
 constexpr double kTarget = 1.0;
 constexpr long kMemoryGrowthKilobytes = 1024;  // what "flat" allows between the two sizes
-constexpr const char* kFaketime = "/usr/bin/faketime";
+// Preloaded on its own, without the faketime command, whose semaphore named after its process
+// id makes a run fail now and then when runs follow each other on a busy machine.
+constexpr const char* kLibfaketime = TALVO_LIBFAKETIME;
 
 struct Run {
   double seconds;
@@ -120,6 +122,14 @@ Run timed(const std::string& directory, std::vector<std::string> argv, bool thro
   return {seconds, usage.ru_maxrss};
 }
 
+// uptime's three loads.
+std::string machineLoad() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -159,26 +169,29 @@ Pairs alternated(const std::string& directory, const std::vector<std::string>& s
 }
 
 int measure(const std::string& top, std::size_t records, int pairs) {
-  if (::access(kFaketime, X_OK) != 0)
-    throw std::runtime_error("faketime is needed to pass talvo's title screen quickly");
+  if (*kLibfaketime == 0 || ::access(kLibfaketime, R_OK) != 0)
+    throw std::runtime_error("libfaketime is needed to pass talvo's title screen quickly");
   makeBoard(top + "/small", 10000);
   makeBoard(top + "/large", records);
-  const std::vector<std::string> talvo = {kFaketime, "-f", "+0 x1000", TALVO_BINARY};
+  const std::vector<std::string> talvo = {"/usr/bin/env", std::string("LD_PRELOAD=") + kLibfaketime,
+                                          "FAKETIME=+0 x1000", TALVO_BINARY};
   const std::vector<std::string> json = {TALVO_USERS_BINARY, "--format", "json"};
   const std::vector<std::string> table = {TALVO_USERS_BINARY};
   std::printf("records: %zu (%zu bytes); median of %d alternated pairs\n", records,
               records * talvo::kUserRecordSize, pairs);
   bool met = true;
   for (const auto& [name, listing] : {std::pair{"json", json}, std::pair{"table", table}}) {
+    const std::string loadAtStart = machineLoad();
     const Pairs p = alternated(top + "/large", talvo, listing, pairs);
     const Run small = timed(top + "/small", listing, true);
     const long growth = p.peakKilobytes - small.peakKilobytes;
     const bool ok = p.ratio <= kTarget && growth <= kMemoryGrowthKilobytes;
     std::printf(
         "talvo-users %-5s | pipe: %.3f s, talvo batch run %.3f s: %.2f (%.2f-%.2f), "
-        "target at most %.1f; peak memory %ld KiB (%ld KiB for 10000)%s\n",
+        "target at most %.1f; peak memory %ld KiB (%ld KiB for 10000); load %s -> %s%s\n",
         name, p.listingSeconds, p.sweepSeconds, p.ratio, p.lowest, p.highest, kTarget,
-        p.peakKilobytes, small.peakKilobytes, ok ? "" : "  MISSED");
+        p.peakKilobytes, small.peakKilobytes, loadAtStart.c_str(), machineLoad().c_str(),
+        ok ? "" : "  MISSED");
     met = met && ok;
   }
   return met ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -286,31 +287,77 @@ std::string journalLine(const JournalChange& c) {
   return line;
 }
 
+namespace {
+
+// The bytes of appendEncoded written at out, room for them made already; past their end.
+char* putEncoded(char* out, std::string_view bytes, bool keepSpaces) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte > 0x20 || (keepSpaces && byte == 0x20)) && byte < 0x7F && c != '%';
+    if (plain) {
+      *out++ = c;
+    } else {
+      out[0] = '%';
+      out[1] = kHex[byte >> 4];
+      out[2] = kHex[byte & 0x0F];
+      out += 3;
+    }
+  }
+  return out;
+}
+
+char* putText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+constexpr std::size_t kMostDigits = 20;  // of a 64-bit number, or a 32-bit one with its sign
+
+template <typename Number>
+char* putNumber(char* out, Number value) {
+  return std::to_chars(out, out + kMostDigits, value).ptr;
+}
+
+}  // namespace
+
+// The line put together in place: room for its longest form taken at once, each part
+// written into it, the rest cut off. A run appends a line for every change it makes.
 void appendJournalLine(std::string& out, const JournalChangeFields& c) {
+  constexpr std::string_view kChange = "CHANGE ",
+                             kRecord = " record=", kFrom = " from=", kTo = " to=", kWhy = " why=",
+                             kFiles = " files=", kKb = " kb=", kRatio = " ratio=", kName = " name=";
+  constexpr std::size_t kWords = kChange.size() + kRecord.size() + kFrom.size() + kTo.size() +
+                                 kWhy.size() + kFiles.size() + kKb.size() + kRatio.size() +
+                                 kName.size() + 3;  // the two slashes and the newline
+  const std::size_t encodedMost = 3 * (2 + c.why.size() + c.ratio.size() + c.name.size());
+  const std::size_t start = out.size();
+  out.resize(start + kWords + c.time.size() + encodedMost + 5 * kMostDigits);
   const char from = char(c.from), to = char(c.to);
-  out += "CHANGE ";
-  out += c.time;
-  out += " record=";
-  appendNumber(out, c.record);
-  out += " from=";
-  appendEncoded(out, std::string_view(&from, 1), false);
-  out += " to=";
-  appendEncoded(out, std::string_view(&to, 1), false);
-  out += " why=";
-  appendEncoded(out, c.why, false);
-  out += " files=";
-  appendNumber(out, c.filesUp);
-  out += '/';
-  appendNumber(out, c.filesDown);
-  out += " kb=";
-  appendNumber(out, c.kbUp);
-  out += '/';
-  appendNumber(out, c.kbDown);
-  out += " ratio=";
-  appendEncoded(out, c.ratio, false);
-  out += " name=";
-  appendEncoded(out, c.name, true);
-  out += '\n';
+  char* at = out.data() + start;
+  at = putText(at, kChange);
+  at = putText(at, c.time);
+  at = putText(at, kRecord);
+  at = putNumber(at, c.record);
+  at = putText(at, kFrom);
+  at = putEncoded(at, std::string_view(&from, 1), false);
+  at = putText(at, kTo);
+  at = putEncoded(at, std::string_view(&to, 1), false);
+  at = putText(at, kWhy);
+  at = putEncoded(at, c.why, false);
+  at = putText(at, kFiles);
+  at = putNumber(at, c.filesUp);
+  *at++ = '/';
+  at = putNumber(at, c.filesDown);
+  at = putText(at, kKb);
+  at = putNumber(at, c.kbUp);
+  *at++ = '/';
+  at = putNumber(at, c.kbDown);
+  at = putText(at, kRatio);
+  at = putEncoded(at, c.ratio, false);
+  at = putText(at, kName);
+  at = putEncoded(at, c.name, true);
+  *at++ = '\n';
+  out.resize(std::size_t(at - out.data()));
 }
 
 std::string journalLine(const JournalHeld& held) {

@@ -1,6 +1,7 @@
 // TALVO.JNL's lines: written as documented, read back the same, a cut-off line skipped.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/journal.h"
@@ -57,6 +58,47 @@ TEST(JournalLines, AnyByteOfANameOrLevelComesBackAsItWas) {
   EXPECT_EQ(runs[0].changes[0].from, '\r');
   EXPECT_EQ(runs[0].changes[0].to, '%');
   EXPECT_EQ(runs[0].changes[0].filesDown, 10);
+}
+
+// A CHANGE line is put together in place after what the journal's buffer holds: every field
+// at its widest (each byte of the texts written as three, the numbers at their longest)
+// comes out whole, and what was there before stays.
+TEST(JournalLines, AChangeAtItsWidestIsAppendedWhole) {
+  const std::string name(31, '\x01');
+  const JournalChangeFields change{.time = "2027-01-02T03:00:00Z",
+                                   .record = UINT64_MAX,
+                                   .from = '%',
+                                   .to = '\n',
+                                   .why = "a b%",
+                                   .filesUp = INT32_MIN,
+                                   .filesDown = INT32_MIN,
+                                   .kbUp = INT32_MIN,
+                                   .kbDown = INT32_MAX,
+                                   .ratio = "\x7f\x7f",
+                                   .name = name};
+  std::string out = "END 2027-01-01T03:00:00Z changes=0 left=0\n";
+  const std::string before = out;
+  appendJournalLine(out, change);
+  std::string encodedName;
+  for (int i = 0; i < 31; ++i) encodedName += "%01";
+  EXPECT_EQ(out, before +
+                     "CHANGE 2027-01-02T03:00:00Z record=18446744073709551615 from=%25 to=%0A "
+                     "why=a%20b%25 files=-2147483648/-2147483648 kb=-2147483648/2147483647 "
+                     "ratio=%7F%7F name=" +
+                     encodedName + "\n");
+  std::string alone;
+  appendJournalLine(alone, {.time = "T",
+                            .record = 0,
+                            .from = 'A',
+                            .to = 'B',
+                            .why = "",
+                            .filesUp = 0,
+                            .filesDown = 0,
+                            .kbUp = 0,
+                            .kbDown = 0,
+                            .ratio = "",
+                            .name = " "});
+  EXPECT_EQ(alone, "CHANGE T record=0 from=A to=B why= files=0/0 kb=0/0 ratio= name= \n");
 }
 
 TEST(JournalReader, TellsEachRunWithItsChangesAndEnd) {
