@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 
 namespace talvo {
@@ -272,6 +273,57 @@ void takeBack(JournaledRun& run, const JournalNotMade& notMade) {
   }
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ", the only form of time the journal writes.
+bool hasTimeShape(std::string_view time) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (time.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const bool digit = time[i] >= '0' && time[i] <= '9';
+    if (kShape[i] == '0' ? !digit : time[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), value) != words.end();
+}
+
+// Whether a value has the form talvo writes for its key in a line of this word. A key of no
+// form here (one a later talvo may add) is taken as it stands: its bytes are checked already.
+bool hasItsForm(std::string_view word, std::string_view key, std::string_view value) {
+  std::int32_t up = 0, down = 0;
+  if (isOneOf(key, {"record", "now", "changes", "left"}))
+    return numberOf<std::uint64_t>(value).has_value();
+  if (isOneOf(key, {"allowance", "downgrade", "upgrade", "bulletin"}))
+    return numberOf<std::int32_t>(value).has_value();
+  if (isOneOf(key, {"from", "to", "level", "back", "basis", "offender", "reinstate", "exempt"}))
+    return decodedByte(value).has_value();
+  if (isOneOf(key, {"files", "kb"})) return pairOf(value, up, down);
+  if (isOneOf(key, {"of", "run"})) return hasTimeShape(value);
+  if (isOneOf(key, {"limit", "for"})) return decoded(value).has_value();
+  if (key == "ratio")
+    return word == "RUN" ? numberOf<std::int16_t>(value).has_value()
+                         : value == "-" || numberOf<std::int32_t>(value).has_value();
+  if (key == "why" && word == "CHANGE")
+    return isOneOf(value, {"offender", "reinstated", "rules", "decided-again", "undo"});
+  if (key == "why" && word == "NOTMADE")
+    return isOneOf(
+        value, {kNotMadeMoved, kNotMadeChanged, kNotMadeGone, kNotMadeOverwritten, kNotMadeAstray});
+  return true;
+}
+
+// A line of a kind talvo writes, its run's time and every value in the form talvo gives it.
+bool isAsWritten(const Fields& f) {
+  if (!isOneOf(f.word, {"RUN", "CHANGE", "HELD", "NOTMADE", "ASTRAY", "MOVED", "CUTOFF", "END"}))
+    return false;
+  if (!hasTimeShape(f.time)) return false;
+  if (f.words.size() != (f.word == "RUN" ? 1U : 0U)) return false;  // only RUN has a bare word
+  if (f.name && !decoded(*f.name)) return false;
+  for (const auto& [key, value] : f.values)
+    if (!hasItsForm(f.word, key, value)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string journalLine(const JournalRun& run) {
@@ -378,37 +430,95 @@ std::string journalLine(const JournalMoved& m) {
          " now=" + std::to_string(m.now) + " name=" + encodedName(m.name) + "\n";
 }
 
-std::vector<JournaledRun> readJournal(std::string_view text) {
+namespace {
+
+// Takes one line into the runs. False: a line of its kind that lacks a field it needs.
+bool takeLine(std::vector<JournaledRun>& runs, const Fields& f) {
+  const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
+  if (f.word == "RUN") {
+    std::optional<JournalRun> run = runOf(f);
+    if (run) runs.push_back({*run, {}, {}, {}, {}, {}, {}});
+    return run.has_value();
+  }
+  if (f.word == "CUTOFF") {
+    markToldCutOff(runs, f);
+    return f.value("run").has_value();
+  }
+  if (!sameRun) return true;  // its RUN line is missing: skipped with it
+  JournaledRun& run = runs.back();
+  if (f.word == "CHANGE") {
+    std::optional<JournalChange> change = changeOf(f);
+    if (change) run.changes.push_back(*change);
+    return change.has_value();
+  }
+  if (f.word == "NOTMADE") {
+    std::optional<JournalNotMade> notMade = notMadeOf(f);
+    if (notMade) takeBack(run, *notMade);
+    return notMade.has_value();
+  }
+  if (f.word == "ASTRAY") {
+    std::optional<JournalAstray> astray = astrayOf(f);
+    if (astray) run.astray.push_back(*astray);
+    return astray.has_value();
+  }
+  if (f.word == "HELD")
+    run.held = JournalHeld{std::string(f.time), countOf(f, "changes"),
+                           decodedValue(f.value("limit").value_or("-"))};
+  else if (f.word == "MOVED")
+    movedOn(run, f);
+  else if (f.word == "END")
+    run.end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
+  return true;
+}
+
+}  // namespace
+
+bool holdsOnlyWrittenBytes(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::vector<JournaledRun> readJournal(std::string_view text, JournalSkipped* skipped) {
+  JournalSkipped uncounted;
+  JournalSkipped& count = skipped != nullptr ? *skipped : uncounted;
   std::vector<JournaledRun> runs;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) break;  // cut off: the run was killed as it wrote it
+    if (end == std::string_view::npos) {  // cut off: the run was killed as it wrote it
+      ++count.cutOff;
+      break;
+    }
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
-    if (line.find('\t') != std::string_view::npos) continue;  // a line a crash cut off
-    const Fields f = fieldsOf(line);
-    const bool sameRun = !runs.empty() && runs.back().run.time == f.time;
-    if (f.word == "RUN") {
-      if (auto run = runOf(f)) runs.push_back({*run, {}, {}, {}, {}, {}, {}});
-    } else if (f.word == "CHANGE" && sameRun) {
-      if (auto change = changeOf(f)) runs.back().changes.push_back(*change);
-    } else if (f.word == "HELD" && sameRun) {
-      runs.back().held = JournalHeld{std::string(f.time), countOf(f, "changes"),
-                                     decodedValue(f.value("limit").value_or("-"))};
-    } else if (f.word == "NOTMADE" && sameRun) {
-      if (auto notMade = notMadeOf(f)) takeBack(runs.back(), *notMade);
-    } else if (f.word == "MOVED" && sameRun) {
-      movedOn(runs.back(), f);
-    } else if (f.word == "ASTRAY" && sameRun) {
-      if (auto astray = astrayOf(f)) runs.back().astray.push_back(*astray);
-    } else if (f.word == "END" && sameRun) {
-      runs.back().end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
-    } else if (f.word == "CUTOFF") {
-      markToldCutOff(runs, f);
+    if (line.find('\t') != std::string_view::npos) {  // a line a crash cut off
+      ++count.cutOff;
+      continue;
     }
+    if (!holdsOnlyWrittenBytes(line)) {
+      ++count.foreign;
+      continue;
+    }
+    const Fields f = fieldsOf(line);
+    if (!isAsWritten(f) || !takeLine(runs, f)) ++count.foreign;
   }
   return runs;
+}
+
+std::string skippedLinesNotice(const JournalSkipped& skipped, const std::string& directory) {
+  const std::uint64_t total = skipped.total();
+  std::string notice = "skipped " + std::to_string(total) + (total == 1 ? " line" : " lines") +
+                       " of " + kJournalName + (directory.empty() ? "" : " in " + directory);
+  std::string_view between = ": ";
+  if (skipped.cutOff != 0) {
+    notice.append(between).append(std::to_string(skipped.cutOff));
+    notice.append(" cut off by a run killed as it wrote");
+    between = ", ";
+  }
+  if (skipped.foreign != 0) {
+    notice.append(between).append(std::to_string(skipped.foreign));
+    notice.append(" that talvo could not have written");
+  }
+  return notice + "; what is shown leaves them out";
 }
 
 int readJournalFile(DosFiles& files, std::string& text) {

@@ -138,9 +138,27 @@ struct JournaledRun {
   std::vector<JournalAstray> astray = {};
 };
 
-// Every run of a journal's text, oldest first. Lines that are cut off or not of the
-// journal are skipped; a CHANGE whose RUN line is missing is skipped with it.
-std::vector<JournaledRun> readJournal(std::string_view text);
+// The lines a reader of the journal skipped, for it to say how many.
+struct JournalSkipped {
+  std::uint64_t cutOff = 0;   // a run killed as it wrote them
+  std::uint64_t foreign = 0;  // not as talvo writes them: see isWrittenLine and readJournal
+  std::uint64_t total() const { return cutOff + foreign; }
+};
+
+// Whether every byte of a line (without its end) is one talvo writes there: printable ASCII
+// and the space. Anything else came from elsewhere, and no reader shows it.
+bool holdsOnlyWrittenBytes(std::string_view line);
+
+// Every run of a journal's text, oldest first. Lines that are cut off, or that talvo could
+// not have written (a byte it never writes, a kind of line it has not, a value of the wrong
+// form, a field missing), are skipped and counted in skipped when given; a CHANGE whose RUN
+// line is missing is skipped with it.
+std::vector<JournaledRun> readJournal(std::string_view text, JournalSkipped* skipped = nullptr);
+
+// What a reader says of the lines it skipped, for standard error: "skipped 3 lines of
+// TALVO.JNL in DIR: 1 cut off ..., 2 that talvo could not have written; ...". Without
+// " in DIR" for an empty directory.
+std::string skippedLinesNotice(const JournalSkipped& skipped, const std::string& directory);
 
 // The journal's whole text through the file layer, for reading only: never written or
 // locked. 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).

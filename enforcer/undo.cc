@@ -16,6 +16,7 @@
 #include "platform/files/directory_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/process/program_end.h"
+#include "platform/terminal/cp437.h"
 
 namespace talvo {
 
@@ -24,8 +25,15 @@ namespace {
 std::string journalText(DosFiles& files) {
   std::string text;
   const int error = readJournalFile(files, text);
-  if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
+  if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL in {dir}: no run has changed a level yet");
   if (error != 0) failWithIoError(error, std::string("reading ") + kJournalName);
+  return text;
+}
+
+// A value of the journal as a sysop's line shows it: a control byte as its glyph.
+std::string shown(std::string_view value) {
+  std::string text;
+  appendCp437Text(text, value);
   return text;
 }
 
@@ -51,7 +59,7 @@ UndoneRuns undoneRuns(const std::vector<JournaledRun>& runs) {
 std::string describedRun(const JournaledRun& run) {
   std::string text = run.run.kind == JournalRunKind::kAutomatic ? "automatic"
                      : run.run.kind == JournalRunKind::kQuick   ? "quick"
-                                                                : "undo of " + run.run.undoes;
+                                                              : "undo of " + shown(run.run.undoes);
   if (run.held)
     return text + ", held back (" + std::to_string(run.held->changes) + " would change)";
   const std::size_t count = run.changes.size();
@@ -65,9 +73,9 @@ std::string runList(const std::vector<const JournaledRun*>& newestFirst, const U
   std::string list;
   for (std::size_t i = 0; i < newestFirst.size() && i < kRunsListed; ++i) {
     const JournaledRun& run = *newestFirst[i];
-    list += "\n  " + run.run.time + "  " + describedRun(run);
+    list += "\n  " + shown(run.run.time) + "  " + describedRun(run);
     if (auto at = undone.find(run.run.time); at != undone.end())
-      list += "; undone at " + at->second;
+      list += "; undone at " + shown(at->second);
     if (!run.end) list += "; cut off before its end";
   }
   if (newestFirst.size() > kRunsListed)
@@ -86,7 +94,7 @@ std::vector<const JournaledRun*> newestFirst(const std::vector<JournaledRun>& ru
   const std::string what = isJournalDay(which)
                                ? "automatic run of " + which + " that changed levels"
                                : "run of " + which;
-  throw ProgramEnd(1, "TALVO.JNL holds no " + what +
+  throw ProgramEnd(1, "TALVO.JNL in {dir} holds no " + what +
                           (runs.empty() ? std::string(" and no other run")
                                         : "; the runs it holds, newest first:" +
                                               runList(newestFirst(runs), undone)));
@@ -124,11 +132,12 @@ const JournaledRun& chosenRun(const std::vector<JournaledRun>& runs, const std::
   for (auto run = runs.rbegin(); chosen == nullptr && run != runs.rend(); ++run)
     if (run->run.kind != JournalRunKind::kUndo && changedLevels(*run)) chosen = &*run;
   if (chosen == nullptr)
-    throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo");
+    throw ProgramEnd(1, "no run in TALVO.JNL in {dir} has changed a level: nothing to undo");
   if (auto at = undone.find(chosen->run.time); at != undone.end())
-    throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + chosen->run.time + " was undone at " +
-                                                 at->second + ": nothing set back (talvo --undo " +
-                                                 at->second + " gives its levels back)");
+    throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + shown(chosen->run.time) +
+                                                 " was undone at " + shown(at->second) +
+                                                 ": nothing set back (talvo --undo " +
+                                                 shown(at->second) + " gives its levels back)");
   return *chosen;
 }
 
@@ -144,11 +153,14 @@ const char* leftAloneBecause(const char* notMadeWhy) {
 
 class Undo {
  public:
-  Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out)
+  Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out,
+       std::ostream& err, const std::string& directory)
       : files_(files),
         dryRun_(command.dryRun),
         time_(journalTime(now)),
         out_(out),
+        err_(err),
+        directory_(directory),
         userFile_(files, kUserFileName, kUserRecordSize),
         journal_(files),
         levels_(journal_, userFile_, time_, {},
@@ -157,9 +169,11 @@ class Undo {
 
   int run(const std::string& which) {
     if (!dryRun_) takeDirectoryLock(lock_, 0);
-    const std::vector<JournaledRun> runs = readJournal(journalText(files_));
+    JournalSkipped skipped;
+    const std::vector<JournaledRun> runs = readJournal(journalText(files_), &skipped);
+    if (skipped.total() != 0) err_ << "talvo: " << skippedLinesNotice(skipped, directory_) << '\n';
     const JournaledRun& undone = chosenRun(runs, which);
-    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.time << " ("
+    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << shown(undone.run.time) << " ("
          << describedRun(undone) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
       failWithIoError(error, std::string("opening ") + kUserFileName);
@@ -177,7 +191,7 @@ class Undo {
     userFile_.close();
     out_ << restored_ << (dryRun_ ? " would be set back, " : " set back, ") << left_
          << " left alone (changed since) of the " << undone.changes.size()
-         << " changes of the run of " << undone.run.time << '\n';
+         << " changes of the run of " << shown(undone.run.time) << '\n';
     if (levels_.left() != 0) endWithChangesLeft();
     return 0;
   }
@@ -258,6 +272,8 @@ class Undo {
   bool dryRun_;
   std::string time_;
   std::ostream& out_;
+  std::ostream& err_;
+  std::string directory_;
   RecordFile userFile_;
   JournalWriter journal_;
   CheckedLevels levels_;
@@ -269,11 +285,14 @@ class Undo {
 }  // namespace
 
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
-            std::ostream& out, std::ostream& err) {
-  return withoutTheScreen(out, err, [&] {
-    Undo undo(files, command, secondsNow, out);
-    return undo.run(command.undoRun);
-  });
+            std::ostream& out, std::ostream& err, const std::string& directory) {
+  return withoutTheScreen(
+      out, err,
+      [&] {
+        Undo undo(files, command, secondsNow, out, err, directory);
+        return undo.run(command.undoRun);
+      },
+      directory);
 }
 
 }  // namespace talvo

@@ -30,6 +30,8 @@ std::vector<HistoryRow> historyRows(const std::vector<JournaledRun>& runs, Keep 
 
 // The name of a change as shown: code page 437 as UTF-8.
 std::string shownJournalName(const JournalChange& change);
+// Any value of the journal as shown, the same way: a control byte shows as its glyph.
+std::string shownJournalText(std::string_view bytes);
 
 // The rows in a format. The table's name column is as wide as the longest name in it.
 void writeHistory(ListFormat format, Output& out, const std::vector<HistoryRow>& rows);

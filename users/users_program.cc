@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "users/changes_writers.h"
@@ -29,8 +31,13 @@ constexpr const char* kBackupName = "USER.OLX";
 
 class UsersRun {
  public:
-  UsersRun(DosFiles& files, OutputSink& out, OutputSink& err, const UsersTerminal& terminal)
-      : files_(files), out_(out), err_(err), terminal_(terminal) {}
+  UsersRun(DosFiles& files, OutputSink& out, OutputSink& err, const UsersTerminal& terminal,
+           std::string directory)
+      : files_(files),
+        out_(out),
+        err_(err),
+        terminal_(terminal),
+        directory_(std::move(directory)) {}
 
   int run(const std::vector<std::string>& args) {
     auto parsed = parseUsersOptions(args);
@@ -88,9 +95,15 @@ class UsersRun {
     }
   }
 
+  // A file as the lines on standard error name it: "USER.CTL in /srv/gt".
+  std::string placeOf(const std::string& name) const {
+    if (directory_.empty() || name.starts_with('/')) return name;
+    return name + " in " + directory_;
+  }
+
   bool opened(UserFileReader& reader) {
     if (int error = reader.open(); error != 0) {
-      complain(reader.name() + ": " + reasonOf(error));
+      complain(placeOf(reader.name()) + ": " + reasonOf(error));
       return false;
     }
     return true;
@@ -99,12 +112,12 @@ class UsersRun {
   // After the last record: a failed read or a cut-off record makes the run an error.
   bool readToTheEnd(const UserFileReader& reader) {
     if (reader.readError() != 0) {
-      complain(reader.name() + ": reading after record " + std::to_string(reader.recordsRead()) +
-               " failed: " + reasonOf(reader.readError()));
+      complain(placeOf(reader.name()) + ": reading after record " +
+               std::to_string(reader.recordsRead()) + " failed: " + reasonOf(reader.readError()));
       return false;
     }
     if (reader.leftoverBytes() != 0) {
-      complain(reader.name() + ": " + std::to_string(reader.leftoverBytes()) +
+      complain(placeOf(reader.name()) + ": " + std::to_string(reader.leftoverBytes()) +
                " bytes left over after record " + std::to_string(reader.recordsRead()) +
                ", not a whole record of 176 bytes; the file is cut off or is no user file");
       return false;
@@ -118,11 +131,12 @@ class UsersRun {
     if (loaded.config) return loaded.config;
     bool absent = loaded.openError == ENOENT && !options.config;
     if (!absent || options.only != Only::kAll) {
-      complain(loaded.problem +
+      complain(placeOf(name) + ": " + loaded.problem +
                (options.only != Only::kAll ? "; --only needs the settings to judge by" : ""));
       failed = true;
     } else {
-      complain(loaded.problem + ": the verdicts are left out (talvo-install writes the settings)");
+      complain(placeOf(name) + ": " + loaded.problem +
+               ": the verdicts are left out (talvo-install writes the settings)");
     }
     return std::nullopt;
   }
@@ -220,11 +234,18 @@ class UsersRun {
                 std::string("no ") + kJournalName + " here: no run has changed a level yet");
       return kDone;
     } else if (error != 0) {
-      complain(std::string(kJournalName) + ": " + reasonOf(error));
+      complain(placeOf(kJournalName) + ": " + reasonOf(error));
       return kError;
     }
-    std::vector<JournaledRun> runs = readJournal(text);
-    if (options.action == UsersOptions::Action::kLastRun) return lastRun(options, runs);
+    JournalSkipped skipped;
+    std::vector<JournaledRun> runs = readJournal(text, &skipped);
+    const int code = options.action == UsersOptions::Action::kLastRun ? lastRun(options, runs)
+                                                                      : history(options, runs);
+    if (skipped.total() != 0) complain(skippedLinesNotice(skipped, directory_));
+    return code;
+  }
+
+  int history(const UsersOptions& options, const std::vector<JournaledRun>& runs) {
     std::optional<NamePattern> pattern;
     if (options.namePattern) pattern.emplace(*options.namePattern);
     auto rows = historyRows(runs, [&](const JournalChange& change) {
@@ -287,7 +308,7 @@ class UsersRun {
       nothingYet(options.format, "no automatic run yet (no USER.OLX here)");
       return kDone;
     } else if (error != 0) {
-      complain(before.name() + ": " + reasonOf(error));
+      complain(placeOf(before.name()) + ": " + reasonOf(error));
       return kError;
     }
     if (!opened(after)) return kError;
@@ -321,13 +342,14 @@ class UsersRun {
   Output out_;
   Output err_;
   UsersTerminal terminal_;
+  std::string directory_;  // where the files are, for the lines on standard error
 };
 
 }  // namespace
 
 int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
-             OutputSink& err, const UsersTerminal& terminal) {
-  return UsersRun(files, out, err, terminal).run(args);
+             OutputSink& err, const UsersTerminal& terminal, const std::string& directory) {
+  return UsersRun(files, out, err, terminal, directory).run(args);
 }
 
 }  // namespace talvo

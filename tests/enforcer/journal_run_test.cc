@@ -247,7 +247,7 @@ TEST_F(JournaledRuns, AnUndoFindingTheLockTakenChangesNothing) {
   DirectoryLock held(other);
   ASSERT_EQ(held.take(0), 0);
   EXPECT_EQ(undo(), kDirectoryBusyExitCode);
-  EXPECT_EQ(err.str(), "talvo: TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER\n");
+  EXPECT_EQ(err.str(), "talvo: another run of talvo holds .: try again once it has ended\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(userFile(), lowered);
   EXPECT_EQ(test.directory.readFile("TALVO.JNL"), journalBefore);
