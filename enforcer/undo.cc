@@ -14,6 +14,7 @@
 #include "enforcer/talvo_run.h"
 #include "enforcer/user_file_rewrite.h"
 #include "platform/files/directory_lock.h"
+#include "platform/files/open_failure.h"
 #include "platform/files/record_file.h"
 #include "platform/process/program_end.h"
 #include "platform/terminal/cp437.h"
@@ -176,7 +177,7 @@ class Undo {
     out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << shown(undone.run.time) << " ("
          << describedRun(undone) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
-      failWithIoError(error, std::string("opening ") + kUserFileName);
+      failToOpenUserFile(error);
     if (!dryRun_) startJournal(undone);
     changes_ = &undone.changes;
     for (const JournalChange& change : undone.changes) undoOne(change);
@@ -197,6 +198,16 @@ class Undo {
   }
 
  private:
+  // The standard I/O error, with a notice that says why: missing, read-only, a link...
+  [[noreturn]] void failToOpenUserFile(int error) {
+    const std::string opening = std::string("opening ") + kUserFileName;
+    throw ProgramEnd(error, ioErrorLine(error, opening),
+                     std::string("cannot open ") + kUserFileName + " in {dir} to " +
+                         (dryRun_ ? "read" : "set back") +
+                         " levels: " + openFailureReason(files_, kUserFileName, error, !dryRun_) +
+                         " (runtime error " + std::to_string(error) + ")");
+  }
+
   void startJournal(const JournaledRun& undone) {
     journal_.append(journalLine(JournalRun{.time = time_,
                                            .kind = JournalRunKind::kUndo,

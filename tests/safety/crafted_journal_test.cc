@@ -200,17 +200,15 @@ std::string nameOf(const ::testing::TestParamInfo<Crafted>& info) {
 
 class CraftedJournal : public ::testing::TestWithParam<Crafted> {
  protected:
-  void SetUp() override {
-    directory.writeFile("TALVO.CFG", configFileOf(settings()));
-  }
+  void SetUp() override { directory.writeFile("TALVO.CFG", configFileOf(settings())); }
 
   // The board as Monday's run left it, each reader on the same files.
   std::string shownBy(const NamedReader& reader, const std::string& journal) {
-    directory.writeFile("USER.CTL",
-                        userFileOf({{.name = "THE SYSOP", .level = 'A'},
-                                    {.name = "BOB BROWN", .level = 'X', .filesUp = 2, .filesDown = 14},
-                                    {.name = "MARY JONES", .level = 'M'},
-                                    {.name = "TOM GREEN", .level = 'M'}}));
+    directory.writeFile(
+        "USER.CTL", userFileOf({{.name = "THE SYSOP", .level = 'A'},
+                                {.name = "BOB BROWN", .level = 'X', .filesUp = 2, .filesDown = 14},
+                                {.name = "MARY JONES", .level = 'M'},
+                                {.name = "TOM GREEN", .level = 'M'}}));
     directory.writeFile(kJournalName, journal);
     PosixDosFiles files(directory.path());
     return reader.shown(files);
@@ -282,8 +280,8 @@ TEST(CraftedJournalThroughAPipe, TalvoUsersAndTheUndoShowNoEscape) {
               std::string::npos)
         << shown.errors;
   }
-  const ProgramRun undone = runProgram(TALVO_BINARY, directory.path(),
-                                       {.parameters = {"--undo", "--dry-run"}, .errorsApart = true});
+  const ProgramRun undone = runProgram(
+      TALVO_BINARY, directory.path(), {.parameters = {"--undo", "--dry-run"}, .errorsApart = true});
   EXPECT_EQ(firstControl(undone.output + undone.errors), std::string::npos) << undone.output;
   EXPECT_NE(undone.output.find("would set back record 1: X -> M (undo): BOB BROWN"),
             std::string::npos)
