@@ -14,7 +14,6 @@ namespace talvo {
 // "it is a symbolic link", "it has a second name outside the directory", or strerror's
 // text. forWriting: the open wanted to write, so a file without its owner-write bit is
 // read-only.
-std::string openFailureReason(DosFiles& files, const std::string& name, int error,
-                              bool forWriting);
+std::string openFailureReason(DosFiles& files, const std::string& name, int error, bool forWriting);
 
 }  // namespace talvo
