@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -256,6 +257,57 @@ std::optional<JournalMoved> movedOf(const Fields& f) {
   return JournalMoved{std::string(f.time), *record, *now, *name};
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ", the only form of time the journal writes.
+bool hasTimeShape(std::string_view time) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (time.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const bool digit = time[i] >= '0' && time[i] <= '9';
+    if (kShape[i] == '0' ? !digit : time[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), value) != words.end();
+}
+
+// Whether a value has the form talvo writes for its key in a line of this word. A key of no
+// form here (one a later talvo may add) is taken as it stands: its bytes are checked already.
+bool hasItsForm(std::string_view word, std::string_view key, std::string_view value) {
+  std::int32_t up = 0, down = 0;
+  if (isOneOf(key, {"record", "now", "changes", "left"}))
+    return numberOf<std::uint64_t>(value).has_value();
+  if (isOneOf(key, {"allowance", "downgrade", "upgrade", "bulletin"}))
+    return numberOf<std::int32_t>(value).has_value();
+  if (isOneOf(key, {"from", "to", "level", "back", "basis", "offender", "reinstate", "exempt"}))
+    return decodedByte(value).has_value();
+  if (isOneOf(key, {"files", "kb"})) return pairOf(value, up, down);
+  if (isOneOf(key, {"of", "run"})) return hasTimeShape(value);
+  if (isOneOf(key, {"limit", "for"})) return decoded(value).has_value();
+  if (key == "ratio")
+    return word == "RUN" ? numberOf<std::int16_t>(value).has_value()
+                         : value == "-" || numberOf<std::int32_t>(value).has_value();
+  if (key == "why" && word == "CHANGE")
+    return isOneOf(value, {"offender", "reinstated", "rules", "decided-again", "undo"});
+  if (key == "why" && word == "NOTMADE")
+    return isOneOf(
+        value, {kNotMadeMoved, kNotMadeChanged, kNotMadeGone, kNotMadeOverwritten, kNotMadeAstray});
+  return true;
+}
+
+// A line of a kind talvo writes, its run's time and every value in the form talvo gives it.
+bool isAsWritten(const Fields& f) {
+  if (!isOneOf(f.word, {"RUN", "CHANGE", "HELD", "NOTMADE", "ASTRAY", "MOVED", "CUTOFF", "END"}))
+    return false;
+  if (!hasTimeShape(f.time)) return false;
+  if (f.words.size() != (f.word == "RUN" ? 1U : 0U)) return false;  // only RUN has a bare word
+  if (f.name && !decoded(*f.name)) return false;
+  for (const auto& [key, value] : f.values)
+    if (!hasItsForm(f.word, key, value)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string journalLine(const JournalRun& run) {
@@ -392,43 +444,69 @@ std::string journalLine(const JournalMoved& m) {
          " now=" + std::to_string(m.now) + " name=" + encodedName(m.name) + "\n";
 }
 
+bool holdsOnlyWrittenBytes(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::optional<JournalRun> journalRunOf(std::string_view line) {
-  if (!line.starts_with("RUN ") || line.find('\t') != std::string_view::npos) return std::nullopt;
-  return runOf(fieldsOf(line));
+  if (!line.starts_with("RUN ") || !holdsOnlyWrittenBytes(line)) return std::nullopt;
+  const Fields f = fieldsOf(line);
+  if (!isAsWritten(f)) return std::nullopt;
+  return runOf(f);
 }
 
 void JournalRunReader::take(std::string_view line) {
-  if (line.find('\t') != std::string_view::npos) return;  // a line a crash cut off
+  if (line.find('\t') != std::string_view::npos) {  // a line a crash cut off
+    ++skipped_.cutOff;
+    return;
+  }
+  if (!holdsOnlyWrittenBytes(line)) {
+    ++skipped_.foreign;
+    return;
+  }
   const Fields f = fieldsOf(line);
+  if (!isAsWritten(f)) {
+    ++skipped_.foreign;
+    return;
+  }
+  bool whole = true;  // false: a line of its kind that lacks a field it needs
   if (f.word == "RUN") {
-    if (!run_)
-      if (auto run = runOf(f)) {
-        run_.emplace();
-        run_->run = std::move(*run);
-      }
-    return;
-  }
-  if (f.word == "CUTOFF") {
-    if (auto named = f.value("run"))
+    std::optional<JournalRun> run = runOf(f);
+    whole = run.has_value();
+    if (run && !run_) {
+      run_.emplace();
+      run_->run = std::move(*run);
+    }
+  } else if (f.word == "CUTOFF") {
+    const std::optional<std::string_view> named = f.value("run");
+    whole = named.has_value();
+    if (named)
       cutOffs_.push_back({std::string(f.time), std::string(*named), countOf(f, "changes")});
-    return;
-  }
-  if (!run_ || f.time != run_->run.time) return;
-  if (f.word == "CHANGE") {
-    if (auto change = changeOf(f)) hold(std::move(*change));
+  } else if (!run_ || f.time != run_->run.time) {
+    // Of another run, or of a run whose RUN line is missing: passed over with it.
+  } else if (f.word == "CHANGE") {
+    std::optional<JournalChange> change = changeOf(f);
+    whole = change.has_value();
+    if (change) hold(std::move(*change));
   } else if (f.word == "HELD") {
     run_->held = JournalHeld{std::string(f.time), countOf(f, "changes"),
                              decodedValue(f.value("limit").value_or("-"))};
   } else if (f.word == "NOTMADE") {
-    if (auto notMade = notMadeOf(f)) takeBack(*notMade);
+    std::optional<JournalNotMade> notMade = notMadeOf(f);
+    whole = notMade.has_value();
+    if (notMade) takeBack(*notMade);
   } else if (f.word == "MOVED") {
-    if (auto moved = movedOf(f)) movedOn(*moved);
+    std::optional<JournalMoved> moved = movedOf(f);
+    whole = moved.has_value();
+    if (moved) movedOn(*moved);
   } else if (f.word == "ASTRAY") {
-    if (auto astray = astrayOf(f); astray && run_->astray.size() < kMostNamed)
-      run_->astray.push_back(*astray);
+    std::optional<JournalAstray> astray = astrayOf(f);
+    whole = astray.has_value();
+    if (astray && run_->astray.size() < kMostNamed) run_->astray.push_back(*astray);
   } else if (f.word == "END") {
     run_->end = JournalEnd{std::string(f.time), countOf(f, "changes"), countOf(f, "left")};
   }
+  if (!whole) ++skipped_.foreign;
 }
 
 void JournalRunReader::hold(JournalChange change) {
@@ -481,38 +559,58 @@ void markToldCutOff(std::vector<JournaledRun>& runs, const JournalCutOff& told) 
 
 }  // namespace
 
-std::vector<JournaledRun> readJournal(std::string_view text) {
+std::vector<JournaledRun> readJournal(std::string_view text, JournalSkipped* skipped) {
+  JournalSkipped count;
   std::vector<JournaledRun> runs;
   std::vector<JournalChange> changes;
-  std::optional<JournalRunReader> reader;
+  auto keep = [&](const JournalRun&, const JournalChange& c) { changes.push_back(c); };
+  // The lines before the first RUN line belong to no run: a reader that has none yet passes
+  // them over, keeps their CUTOFF lines and counts those talvo could not have written.
+  std::optional<JournalRunReader> reader(std::in_place, keep);
   auto close = [&] {
-    if (!reader) return;
     reader->finish();
-    runs.push_back(*reader->run());
-    runs.back().changes = std::exchange(changes, {});
+    if (reader->run()) {
+      runs.push_back(*reader->run());
+      runs.back().changes = std::exchange(changes, {});
+    }
     for (const JournalCutOff& told : reader->cutOffsTold()) markToldCutOff(runs, told);
-    reader.reset();
+    count += reader->skipped();
   };
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) break;  // cut off: the run was killed as it wrote it
+    if (end == std::string_view::npos) {  // cut off: the run was killed as it wrote it
+      ++count.cutOff;
+      break;
+    }
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     if (journalRunOf(line)) {
       close();
-      reader.emplace([&](const JournalRun&, const JournalChange& c) { changes.push_back(c); });
+      reader.emplace(keep);
     }
-    if (reader) {
-      reader->take(line);
-    } else if (line.starts_with("CUTOFF ") && line.find('\t') == std::string_view::npos) {
-      const Fields f = fieldsOf(line);
-      if (auto named = f.value("run"))
-        markToldCutOff(runs, {std::string(f.time), std::string(*named), countOf(f, "changes")});
-    }
+    reader->take(line);
   }
   close();
+  if (skipped != nullptr) *skipped += count;
   return runs;
+}
+
+std::string skippedLinesNotice(const JournalSkipped& skipped, const std::string& directory) {
+  const std::uint64_t total = skipped.total();
+  std::string notice = "skipped " + std::to_string(total) + (total == 1 ? " line" : " lines") +
+                       " of " + kJournalName + (directory.empty() ? "" : " in " + directory);
+  std::string_view between = ": ";
+  if (skipped.cutOff != 0) {
+    notice.append(between).append(std::to_string(skipped.cutOff));
+    notice.append(" cut off by a run killed as it wrote");
+    between = ", ";
+  }
+  if (skipped.foreign != 0) {
+    notice.append(between).append(std::to_string(skipped.foreign));
+    notice.append(" that talvo could not have written");
+  }
+  return notice + "; what is shown leaves them out";
 }
 
 int readJournalFile(DosFiles& files, std::string& text) {

@@ -19,7 +19,8 @@
 // name, the last field, which keeps its spaces (so `grep "JOHN SMITH"` finds it) and drops
 // GT's NUL padding. A line without its end (a run killed while writing it) is skipped; the
 // next run ends it with kCutOffLineEnd, and lines holding a tab, which no line written
-// whole does, are skipped too.
+// whole does, are skipped too. So is a line talvo could not have written; the readers count
+// what they skip and say so.
 
 #include <cstdint>
 #include <deque>
@@ -141,14 +142,32 @@ struct JournaledRun {
   std::vector<JournalAstray> astray = {};
 };
 
-// The run a RUN line opens; nullopt for any other line or one not whole.
+// The lines a reader of the journal skipped, for it to say how many.
+struct JournalSkipped {
+  std::uint64_t cutOff = 0;   // a run killed as it wrote them
+  std::uint64_t foreign = 0;  // not as talvo writes them: see readJournal
+  std::uint64_t total() const { return cutOff + foreign; }
+  JournalSkipped& operator+=(const JournalSkipped& other) {
+    cutOff += other.cutOff;
+    foreign += other.foreign;
+    return *this;
+  }
+};
+
+// Whether every byte of a line (without its end) is one talvo writes there: printable ASCII
+// and the space. Anything else came from elsewhere, and no reader shows it.
+bool holdsOnlyWrittenBytes(std::string_view line);
+
+// The run a RUN line opens; nullopt for any other line, one not whole, or one talvo could
+// not have written.
 std::optional<JournalRun> journalRunOf(std::string_view line);
 
 // Reads the lines of one run in order, as they stand from its RUN line to the next run's,
 // and hands on each change made once the lines that could take it back (NOTMADE, a batch
 // later at most) or move it (MOVED) are past: a run of millions of changes is never held.
 // Lines of another run's time are not its own and are passed over, but a CUTOFF line,
-// which tells an earlier run, is kept for that run.
+// which tells an earlier run, is kept for that run. Lines cut off, and lines talvo could
+// not have written (see readJournal), are skipped and counted.
 class JournalRunReader {
  public:
   using ChangeSink = std::function<void(const JournalRun& run, const JournalChange& change)>;
@@ -158,11 +177,16 @@ class JournalRunReader {
   void take(std::string_view line);
   // After the run's last line: hands on the changes still held.
   void finish();
+  // Lines that never reached take(): the run's last without its end (cut off), or lines
+  // longer than any talvo writes (foreign).
+  void countSkipped(const JournalSkipped& more) { skipped_ += more; }
 
   // The run read (its changes counted, not kept); nullopt before a RUN line was read.
   const std::optional<JournaledRun>& run() const { return run_; }
   // The CUTOFF lines read, each telling an earlier run.
   const std::vector<JournalCutOff>& cutOffsTold() const { return cutOffs_; }
+  // The lines skipped so far.
+  const JournalSkipped& skipped() const { return skipped_; }
 
  private:
   // A writer journals a batch of 8,192 levels before its NOTMADE and MOVED lines, and a
@@ -182,11 +206,19 @@ class JournalRunReader {
   std::optional<JournaledRun> run_;
   std::deque<JournalChange> held_;
   std::vector<JournalCutOff> cutOffs_;
+  JournalSkipped skipped_;
 };
 
-// Every run of a journal's text, oldest first. Lines that are cut off or not of the
-// journal are skipped; a CHANGE whose RUN line is missing is skipped with it.
-std::vector<JournaledRun> readJournal(std::string_view text);
+// Every run of a journal's text, oldest first. Lines that are cut off, or that talvo could
+// not have written (a byte it never writes, a kind of line it has not, a value of the wrong
+// form, a field missing), are skipped and counted in skipped when given; a CHANGE whose RUN
+// line is missing is skipped with it.
+std::vector<JournaledRun> readJournal(std::string_view text, JournalSkipped* skipped = nullptr);
+
+// What a reader says of the lines it skipped, for standard error: "skipped 3 lines of
+// TALVO.JNL in DIR: 1 cut off ..., 2 that talvo could not have written; ...". Without
+// " in DIR" for an empty directory.
+std::string skippedLinesNotice(const JournalSkipped& skipped, const std::string& directory);
 
 // The journal's whole text through the file layer, for reading only: never written or
 // locked. 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).

@@ -199,14 +199,18 @@ class GzipSource : public JournalSource {
 
 using LineTaker = std::function<void(std::string_view line, std::uint64_t at)>;
 
-// Hands on each whole line of [start, end) with its offset; a last one without its end (a
-// run killed as it wrote it) is left out.
-int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end, const LineTaker& take) {
+// Hands on each whole line of [start, end) with its offset. A last one without its end (a
+// run killed as it wrote it), and one longer than any the writer writes, are left out and
+// counted in skipped when given; reached: the offset where the bytes ended.
+int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end, const LineTaker& take,
+             JournalSkipped* skipped = nullptr, std::uint64_t* reached = nullptr) {
   if (int error = source.seek(start); error != 0) return error;
   std::vector<std::uint8_t> block(kBlock);
   std::string line;
   std::uint64_t at = start, lineAt = start;
   bool tooLong = false;
+  JournalSkipped uncounted;
+  JournalSkipped& count = skipped != nullptr ? *skipped : uncounted;
   while (at < end) {
     std::size_t got = 0;
     const std::size_t want = std::size_t(std::min<std::uint64_t>(kBlock, end - at));
@@ -219,7 +223,10 @@ int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end, cons
       tooLong = tooLong || line.size() + piece.size() > kLongestLine;
       if (!tooLong) line.append(piece);
       if (newline == bytes.size()) break;
-      if (!tooLong) take(line, lineAt);
+      if (!tooLong)
+        take(line, lineAt);
+      else
+        ++count.foreign;
       line.clear();
       tooLong = false;
       from = newline + 1;
@@ -227,6 +234,8 @@ int eachLine(JournalSource& source, std::uint64_t start, std::uint64_t end, cons
     }
     at += got;
   }
+  if (at > lineAt) ++(tooLong ? count.foreign : count.cutOff);
+  if (reached != nullptr) *reached = at;
   return 0;
 }
 
@@ -304,6 +313,7 @@ int JournalFiles::openFile(std::size_t file) {
 
 int JournalFiles::eachRunNewestFirst(const Visit& visit) {
   stopped_ = false;
+  skipped_ = {};
   oldest_.clear();
   unread_.clear();
   rotationsRead_ = 0;
@@ -366,36 +376,55 @@ int JournalFiles::visitPlain(std::size_t file, const Visit& visit, bool& goOn) {
     end = place.start;
   }
   files_.close(handle);
+  if (error == 0 && goOn) error = countLeadingLines(file, end);
   return error;
 }
 
 int JournalFiles::visitCompressed(std::size_t file, const Visit& visit, bool& goOn) {
   std::vector<JournalRunPlace> places;
-  std::uint64_t last = 0;
-  const int error =
-      eachLine(*sources_[file], 0, UINT64_MAX, [&](std::string_view line, std::uint64_t at) {
-        last = at + line.size() + 1;
+  std::uint64_t reached = 0;
+  const int error = eachLine(
+      *sources_[file], 0, UINT64_MAX,
+      [&](std::string_view line, std::uint64_t at) {
         if (!line.starts_with("RUN ")) return;
         auto run = journalRunOf(line);
         if (!run) return;
         if (!places.empty()) places.back().end = at;
         places.push_back({.file = file, .start = at, .end = 0, .run = std::move(*run)});
-      });
+      },
+      nullptr, &reached);
   if (error != 0) return error;
-  if (!places.empty()) places.back().end = last;
+  if (!places.empty()) places.back().end = reached;  // with a last line cut off, if any
   for (auto place = places.rbegin(); place != places.rend(); ++place) {
     if (!visitPlace(*place, visit)) {
       goOn = false;
       return 0;
     }
   }
-  return 0;
+  return countLeadingLines(file, places.empty() ? reached : places.front().start);
+}
+
+// The lines before a file's first run belong to no run of it: once a visit has gone past
+// that run, they are read for the lines among them to count as skipped.
+int JournalFiles::countLeadingLines(std::size_t file, std::uint64_t end) {
+  if (end == 0) return 0;
+  JournalRunReader reader;
+  JournalSkipped notTaken;
+  const int error = eachLine(
+      *sources_[file], 0, end, [&](std::string_view line, std::uint64_t) { reader.take(line); },
+      &notTaken);
+  skipped_ += reader.skipped();
+  skipped_ += notTaken;
+  return error;
 }
 
 int JournalFiles::readRun(const JournalRunPlace& place, JournalRunReader& reader) {
   if (int error = openFile(place.file); error != 0) return failed_ = names_[place.file], error;
-  const int error = eachLine(*sources_[place.file], place.start, place.end,
-                             [&](std::string_view line, std::uint64_t) { reader.take(line); });
+  JournalSkipped notTaken;
+  const int error = eachLine(
+      *sources_[place.file], place.start, place.end,
+      [&](std::string_view line, std::uint64_t) { reader.take(line); }, &notTaken);
+  reader.countSkipped(notTaken);
   reader.finish();
   if (error != 0) failed_ = names_[place.file];
   return error;

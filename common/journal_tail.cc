@@ -65,6 +65,7 @@ class CutOffFinder {
   // One whole line without its end. False: nothing before it matters.
   bool take(std::string_view line) {
     if (line.find('\t') != std::string_view::npos) return true;  // a line a crash cut off
+    if (!holdsOnlyWrittenBytes(line)) return true;               // a line talvo never wrote
     const LineStart start = lineStartOf(line);
     if (!isJournalTime(start.time)) return true;
     if (start.word == "CUTOFF") {

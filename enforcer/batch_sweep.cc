@@ -126,6 +126,17 @@ void endOfRun(TalvoRun& run) {
   run.console.writeLine("TALVO NOW COMPLETE");
 }
 
+// For the sysop at the terminal or the mail of the cron job: what the run did and how to
+// take it back.
+void tellWhatTheRunDid(TalvoRun& run, const LevelsWritten& written) {
+  std::string line = "talvo: " + std::to_string(run.lowered) +
+                     (run.lowered == 1 ? " caller lowered, " : " callers lowered, ") +
+                     std::to_string(run.raised) + " raised, " + std::to_string(written.left) +
+                     " left in " + std::string(kHereMark) + "; see talvo-users --last-run";
+  if (written.changes != 0) line += "; undo: talvo --undo " + run.runTime;
+  run.platform.notice(noticeIn(line, run.platform.directory));
+}
+
 }  // namespace
 
 void remakeOutputsWithAutomaticModeOff(TalvoRun& run) {
@@ -179,6 +190,7 @@ int runBatchSweep(TalvoRun& run, RunMode mode) {
                          astrayNotice(written.astray));
   }
   endOfRun(run);
+  tellWhatTheRunDid(run, written);
   return 0;
 }
 

@@ -215,12 +215,15 @@ std::string changeLine(std::uint64_t record, std::uint8_t from, std::uint8_t to,
          " (" + why + (figures.empty() ? "" : "; " + figures) + "): " + shownName;
 }
 
-int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work) {
+int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work,
+                     const std::string& directory) {
   try {
     return work();
   } catch (const ProgramEnd& end) {
     out.flush();
-    if (!end.consoleLine().empty()) err << "talvo: " << end.consoleLine() << '\n';
+    const std::string& line = end.notice().empty() ? end.consoleLine() : end.notice();
+    if (!line.empty())
+      err << "talvo: " << noticeIn(line, directory.empty() ? std::string(".") : directory) << '\n';
     return end.exitCode();
   }
 }
@@ -255,15 +258,19 @@ int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, s
 }
 
 int runDryRun(DosFiles& files, const TalvoCommand& command,
-              const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err) {
+              const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err,
+              const std::string& directory) {
   const bool quick = !command.parameters.empty() && isQuickModeSwitch(command.parameters.front());
-  return withoutTheScreen(out, err, [&] {
-    return dryRunEnd([&] {
-      const bool cutOffRunsToTell = tellCutOffRuns(files, err);
-      return quick ? quickPreview(files, gtPath, out)
-                   : sweep(files, command, cutOffRunsToTell, out);
-    });
-  });
+  return withoutTheScreen(
+      out, err,
+      [&] {
+        return dryRunEnd([&] {
+          const bool cutOffRunsToTell = tellCutOffRuns(files, err);
+          return quick ? quickPreview(files, gtPath, out)
+                       : sweep(files, command, cutOffRunsToTell, out);
+        });
+      },
+      directory);
 }
 
 }  // namespace talvo

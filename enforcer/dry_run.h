@@ -26,11 +26,15 @@ inline constexpr int kRunWouldFailExitCode = 80;
 int runDryRun(DosFiles& files, const TalvoCommand& command, std::ostream& out, std::ostream& err);
 // The same, with GTPATH's value for the preview of quick mode.
 int runDryRun(DosFiles& files, const TalvoCommand& command,
-              const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err);
+              const std::optional<std::string>& gtPath, std::ostream& out, std::ostream& err,
+              const std::string& directory = {});
 
 // Runs work that writes lines for a sysop instead of the screen (the dry run, the undo):
-// an end it meets goes to err as "talvo: LINE", after what out has so far. Gives the exit code.
-int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work);
+// an end it meets goes to err as "talvo: LINE", after what out has so far; LINE is the end's
+// notice where it has one (the file, the directory and why), else its console line, either
+// with directory in place of kHereMark ("." when empty). Gives the exit code.
+int withoutTheScreen(std::ostream& out, std::ostream& err, const std::function<int()>& work,
+                     const std::string& directory = {});
 
 // One caller's change as the dry run and the undo show it:
 //   "record 2: M -> X (offender; files 0 up, 10 down; ratio -): JOHN SMITH"

@@ -1,4 +1,7 @@
 // TALVO: enforces the upload/download ratio on the callers in GT's user file.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +30,11 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
+std::string currentDirectory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,8 +56,10 @@ int main(int argc, char** argv) {
     // Lines for a sysop to read or a script to keep, without the screen.
     talvo::PosixDosFiles files(".");
     if (command.action == talvo::TalvoAction::kUndo)
-      return talvo::runUndo(files, command, std::int64_t(std::time(nullptr)), std::cout, std::cerr);
-    return talvo::runDryRun(files, command, variable("GTPATH"), std::cout, std::cerr);
+      return talvo::runUndo(files, command, std::int64_t(std::time(nullptr)), std::cout, std::cerr,
+                            currentDirectory());
+    return talvo::runDryRun(files, command, variable("GTPATH"), std::cout, std::cerr,
+                            currentDirectory());
   }
   talvo::SystemPlatform system(argc, argv);
   talvo::SystemGraphics graphics(system);  // the title's, on the same terminal

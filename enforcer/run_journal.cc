@@ -12,6 +12,7 @@ void journalRunStart(TalvoRun& run, JournalRunKind kind) {
 
 void journalChange(TalvoRun& run, std::uint64_t recordIndex, const UserRecord& record,
                    std::uint8_t to, const RatioResults& results) {
+  ++(results.isOffender ? run.lowered : run.raised);
   run.journal.appendChange({.time = run.runTime,
                             .record = recordIndex + 1,
                             .from = record.accessLevel,

@@ -11,6 +11,7 @@
 #include "enforcer/cut_off_runs.h"
 #include "enforcer/journal_link.h"
 #include "enforcer/quick_mode.h"
+#include "platform/files/open_failure.h"
 #include "platform/process/program_end.h"
 #include "platform/process/program_run.h"
 
@@ -100,9 +101,13 @@ void startRun(TalvoRun& run, RunMode mode) {
 void readConfig(TalvoRun& run) {
   ConfigFileRead read = readConfigFile(run.files, kConfigFileName, OpenMode::kReadWriteExisting);
   if (read.openError != 0) {
-    if (isNotFoundOrNotOpenable(read.openError))
+    if (read.openError == ENOENT)
       throw ProgramEnd(1, "Please run INSTALL first",
                        "no TALVO.CFG in {dir}: run talvo-install there first");
+    if (isNotFoundOrNotOpenable(read.openError))
+      throw ProgramEnd(1, "Please run INSTALL first",
+                       "cannot open TALVO.CFG in {dir}: " +
+                           openFailureReason(run.files, kConfigFileName, read.openError, true));
     failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
   }
   run.config = configOrIoError(read, kConfigFileName);
@@ -124,7 +129,11 @@ void openUserFile(TalvoRun& run) {
     throw ProgramEnd(1, {},
                      "USER.CTL in {dir} is a symbolic link: talvo writes levels only into the "
                      "file itself, never through a link; put the file there in place of the link");
-  throw ProgramEnd(1, {}, "no USER.CTL in {dir}: run talvo in GT's main directory");
+  if (error == ENOENT)
+    throw ProgramEnd(1, {}, "no USER.CTL in {dir}: run talvo in GT's main directory");
+  throw ProgramEnd(1, {},
+                   "cannot open USER.CTL in {dir} to write levels: " +
+                       openFailureReason(run.files, kUserFileName, error, true));
 }
 
 // Decoded from the read buffer, not from the copy just made: loads from bytes still being

@@ -74,7 +74,9 @@ struct TalvoRun {
   std::string runTime;                  // the run's start, as the journal names the run
   std::vector<std::string> parameters;  // the DOS program's own, the options taken out
   std::optional<ChangeLimit> maxChanges;
-  std::uint64_t changesDecided = 0;   // callers the sweep decided to change, automatic mode
+  std::uint64_t changesDecided = 0;  // callers the sweep decided to change, automatic mode
+  // Levels journaled as changed: offenders lowered, the others (reinstated) raised.
+  std::uint64_t lowered = 0, raised = 0;
   std::vector<CutOffRun> cutOffRuns;  // earlier runs the journal holds without their end
   // USER.CTL's permission bits, for reports and bulletins new to the directory: the board
   // reads its bulletin, and callers' names are no more public than in the user file.

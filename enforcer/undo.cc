@@ -20,12 +20,21 @@
 #include "enforcer/writable_outputs.h"
 #include "platform/console/console.h"
 #include "platform/files/directory_lock.h"
+#include "platform/files/open_failure.h"
 #include "platform/files/record_file.h"
 #include "platform/process/program_end.h"
+#include "platform/terminal/cp437.h"
 
 namespace talvo {
 
 namespace {
+
+// A value of the journal as a sysop's line shows it: a control byte as its glyph.
+std::string shown(std::string_view value) {
+  std::string text;
+  appendCp437Text(text, value);
+  return text;
+}
 
 bool changedLevels(const JournaledRun& run) {
   return run.changeCount > 0 || (run.end && run.end->changes > 0);
@@ -35,7 +44,7 @@ bool changedLevels(const JournaledRun& run) {
 std::string describedRun(const JournaledRun& run) {
   std::string text = run.run.kind == JournalRunKind::kAutomatic ? "automatic"
                      : run.run.kind == JournalRunKind::kQuick   ? "quick"
-                                                                : "undo of " + run.run.undoes;
+                                                              : "undo of " + shown(run.run.undoes);
   if (run.held)
     return text + ", held back (" + std::to_string(run.held->changes) + " would change)";
   const std::uint64_t count = run.changeCount;
@@ -58,17 +67,27 @@ struct FoundRun {
 // Looks through the journal and its rotations, the newest run first, for the run to undo:
 // the run of TIME or DAY, or else the last run that changed levels, undos aside. Each run
 // is read only as far as the choice needs, so that the last night is found in the time it
-// takes to read that night, and only the runs it lists are kept.
+// takes to read that night, and only the runs it lists are kept. The lines skipped in the
+// runs read are told on err first.
 class RunChoice {
  public:
-  RunChoice(JournalFiles& journal, std::string which)
-      : journal_(journal), which_(std::move(which)), day_(isJournalDay(which_)) {}
+  RunChoice(JournalFiles& journal, std::string which, std::ostream& err,
+            const std::string& directory)
+      : journal_(journal),
+        which_(std::move(which)),
+        day_(isJournalDay(which_)),
+        err_(err),
+        directory_(directory) {}
 
   // The run chosen; a run already undone, or none, ends the program with its line.
   FoundRun chosen() {
     const int error =
         journal_.eachRunNewestFirst([this](const JournalRunPlace& place) { return look(place); });
-    if (error == ENOENT) throw ProgramEnd(1, "no TALVO.JNL here: no run has changed a level yet");
+    skipped_ += journal_.skipped();
+    if (skipped_.total() != 0)
+      err_ << "talvo: " << skippedLinesNotice(skipped_, directory_) << '\n';
+    if (error == ENOENT)
+      throw ProgramEnd(1, "no TALVO.JNL in {dir}: no run has changed a level yet");
     if (error != 0) failWithIoError(error, "reading " + journal_.failedName());
     if (readError_ != 0) failWithIoError(readError_, "reading " + journal_.failedName());
     if (dayRuns_.size() > 1)
@@ -77,10 +96,10 @@ class RunChoice {
     if (!found_ && !dayRuns_.empty()) found_ = dayRuns_.front();
     if (!found_) noSuchRun();
     if (auto at = undone_.find(found_->run.run.time); at != undone_.end())
-      throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + found_->run.run.time +
-                                                   " was undone at " + at->second +
+      throw ProgramEnd(kAlreadyUndoneExitCode, "the run of " + shown(found_->run.run.time) +
+                                                   " was undone at " + shown(at->second) +
                                                    ": nothing set back (talvo --undo " +
-                                                   at->second + " gives its levels back)");
+                                                   shown(at->second) + " gives its levels back)");
     return *found_;
   }
 
@@ -111,6 +130,7 @@ class RunChoice {
   std::optional<FoundRun> summaryOf(const JournalRunPlace& place) {
     JournalRunReader reader;
     readError_ = journal_.readRun(place, reader);
+    skipped_ += reader.skipped();
     if (readError_ != 0 || !reader.run()) return std::nullopt;
     return FoundRun{*reader.run(), place};
   }
@@ -125,9 +145,9 @@ class RunChoice {
     std::string list;
     for (const FoundRun& found : runs) {
       const JournaledRun& run = found.run;
-      list += "\n  " + run.run.time + "  " + describedRun(run);
+      list += "\n  " + shown(run.run.time) + "  " + describedRun(run);
       if (auto at = undone_.find(run.run.time); at != undone_.end())
-        list += "; undone at " + at->second;
+        list += "; undone at " + shown(at->second);
       if (!run.end) list += "; cut off before its end";
     }
     return list;
@@ -135,13 +155,14 @@ class RunChoice {
 
   [[noreturn]] void noSuchRun() const {
     if (which_.empty())
-      throw ProgramEnd(1, "no run in TALVO.JNL has changed a level: nothing to undo" + olderRuns());
+      throw ProgramEnd(
+          1, "no run in TALVO.JNL in {dir} has changed a level: nothing to undo" + olderRuns());
     const std::string what =
         day_ ? "automatic run of " + which_ + " that changed levels" : "run of " + which_;
     std::string list = runList(listed_);
     if (runs_ > listed_.size())
       list += "\n  and " + std::to_string(runs_ - listed_.size()) + " older runs";
-    throw ProgramEnd(1, "TALVO.JNL holds no " + what +
+    throw ProgramEnd(1, "TALVO.JNL in {dir} holds no " + what +
                             (runs_ == 0 ? std::string(" and no other run")
                                         : "; the runs it holds, newest first:" + list) +
                             olderRuns());
@@ -160,6 +181,9 @@ class RunChoice {
   std::optional<FoundRun> found_;
   std::uint64_t runs_ = 0;
   int readError_ = 0;
+  std::ostream& err_;
+  const std::string& directory_;
+  JournalSkipped skipped_;  // in the runs read
 };
 
 // What the undo says of a change it did not set back after all.
@@ -199,11 +223,13 @@ class LinesToStream : public ConsoleDevice {
 class Undo {
  public:
   Undo(DosFiles& files, const TalvoCommand& command, std::int64_t now, std::ostream& out,
-       std::ostream& err)
+       std::ostream& err, const std::string& directory)
       : files_(files),
         dryRun_(command.dryRun),
         time_(journalTime(now)),
         out_(out),
+        err_(err),
+        directory_(directory),
         userFile_(files, kUserFileName, kUserRecordSize),
         journal_(files),
         levels_(journal_, userFile_, time_, {},
@@ -217,12 +243,12 @@ class Undo {
 
   int run(const std::string& which) {
     if (!dryRun_) takeDirectoryLock(lock_, 0);
-    const FoundRun undone = RunChoice(journalFiles_, which).chosen();
+    const FoundRun undone = RunChoice(journalFiles_, which, err_, directory_).chosen();
     refuseWhatTheUndoCouldNotWrite();
-    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << undone.run.run.time << " ("
-         << describedRun(undone.run) << ")\n";
+    out_ << (dryRun_ ? "would undo" : "undoing") << " the run of " << shown(undone.run.run.time)
+         << " (" << describedRun(undone.run) << ")\n";
     if (int error = dryRun_ ? userFile_.openForReading() : userFile_.openFileItself(); error != 0)
-      failWithIoError(error, std::string("opening ") + kUserFileName);
+      failToOpenUserFile(error);
     if (!dryRun_) startJournal(undone.run);
     JournalRunReader changes([this](const JournalRun&, const JournalChange& change) {
       ++changesOfTheRun_;
@@ -235,12 +261,22 @@ class Undo {
     if (!dryRun_) remakeOutputs();
     out_ << restored_ << (dryRun_ ? " would be set back, " : " set back, ") << left_
          << " left alone (changed since) of the " << changesOfTheRun_ << " changes of the run of "
-         << undone.run.run.time << '\n';
+         << shown(undone.run.run.time) << '\n';
     if (levels_.left() != 0) endWithChangesLeft();
     return 0;
   }
 
  private:
+  // The standard I/O error, with a notice that says why: missing, read-only, a link...
+  [[noreturn]] void failToOpenUserFile(int error) {
+    const std::string opening = std::string("opening ") + kUserFileName;
+    throw ProgramEnd(error, ioErrorLine(error, opening),
+                     std::string("cannot open ") + kUserFileName + " in {dir} to " +
+                         (dryRun_ ? "read" : "set back") +
+                         " levels: " + openFailureReason(files_, kUserFileName, error, !dryRun_) +
+                         " (runtime error " + std::to_string(error) + ")");
+  }
+
   // The undo writes the journal, and the reports and bulletins made anew: TALVO.CFG says
   // whether there is a bulletin; one of them that could not be written ends the undo here,
   // before any level is set back, with the line a run ends with.
@@ -369,6 +405,8 @@ class Undo {
   bool dryRun_;
   std::string time_;
   std::ostream& out_;
+  std::ostream& err_;
+  std::string directory_;
   RecordFile userFile_;
   JournalWriter journal_;
   CheckedLevels levels_;
@@ -388,11 +426,14 @@ class Undo {
 }  // namespace
 
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
-            std::ostream& out, std::ostream& err) {
-  return withoutTheScreen(out, err, [&] {
-    Undo undo(files, command, secondsNow, out, err);
-    return undo.run(command.undoRun);
-  });
+            std::ostream& out, std::ostream& err, const std::string& directory) {
+  return withoutTheScreen(
+      out, err,
+      [&] {
+        Undo undo(files, command, secondsNow, out, err, directory);
+        return undo.run(command.undoRun);
+      },
+      directory);
 }
 
 }  // namespace talvo

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "enforcer/command_line.h"
 #include "platform/files/dos_files.h"
@@ -18,8 +19,8 @@ namespace talvo {
 inline constexpr int kAlreadyUndoneExitCode = 79;
 
 // 0 when done; a failure (no such run, nothing to undo: 1) ends with its line on err and
-// its exit code.
+// its exit code. directory: GT's directory as the lines on err name it.
 int runUndo(DosFiles& files, const TalvoCommand& command, std::int64_t secondsNow,
-            std::ostream& out, std::ostream& err);
+            std::ostream& out, std::ostream& err, const std::string& directory = {});
 
 }  // namespace talvo

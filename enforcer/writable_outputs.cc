@@ -45,9 +45,11 @@ void checkNewUserFile(DosFiles& files) {
   FileStatus status;
   if (!standsThere(files, kNewUserFileName, status) || status.symbolicLink) return;
   if (status.regularFile && !readOnly(status)) return;
+  // The same line the run's create ends with.
   throw ProgramEnd(1, "      Unable to OPEN USER.CTL file ",
-                   std::string("cannot create ") + kNewUserFileName +
-                       " in {dir}: it is read-only or no file; no level was changed");
+                   std::string("cannot create ") + kNewUserFileName + " in {dir}: " +
+                       (status.regularFile ? std::strerror(EACCES) : "it is no regular file") +
+                       "; no level was changed");
 }
 
 void checkReport(DosFiles& files, const char* name, const char* temporaryName, const char* line) {

@@ -19,6 +19,14 @@ constexpr int kSaveWaitMilliseconds = 10000;
   failWithIoError(error, what + " " + kSetupConfigFileName);
 }
 
+// The standard I/O error of a TALVO.CFG the save may not replace, with the reason itself.
+[[noreturn]] void refuseToReplace(int error, const std::string& what, const std::string& why) {
+  throw ProgramEnd(error, ioErrorLine(error, what + " " + kSetupConfigFileName),
+                   std::string("cannot replace ") + kSetupConfigFileName + " in {dir}: " + why +
+                       "; the settings were not saved (runtime error " + std::to_string(error) +
+                       ")");
+}
+
 // Waits up to ten seconds for a run of talvo in this directory to end.
 void takeSaveLock(DirectoryLock& lock) {
   int error = lock.take(kSaveWaitMilliseconds);
@@ -40,8 +48,13 @@ std::optional<FileOwnership> replacedFileOwnership(InstallRun& run) {
   int error = run.files.status(kSetupConfigFileName, existing);
   if (error == ENOENT) return std::nullopt;
   if (error != 0) failAt(error, "examining");
-  if (existing.symbolicLink || !existing.regularFile) failAt(kNotRegularFile, "replacing");
-  if ((existing.ownership.permissions & 0200) == 0) failAt(EACCES, "creating");
+  if (existing.symbolicLink)
+    refuseToReplace(kNotRegularFile, "replacing", "it is a symbolic link; put the file there");
+  if (!existing.regularFile) refuseToReplace(kNotRegularFile, "replacing", "not a regular file");
+  if ((existing.ownership.permissions & 0200) == 0)
+    refuseToReplace(EACCES, "creating",
+                    std::string("it is read-only (chmod u+w ") + kSetupConfigFileName +
+                        " lets its owner write it)");
   if (existing.links != 1) return std::nullopt;
   FileOwnership kept = existing.ownership;
   kept.permissions &= 0777;

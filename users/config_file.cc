@@ -10,11 +10,11 @@ ConfigFile loadConfigFile(DosFiles& files, const std::string& name) {
   const ConfigFileRead read = readConfigFile(files, name, OpenMode::kReadRegularFile);
   if (read.openError != 0) {
     result.openError = read.openError;
-    result.problem = name + ": " + reasonOf(read.openError);
+    result.problem = reasonOf(read.openError);
   } else if (read.readError != 0) {
-    result.problem = name + ": cannot be read: " + reasonOf(read.readError);
+    result.problem = "cannot be read: " + reasonOf(read.readError);
   } else if (read.bytesRead < kRatioConfigSize) {
-    result.problem = name + ": only " + std::to_string(read.bytesRead) +
+    result.problem = "only " + std::to_string(read.bytesRead) +
                      " bytes, shorter than the 14 bytes of the settings";
   } else {
     result.config = read.config;

@@ -13,7 +13,8 @@ namespace talvo {
 struct ConfigFile {
   std::optional<RatioConfig> config;
   int openError = 0;    // the errno when the file could not be opened
-  std::string problem;  // why there is no configuration, in a sysop's words; empty with one
+  std::string problem;  // why there is no configuration, in a sysop's words (after the
+                        // file's name); empty with one
 };
 
 ConfigFile loadConfigFile(DosFiles& files, const std::string& name);

@@ -44,15 +44,15 @@ constexpr std::array<bool, kColumns> kLeft = {true, true,  false, true, true,
 
 Cells cellsOf(const HistoryRow& row) {
   const JournalChange& c = row.change;
-  return {row.run.time,
+  return {shownJournalText(row.run.time),
           kindWord(row.run.kind),
           std::to_string(c.record),
           shownJournalName(c),
           shownLevel(c.from) + " -> " + shownLevel(c.to),
-          c.why,
+          shownJournalText(c.why),
           counts(c.filesUp, c.filesDown),
           counts(c.kbUp, c.kbDown),
-          c.ratio};
+          shownJournalText(c.ratio)};
 }
 
 void putRow(Output& out, const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
@@ -89,17 +89,19 @@ void putCsvHeadings(Output& out) {
 
 void putCsvRow(Output& out, const HistoryRow& row) {
   const JournalChange& c = row.change;
-  out << row.run.time << ',' << kindWord(row.run.kind) << ',' << row.run.undoes << ',' << c.record
-      << ',';
+  putCsvCp437(out, row.run.time);
+  out << ',' << kindWord(row.run.kind) << ',';
+  putCsvCp437(out, row.run.undoes);
+  out << ',' << c.record << ',';
   putCsvCp437(out, c.name);
   out << ',';
   putLevelCsv(out, c.from);
   out << ',';
   putLevelCsv(out, c.to);
   out << ',';
-  putCsvField(out, c.why);
+  putCsvCp437(out, c.why);
   out << ',' << c.filesUp << ',' << c.filesDown << ',' << c.kbUp << ',' << c.kbDown << ',';
-  if (c.ratio != "-") putCsvField(out, c.ratio);
+  if (c.ratio != "-") putCsvCp437(out, c.ratio);
   out << kCsvLineEnd;
 }
 
@@ -107,12 +109,12 @@ void putCsvRow(Output& out, const HistoryRow& row) {
 void putJsonRow(Output& out, const HistoryRow& row) {
   const JournalChange& c = row.change;
   out << "{\"run_time\":";
-  putJsonString(out, row.run.time);
+  putJsonCp437(out, row.run.time);
   out << ",\"kind\":\"" << kindWord(row.run.kind) << "\",\"undoes\":";
   if (row.run.undoes.empty())
     out << "null";
   else
-    putJsonString(out, row.run.undoes);
+    putJsonCp437(out, row.run.undoes);
   out << ",\"record\":" << c.record << ",\"name\":";
   putJsonCp437(out, c.name);
   out << ",\"old_level\":";
@@ -120,7 +122,7 @@ void putJsonRow(Output& out, const HistoryRow& row) {
   out << ",\"new_level\":";
   putLevelJson(out, c.to);
   out << ",\"why\":";
-  putJsonString(out, c.why);
+  putJsonCp437(out, c.why);
   out << ",\"files_up\":" << c.filesUp << ",\"files_down\":" << c.filesDown
       << ",\"kb_up\":" << c.kbUp << ",\"kb_down\":" << c.kbDown << ",\"ratio\":";
   if (isNumber(c.ratio))
@@ -128,7 +130,7 @@ void putJsonRow(Output& out, const HistoryRow& row) {
   else if (c.ratio == "-")
     out << "null";
   else
-    putJsonString(out, c.ratio);
+    putJsonCp437(out, c.ratio);
   out << "}\n";
 }
 
@@ -138,9 +140,11 @@ std::string callers(std::uint64_t count) {
 
 }  // namespace
 
-std::string shownJournalName(const JournalChange& change) {
+std::string shownJournalName(const JournalChange& change) { return shownJournalText(change.name); }
+
+std::string shownJournalText(std::string_view bytes) {
   std::string shown;
-  appendCp437Text(shown, change.name);
+  appendCp437Text(shown, bytes);
   return shown;
 }
 
@@ -176,16 +180,18 @@ void HistoryWriter::row(const HistoryRow& row) {
 
 std::string lastRunLine(const JournaledRun& journaled) {
   const JournalRun& run = journaled.run;
-  std::string line = "Last run: " + run.time + ", " + kindWord(run.kind);
-  if (run.kind == JournalRunKind::kUndo) line += " of the run of " + run.undoes;
+  std::string line = "Last run: " + shownJournalText(run.time) + ", " + kindWord(run.kind);
+  if (run.kind == JournalRunKind::kUndo) line += " of the run of " + shownJournalText(run.undoes);
   if (journaled.held) {
     return line + ": held back, it would have changed " + callers(journaled.held->changes) +
-           ", more than its limit of " + journaled.held->limit + "; no level was changed.";
+           ", more than its limit of " + shownJournalText(journaled.held->limit) +
+           "; no level was changed.";
   }
   if (!journaled.end) {
     line += ": it did not reach its end (killed or failed); " + callers(journaled.changeCount) +
             " journaled, not all of them may have been written";
-    if (journaled.toldCutOff) line += "; the run of " + journaled.toldCutOff->time + " told it";
+    if (journaled.toldCutOff)
+      line += "; the run of " + shownJournalText(journaled.toldCutOff->time) + " told it";
     return line + ".";
   }
   if (journaled.end->changes == 0 && journaled.end->left == 0)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/journal.h"
 #include "users/list_writers.h"
@@ -20,6 +21,8 @@ struct HistoryRow {
 
 // The name of a change as shown: code page 437 as UTF-8.
 std::string shownJournalName(const JournalChange& change);
+// Any value of the journal as shown, the same way: a control byte shows as its glyph.
+std::string shownJournalText(std::string_view bytes);
 
 // The table's column widths: as wide as the widest cell of the rows it will show, measured
 // in a first look through the rows.

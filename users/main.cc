@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ void widenPipe(int descriptor) {
     ::fcntl(descriptor, F_SETPIPE_SZ, 1 << 20);
 }
 
+std::string currentDirectory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,13 +62,13 @@ int main(int argc, char** argv) {
   talvo::UsersTerminal terminal = terminalOf(STDOUT_FILENO);
   if (!::isatty(STDOUT_FILENO)) {
     talvo::DescriptorSink out(STDOUT_FILENO);
-    return talvo::runUsers(args, files, out, err, terminal);
+    return talvo::runUsers(args, files, out, err, terminal, currentDirectory());
   }
   talvo::PagedOutput paged(STDOUT_FILENO, sizeOf(STDOUT_FILENO),
                            talvo::pagerCommand(std::getenv("PAGER"), std::getenv("PATH")));
   terminal.noPager = [&paged] { paged.turnOff(); };
   terminal.beforeError = [&paged] { paged.showHeld(); };
-  int code = talvo::runUsers(args, files, paged, err, terminal);
+  int code = talvo::runUsers(args, files, paged, err, terminal, currentDirectory());
   if (int error = paged.finish(); error != 0) {
     std::string line = std::string(talvo::kUsersProgramName) +
                        ": cannot write the output: " + talvo::reasonOf(error) + "\n";

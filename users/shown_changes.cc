@@ -21,6 +21,7 @@ int ShownChanges::readRuns(JournalFiles& journal, bool lastRunOnly, const EachRo
       if (keep_(change)) each({run, change}, number);
     });
     readError = journal.readRun(place, reader);
+    if (lastRun != nullptr) skipped_ += reader.skipped();
     if (lastRun != nullptr && reader.run()) {
       *lastRun = *reader.run();
       for (const JournalCutOff& told : reader.cutOffsTold())
@@ -28,7 +29,10 @@ int ShownChanges::readRuns(JournalFiles& journal, bool lastRunOnly, const EachRo
     }
     return readError == 0 && !lastRunOnly;
   });
-  if (lastRun != nullptr) runs_ = number;
+  if (lastRun != nullptr) {
+    runs_ = number;
+    skipped_ += journal.skipped();
+  }
   return error != 0 ? error : readError;
 }
 

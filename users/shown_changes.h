@@ -23,14 +23,17 @@ class ShownChanges {
   ShownChanges(ListFormat format, Output& out, Keep keep);
 
   // Reads every run, or the newest only (its counts and how it ended into *lastRun): counts
-  // and measures the rows, and writes them already where the format needs no measure. 0, or
-  // the errno of the read (ENOENT: no journal, nothing written).
+  // and measures the rows, and writes them already where the format needs no measure, and
+  // counts the lines skipped. 0, or the errno of the read (ENOENT: no journal, nothing
+  // written).
   int look(JournalFiles& journal, bool lastRunOnly, JournaledRun* lastRun);
   // Writes the rows the look found (for a machine format, only the headings if not yet).
   int show(JournalFiles& journal, bool lastRunOnly);
 
   std::uint64_t rows() const { return rows_; }
   std::uint64_t runs() const { return runs_; }
+  // The lines the look skipped, in the runs it read and around them.
+  const JournalSkipped& skipped() const { return skipped_; }
 
  private:
   // About 5 MiB of rows.
@@ -41,6 +44,7 @@ class ShownChanges {
   void keep(std::size_t run, const JournalRun& header, const JournalChange& change);
   // Each row kept, with its run's number counting from the newest.
   using EachRow = std::function<void(const HistoryRow& row, std::size_t run)>;
+  // With lastRun (the look): its runs are counted and the lines skipped too.
   int readRuns(JournalFiles& journal, bool lastRunOnly, const EachRow& each, JournaledRun* lastRun);
 
   ListFormat format_;
@@ -50,6 +54,7 @@ class ShownChanges {
   HistoryWriter direct_;
   bool begun_ = false, overflowed_ = false;
   std::uint64_t rows_ = 0, runs_ = 0;
+  JournalSkipped skipped_;
   std::vector<std::pair<std::size_t, JournalRun>> keptRuns_;  // by the run's number
   std::vector<std::pair<std::size_t, JournalChange>> kept_;   // by its run's place in keptRuns_
 };

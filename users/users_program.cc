@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "common/journal_files.h"
@@ -33,8 +35,13 @@ constexpr const char* kBackupName = "USER.OLX";
 
 class UsersRun {
  public:
-  UsersRun(DosFiles& files, OutputSink& out, OutputSink& err, const UsersTerminal& terminal)
-      : files_(files), out_(out), err_(err), terminal_(terminal) {}
+  UsersRun(DosFiles& files, OutputSink& out, OutputSink& err, const UsersTerminal& terminal,
+           std::string directory)
+      : files_(files),
+        out_(out),
+        err_(err),
+        terminal_(terminal),
+        directory_(std::move(directory)) {}
 
   int run(const std::vector<std::string>& args) {
     auto parsed = parseUsersOptions(args);
@@ -92,9 +99,15 @@ class UsersRun {
     }
   }
 
+  // A file as the lines on standard error name it: "USER.CTL in /srv/gt".
+  std::string placeOf(const std::string& name) const {
+    if (directory_.empty() || name.starts_with('/')) return name;
+    return name + " in " + directory_;
+  }
+
   bool opened(UserFileReader& reader) {
     if (int error = reader.open(); error != 0) {
-      complain(reader.name() + ": " + reasonOf(error));
+      complain(placeOf(reader.name()) + ": " + reasonOf(error));
       return false;
     }
     return true;
@@ -103,12 +116,12 @@ class UsersRun {
   // After the last record: a failed read or a cut-off record makes the run an error.
   bool readToTheEnd(const UserFileReader& reader) {
     if (reader.readError() != 0) {
-      complain(reader.name() + ": reading after record " + std::to_string(reader.recordsRead()) +
-               " failed: " + reasonOf(reader.readError()));
+      complain(placeOf(reader.name()) + ": reading after record " +
+               std::to_string(reader.recordsRead()) + " failed: " + reasonOf(reader.readError()));
       return false;
     }
     if (reader.leftoverBytes() != 0) {
-      complain(reader.name() + ": " + std::to_string(reader.leftoverBytes()) +
+      complain(placeOf(reader.name()) + ": " + std::to_string(reader.leftoverBytes()) +
                " bytes left over after record " + std::to_string(reader.recordsRead()) +
                ", not a whole record of 176 bytes; the file is cut off or is no user file");
       return false;
@@ -122,11 +135,12 @@ class UsersRun {
     if (loaded.config) return loaded.config;
     bool absent = loaded.openError == ENOENT && !options.config;
     if (!absent || options.only != Only::kAll) {
-      complain(loaded.problem +
+      complain(placeOf(name) + ": " + loaded.problem +
                (options.only != Only::kAll ? "; --only needs the settings to judge by" : ""));
       failed = true;
     } else {
-      complain(loaded.problem + ": the verdicts are left out (talvo-install writes the settings)");
+      complain(placeOf(name) + ": " + loaded.problem +
+               ": the verdicts are left out (talvo-install writes the settings)");
     }
     return std::nullopt;
   }
@@ -233,6 +247,13 @@ class UsersRun {
     ShownChanges shown(
         options.format, out_,
         lastRunOnly ? [](const JournalChange&) { return true; } : historyFilter(options));
+    const int code = journalShown(options, journal, shown);
+    if (shown.skipped().total() != 0) complain(skippedLinesNotice(shown.skipped(), directory_));
+    return code;
+  }
+
+  int journalShown(const UsersOptions& options, JournalFiles& journal, ShownChanges& shown) {
+    const bool lastRunOnly = options.action == UsersOptions::Action::kLastRun;
     JournaledRun lastRun;
     int error = shown.look(journal, lastRunOnly, &lastRun);
     if (error == ENOENT) {
@@ -264,7 +285,7 @@ class UsersRun {
   }
 
   int journalFailed(const JournalFiles& journal, int error) {
-    complain(journal.failedName() + ": " + reasonOf(error));
+    complain(placeOf(journal.failedName()) + ": " + reasonOf(error));
     return kError;
   }
 
@@ -307,7 +328,7 @@ class UsersRun {
       nothingYet(options.format, "no automatic run yet (no USER.OLX here)");
       return kDone;
     } else if (error != 0) {
-      complain(before.name() + ": " + reasonOf(error));
+      complain(placeOf(before.name()) + ": " + reasonOf(error));
       return kError;
     }
     if (!opened(after)) return kError;
@@ -341,13 +362,14 @@ class UsersRun {
   Output out_;
   Output err_;
   UsersTerminal terminal_;
+  std::string directory_;  // where the files are, for the lines on standard error
 };
 
 }  // namespace
 
 int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
-             OutputSink& err, const UsersTerminal& terminal) {
-  return UsersRun(files, out, err, terminal).run(args);
+             OutputSink& err, const UsersTerminal& terminal, const std::string& directory) {
+  return UsersRun(files, out, err, terminal, directory).run(args);
 }
 
 }  // namespace talvo

@@ -23,8 +23,9 @@ struct UsersTerminal {
 
 // Exit code: 0 done; --changes: 0 the files are equal (or no USER.OLX yet: no automatic
 // run), 1 they differ; --history and --last-run: 0 also without a journal; 2 on any error
-// (a file missing or unreadable, a cut-off record, a bad command line).
+// (a file missing or unreadable, a cut-off record, a bad command line). directory: where
+// the files are, as the lines on standard error name it (none: left out).
 int runUsers(const std::vector<std::string>& args, DosFiles& files, OutputSink& out,
-             OutputSink& err, const UsersTerminal& terminal);
+             OutputSink& err, const UsersTerminal& terminal, const std::string& directory = {});
 
 }  // namespace talvo

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/process/program_end.h"
 #include "platform/write_all.h"
 
 namespace talvo {
@@ -40,6 +41,12 @@ int becomeUser(std::uint32_t owner, std::uint32_t directoryGroup) {
   if (::setuid(kRoot) == 0 || (primary != kRoot && ::setgid(kRoot) == 0)) return EPERM;
   if (::geteuid() != owner || ::getuid() != owner || ::getegid() != primary) return EPERM;
   return 0;
+}
+
+// The account's name for the notices, or its number where it has no name.
+std::string accountName(std::uint32_t user) {
+  const passwd* account = ::getpwuid(user);
+  return account != nullptr ? std::string(account->pw_name) : "user " + std::to_string(user);
 }
 
 }  // namespace
@@ -113,6 +120,7 @@ std::optional<int> actAsOwnerOfCurrentDirectory(const std::string& program) {
   char here[PATH_MAX];
   if (::getcwd(here, sizeof here) != nullptr) result.directory = here;
   using Outcome = DirectoryOwnerResult::Outcome;
+  if (result.outcome == Outcome::kBecameOwner) setAccountActedAs(accountName(result.user));
   if (result.outcome == Outcome::kUnchanged || result.outcome == Outcome::kBecameOwner)
     return std::nullopt;
   std::string line = directoryOwnerLine(result) + "\n";

@@ -33,8 +33,14 @@ class ProgramEnd : public std::exception {
 // Where a notice names GT's directory: "no TALVO.CFG in {dir}: run talvo-install there first".
 inline constexpr std::string_view kHereMark = "{dir}";
 
-// The notice with the directory in place of kHereMark.
+// The notice with the directory in place of kHereMark, and after it, when a root run acts
+// as the board's account, that account: "/srv/gt as gt".
 std::string noticeIn(std::string notice, const std::string& directory);
+
+// The account a root run acts as (the owner of GT's directory), for the notices; empty for
+// a run as its own user. Set once, before any file is opened.
+void setAccountActedAs(std::string account);
+const std::string& accountActedAs();
 
 // Error numbers of the standard I/O error that are not errno values.
 inline constexpr int kShortReadError = 100;   // a read got fewer bytes than a record

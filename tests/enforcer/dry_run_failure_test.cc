@@ -60,7 +60,7 @@ struct FailingDirectory {
   const char* what;
   std::function<void(TestPlatform&)> breakIt;
   int runExitCode;
-  const char* line;  // the run's line, on the dry run's standard error too; empty: none
+  const char* line;  // the run's line on the console; empty: none
 };
 
 const FailingDirectory kDirectories[] = {
@@ -122,7 +122,8 @@ TEST_P(DryRunOver, AFailingDirectoryEndsAsTheRunWouldAndWritesNothing) {
   const std::vector<std::string> before = bytesOf(test, files);
   const std::string users = test.directory.readFile("USER.CTL");
   std::ostringstream out, err;
-  const int dryExit = runDryRun(test.files, parseTalvoCommand({"-n"}, std::nullopt), out, err);
+  const int dryExit = runDryRun(test.files, parseTalvoCommand({"-n"}, std::nullopt), std::nullopt,
+                                out, err, test.directory.path());
   for (const FileEvent& event : test.files.log()) {
     EXPECT_NE(event.operation, FileOperation::kWrite) << event.name;
     EXPECT_NE(event.operation, FileOperation::kLockDirectory);
@@ -136,7 +137,10 @@ TEST_P(DryRunOver, AFailingDirectoryEndsAsTheRunWouldAndWritesNothing) {
   EXPECT_EQ(out.str().find("callers would change level"), std::string::npos) << out.str();
   const std::string line = GetParam().line;
   EXPECT_NE(test.device.transcript().find(line), std::string::npos) << test.device.transcript();
-  EXPECT_NE(err.str().find("talvo: " + line), std::string::npos) << err.str();
+  // On standard error the run tells its end as its notice says it, where it has one.
+  const std::string told =
+      line.empty() || test.notices.empty() ? "talvo: " + line : test.notices.back() + "\n";
+  EXPECT_NE(err.str().find(told), std::string::npos) << err.str() << "\n" << told;
   EXPECT_EQ(test.directory.readFile("USER.CTL"), users) << "the run changed no level either";
   EXPECT_EQ(bytesOf(test, files), before) << "nor the backup, a report or the journal";
 }
@@ -198,9 +202,8 @@ TEST(DryRunEnds, OfQuickModeWithAJournalItCannotWrite) {
   const std::string users = test.directory.readFile("USER.CTL");
   std::ostringstream out, err;
   EXPECT_EQ(runDryRun(test.files, parseTalvoCommand({"Q", "-n"}, std::nullopt),
-                      test.directory.path(), out, err),
+                      test.directory.path(), out, err, test.directory.path()),
             13);
-  EXPECT_EQ(err.str(), "talvo: TALVO.JNL IS READ-ONLY - THE JOURNAL MUST BE WRITABLE\n");
   test.platform.parameters = {"Q"};
   test.platform.environment["GTPATH"] = test.directory.path();
   EXPECT_EQ(runTalvo(test.platform), 13);
@@ -210,6 +213,7 @@ TEST(DryRunEnds, OfQuickModeWithAJournalItCannotWrite) {
   ASSERT_EQ(test.notices.size(), 1u);
   EXPECT_NE(test.notices[0].find("make it writable (chmod u+w TALVO.JNL)"), std::string::npos)
       << test.notices[0];
+  EXPECT_EQ(err.str(), test.notices[0] + "\n") << "the preview ends with quick mode's line";
   EXPECT_EQ(test.directory.readFile("USER.CTL"), users);
 }
 

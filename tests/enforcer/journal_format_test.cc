@@ -129,6 +129,76 @@ TEST(JournalReader, SkipsACutOffLineAndChangesOfNoRun) {
   EXPECT_EQ(readJournal(run.substr(0, 40) + kCutOffLineEnd).size(), 0u);
 }
 
+// Every line is counted once it is skipped: cut off by a kill apart from the lines talvo could
+// not have written, each of which leaves the run's other lines as they were. Every kind of
+// line talvo writes is skipped by none.
+TEST(JournalReader, CountsTheLinesItSkipsByWhy) {
+  const std::string time = "2027-01-02T03:00:00Z";
+  const std::string run = journalLine(JournalRun{.time = time, .settings = kSettings});
+  const std::string written =
+      run + journalLine(johnSmith()) +
+      journalLine(JournalNotMade{
+          .time = time, .record = 2, .to = 'X', .why = kNotMadeGone, .name = "JOHN SMITH"}) +
+      journalLine(JournalAstray{.time = time,
+                                .record = 3,
+                                .level = 'X',
+                                .meantFor = "A B",
+                                .name = "C D",
+                                .setBack = 'M'}) +
+      journalLine(JournalMoved{.time = time, .record = 3, .now = 4, .name = "C D"}) +
+      journalLine(JournalHeld{.time = time, .changes = 9, .limit = "10%"}) +
+      journalLine(JournalEnd{.time = time, .changes = 1}) +
+      journalLine(JournalCutOff{.time = time, .run = "2027-01-01T03:00:00Z", .changes = 1});
+  JournalSkipped none;
+  readJournal(written, &none);
+  EXPECT_EQ(none.total(), 0u);
+
+  const std::string change = journalLine(johnSmith());
+  const std::string cases[] = {
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender\x1b[2J files=0/10 kb=0/35 "
+      "ratio=- name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 ratio=- "
+      "name=JOHN \x9b"
+      "31mSMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=%1B files=0/10 kb=0/35 ratio=- "
+      "name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 ratio=x "
+      "name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=two from=M to=X why=offender files=0/10 kb=0/35 "
+      "ratio=- name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=MM to=X why=offender files=0/10 kb=0/35 "
+      "ratio=- name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0-10 kb=0/35 "
+      "ratio=- name=JOHN SMITH\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 "
+      "ratio=- name=JOHN %1\n",
+      "CHANGE 2027-01-02T03:00:00Z record=2 from=M to=X why=offender files=0/10 kb=0/35 ratio=-\n",
+      "CHANGE 2027-01-02T03:00:00Z OOPS record=2 from=M to=X why=offender files=0/10 kb=0/35 "
+      "ratio=- name=JOHN SMITH\n",
+      "NOTMADE 2027-01-02T03:00:00Z record=2 to=X why=%1B[2J name=JOHN SMITH\n",
+      "END 2027-01-02T03:00:00Z changes=\x1b left=0\n",
+      "CUTOFF 2027-01-02T03:00:00Z run=yesterday changes=1\n",
+      "BEEP 2027-01-02T03:00:00Z\n",
+      "END 2027-01-02 changes=1 left=0\n",
+  };
+  for (const std::string& foreign : cases) {
+    JournalSkipped skipped;
+    const auto runs = readJournal(run + change + foreign + change, &skipped);
+    EXPECT_EQ(skipped.foreign, 1u) << foreign;
+    EXPECT_EQ(skipped.cutOff, 0u) << foreign;
+    ASSERT_EQ(runs.size(), 1u) << foreign;
+    EXPECT_EQ(runs[0].changes.size(), 2u) << foreign;
+    EXPECT_FALSE(runs[0].end.has_value()) << foreign;
+  }
+  JournalSkipped cutOff;
+  readJournal(run + change.substr(0, 30) + kCutOffLineEnd + change.substr(0, 30), &cutOff);
+  EXPECT_EQ(cutOff.cutOff, 2u);
+  EXPECT_EQ(cutOff.foreign, 0u);
+  EXPECT_EQ(skippedLinesNotice({.cutOff = 2, .foreign = 1}, "/srv/gt"),
+            "skipped 3 lines of TALVO.JNL in /srv/gt: 2 cut off by a run killed as it wrote, 1 "
+            "that talvo could not have written; what is shown leaves them out");
+}
+
 // A CUTOFF line belongs to the run it names, whichever run wrote it and wherever it stands,
 // and takes no line from the runs around it.
 TEST(JournalReader, GivesACutOffLineToTheRunItNames) {

@@ -269,7 +269,7 @@ TEST_F(JournaledRuns, AnUndoFindingTheLockTakenChangesNothing) {
   DirectoryLock held(other);
   ASSERT_EQ(held.take(0), 0);
   EXPECT_EQ(undo(), kDirectoryBusyExitCode);
-  EXPECT_EQ(err.str(), "talvo: TALVO IS ALREADY RUNNING IN THIS DIRECTORY - TRY AGAIN LATER\n");
+  EXPECT_EQ(err.str(), "talvo: another run of talvo holds .: try again once it has ended\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(userFile(), lowered);
   EXPECT_EQ(test.directory.readFile("TALVO.JNL"), journalBefore);
@@ -280,7 +280,7 @@ TEST_F(JournaledRuns, AnUndoFindingTheLockTakenChangesNothing) {
 
 // A level set back is told only once USER.CTL is flushed to the disk: a flush that fails
 // tells none. A journal the undo cannot write, or a report it could not make anew, stops it
-// before any level, with the run's line.
+// before any level, with the run's notice.
 TEST_F(JournaledRuns, AnUndoTellsOnlyLevelsOnTheDiskAndStopsBeforeAnyAtAnOutputItCannotWrite) {
   struct Case {
     const char* what;
@@ -290,13 +290,14 @@ TEST_F(JournaledRuns, AnUndoTellsOnlyLevelsOnTheDiskAndStopsBeforeAnyAtAnOutputI
   } cases[] = {
       {"USER.CTL's flush fails",
        [this] { test.files.failOn(FileOperation::kSync, "USER.CTL", EIO); }, EIO,
-       "Runtime error 5 at flushing USER.CTL to disk."},
+       "talvo: flushing USER.CTL to disk in . failed: Input/output error (runtime error 5)"},
       {"read-only journal", [this] { test.directory.makeReadOnly("TALVO.JNL"); }, EACCES,
-       "TALVO.JNL IS READ-ONLY - THE JOURNAL MUST BE WRITABLE"},
+       "talvo: TALVO.JNL in . is read-only: talvo writes every level it changes to its journal "
+       "first"},
       {"read-only report", [this] { test.directory.makeReadOnly("TALVO.RPT"); }, 1,
-       "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
+       "talvo: cannot create TALVO.RPT in .: Permission denied; no level was changed"},
       {"read-only bulletin", [this] { test.directory.makeReadOnly("TALVO.BBS"); }, EACCES,
-       "Runtime error 13 at creating TALVO.bbs."},
+       "talvo: creating TALVO.bbs in . failed: Permission denied (runtime error 13)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -465,8 +465,10 @@ TEST_F(LinkedJournal, IsRefusedByTheUndoBeforeAnyLevelIsSetBack) {
   TalvoCommand command;
   command.action = TalvoAction::kUndo;
   std::ostringstream out, err;
-  EXPECT_EQ(runUndo(test.files, command, 1798776000, out, err), 1);
-  EXPECT_EQ(err.str(), std::string("talvo: ") + kLine + "\n");
+  EXPECT_EQ(runUndo(test.files, command, 1798776000, out, err, "/srv/gt"), 1);
+  EXPECT_EQ(err.str(),
+            "talvo: TALVO.JNL in /srv/gt is a symbolic link: talvo appends its journal only to "
+            "the file itself; put the file there in place of the link\n");
   EXPECT_TRUE(sameBytes(contentOf("USER.CTL"), lowered));
   EXPECT_EQ(elsewhere.readFile("journal"), journal);
 }

@@ -387,7 +387,7 @@ TEST_F(SetupInAShell, OnA60x20TerminalTheLastLinesStandAboveThePrompt) {
       std::string notice;
       for (int row = end; row < prompt; ++row) notice += rows[std::size_t(row)];
       EXPECT_NE(notice.find("TALVO.cfg in "), std::string::npos) << shell_->plainText();
-      EXPECT_NE(notice.find("failed: Permission denied (runtime error 13)"), std::string::npos)
+      EXPECT_NE(notice.find(": it is read-only (chmod u+w"), std::string::npos)
           << shell_->plainText();
     }
     int lines = int(c.lastLines.size());

@@ -185,5 +185,58 @@ TEST_F(UsersTest, LargeCompressedNightsAreReadAgainFromWithinTheFile) {
   EXPECT_EQ(rotated[1], out.text);
 }
 
+// Lines talvo could not have written, in any rotation and before the first run of a file,
+// and lines cut off are skipped and counted as in the unrotated journal; --last-run counts
+// those of the last run, which is all it reads.
+TEST_F(UsersTest, EveryRotationsSkippedLinesAreCountedAsTheUnrotatedJournalCountsThem) {
+  auto withLine = [](std::string nights, std::size_t afterLine, const std::string& line) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < afterLine; ++i) at = nights.find('\n', at) + 1;
+    return nights.insert(at, line + "\n");
+  };
+  const std::string foreignChange =
+      "CHANGE 2027-01-07T03:00:00Z record=2 from=M to=X why=\x1b[31m files=2/14 kb=1/2 ratio=7 "
+      "name=MARY JONES";
+  const std::string compressed = "BEEP 2027-01-01T03:00:00Z\n" + night(1, 3) + night(2, 3);
+  const std::string plainOne = "END 2027-01-02T03:00:00Z changes=\x07 left=0\n" +
+                               withLine(night(3, 3), 2, "CHANGE 2027-01-04T03:00:00Z record=1\t") +
+                               night(4, 3);
+  const std::string journal = night(5, 3) + withLine(night(6, 3), 1, foreignChange) +
+                              "CHANGE 2027-01-07T03:00:00Z record=3 fr";
+  directory.writeFile("TALVO.JNL.2.gz", gzipped(compressed));
+  directory.writeFile("TALVO.JNL.1", plainOne);
+  directory.writeFile(kJournalName, journal);
+  JournalSkipped unrotated;
+  readJournal(compressed + plainOne + journal, &unrotated);
+  ASSERT_EQ(unrotated.foreign, 3u);
+  ASSERT_EQ(unrotated.cutOff, 2u);
+  const std::string told = skippedLinesNotice(unrotated, "") + "\n";
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(run({"--history", "--format", format}), 0) << err.text;
+    EXPECT_NE(err.text.find(told), std::string::npos) << err.text;
+    EXPECT_EQ((out.text + err.text).find_first_of("\x1b\x07\t"), std::string::npos);
+    const std::string rotated = out.text;
+    std::filesystem::rename(std::filesystem::path(directory.path()) / kJournalName,
+                            std::filesystem::path(directory.path()) / "KEPT");
+    for (const char* name : {"TALVO.JNL.2.gz", "TALVO.JNL.1"})
+      std::filesystem::rename(std::filesystem::path(directory.path()) / name,
+                              std::filesystem::path(directory.path()) / (std::string(name) + "x"));
+    directory.writeFile(kJournalName, compressed + plainOne + journal);
+    ASSERT_EQ(run({"--history", "--format", format}), 0) << err.text;
+    EXPECT_NE(err.text.find(told), std::string::npos) << err.text;
+    EXPECT_EQ(rotated.substr(0, out.text.size()), out.text) << "the same rows";
+    for (const char* name : {"TALVO.JNL.2.gz", "TALVO.JNL.1"})
+      std::filesystem::rename(std::filesystem::path(directory.path()) / (std::string(name) + "x"),
+                              std::filesystem::path(directory.path()) / name);
+    std::filesystem::rename(std::filesystem::path(directory.path()) / "KEPT",
+                            std::filesystem::path(directory.path()) / kJournalName);
+  }
+  ASSERT_EQ(run({"--last-run"}), 0) << err.text;
+  EXPECT_NE(err.text.find(skippedLinesNotice({.cutOff = 1, .foreign = 1}, "") + "\n"),
+            std::string::npos)
+      << err.text;
+}
+
 }  // namespace
 }  // namespace talvo::testing

@@ -164,14 +164,16 @@ TEST_F(UsersEndToEnd, ABrokenCopyIsShownAsFarAsItIsWhole) {
   directory.writeFile("USER.CTL", file.substr(0, file.size() - 10));
   ProgramRun json = users({"--format", "json"});
   EXPECT_EQ(json.exitCode, 2);
-  EXPECT_NE(json.output.find("talvo-users: USER.CTL: 166 bytes left over after record 11"),
+  EXPECT_NE(json.output.find("talvo-users: USER.CTL in " + directory.path() +
+                             ": 166 bytes left over after record 11"),
             std::string::npos)
       << json.output;
   std::filesystem::remove(directory.pathOf("USER.CTL"));
   ASSERT_EQ(::mkfifo(directory.pathOf("USER.CTL").c_str(), 0600), 0);
   ProgramRun fifo = users({});  // refused at once, not left waiting for a writer
   EXPECT_EQ(fifo.exitCode, 2);
-  EXPECT_EQ(fifo.output, "talvo-users: USER.CTL: not a regular file (a FIFO or a device)\n");
+  EXPECT_EQ(fifo.output, "talvo-users: USER.CTL in " + directory.path() +
+                             ": not a regular file (a FIFO or a device)\n");
 }
 
 // In a terminal the table is in colour: offenders red, the reinstated green; NO_COLOR takes
