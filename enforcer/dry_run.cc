@@ -62,12 +62,12 @@ RatioConfig readSettings(DosFiles& files) {
   ConfigFileRead read = readConfigFile(files, kConfigFileName, OpenMode::kReadRegularFile);
   if (read.openError != 0) {
     if (isNotFoundOrNotOpenable(read.openError))
-      throw ProgramEnd(1, "no TALVO.CFG here: run talvo-install first");
+      throw ProgramEnd(1, "no TALVO.CFG in {dir}: run talvo-install there first");
     failWithIoError(read.openError, std::string("opening ") + kConfigFileName);
   }
   if (readOnly(files, kConfigFileName))
     throw ProgramEnd(1,
-                     "TALVO.CFG here is read-only: the run would end with Please run INSTALL "
+                     "TALVO.CFG in {dir} is read-only: the run would end with Please run INSTALL "
                      "first; make it writable (chmod u+w TALVO.CFG)");
   return configOrIoError(read, kConfigFileName);
 }
@@ -77,16 +77,16 @@ RatioConfig readSettings(DosFiles& files) {
 void openUserFileAsTheRun(DosFiles& files, RecordFile& userFile) {
   FileStatus status;
   const int error = files.status(kUserFileName, status);
-  if (error == ENOENT) throw ProgramEnd(1, "no USER.CTL here to read");
+  if (error == ENOENT) throw ProgramEnd(1, "no USER.CTL in {dir} to read");
   if (error != 0) failWithIoError(error, std::string("examining ") + kUserFileName);
   const char* refused = status.symbolicLink                          ? "a symbolic link"
                         : (status.ownership.permissions & 0200) == 0 ? "read-only"
                                                                      : nullptr;
   if (refused != nullptr)
-    throw ProgramEnd(1, std::string("USER.CTL here is ") + refused +
+    throw ProgramEnd(1, std::string("USER.CTL in {dir} is ") + refused +
                             ": the run would end with Unable to locate USER.CTL file");
   if (int failed = userFile.openForReading(); failed != 0) {
-    if (isNotFoundOrNotOpenable(failed)) throw ProgramEnd(1, "no USER.CTL here to read");
+    if (isNotFoundOrNotOpenable(failed)) throw ProgramEnd(1, "no USER.CTL in {dir} to read");
     failWithIoError(failed, std::string("opening ") + kUserFileName);
   }
 }

@@ -36,11 +36,14 @@ void replaceWith(const ScratchDirectory& gt, const char* name,
 
 const std::vector<Unopenable>& unopenables() {
   static const std::vector<Unopenable> cases{
-      {"UserFileReadOnly", [](const ScratchDirectory& gt) { gt.makeReadOnly("USER.CTL"); }, 1,
+      {"UserFileReadOnly",
+       [](const ScratchDirectory& gt) { gt.makeReadOnly("USER.CTL"); },
+       1,
        {"USER.CTL", "it is read-only", "chmod u+w USER.CTL"}},
       {"UserFileADirectory",
        [](const ScratchDirectory& gt) {
-         replaceWith(gt, "USER.CTL", [](const std::string& at) { std::filesystem::create_directory(at); });
+         replaceWith(gt, "USER.CTL",
+                     [](const std::string& at) { std::filesystem::create_directory(at); });
        },
        1,
        {"USER.CTL", "it is a directory"}},
@@ -57,10 +60,13 @@ const std::vector<Unopenable>& unopenables() {
        },
        1,
        {"USER.CTL", "symbolic link"}},
-      {"UserFileMissing", [](const ScratchDirectory& gt) { std::filesystem::remove(gt.pathOf("USER.CTL")); },
+      {"UserFileMissing",
+       [](const ScratchDirectory& gt) { std::filesystem::remove(gt.pathOf("USER.CTL")); },
        1,
        {"no USER.CTL"}},
-      {"ConfigReadOnly", [](const ScratchDirectory& gt) { gt.makeReadOnly("TALVO.CFG"); }, 1,
+      {"ConfigReadOnly",
+       [](const ScratchDirectory& gt) { gt.makeReadOnly("TALVO.CFG"); },
+       1,
        {"TALVO.CFG", "it is read-only"}},
   };
   return cases;
