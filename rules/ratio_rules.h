@@ -33,7 +33,7 @@ std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const Use
 struct UploadNeed {
   enum class Kind {
     kNothing,       // the rules find no offender
-    kUploads,       // uploads more bring him within the ratio
+    kUploads,       // that many uploads more bring him within the ratio
     kNonePossible,  // not even the most the signed 16-bit counter holds (32767) would
   };
   Kind kind = Kind::kNothing;
