@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -101,6 +102,19 @@ std::optional<std::uint8_t> RatioDecision::apply() {
   return std::nullopt;
 }
 
+// The most uploads GT's signed 16-bit counters hold.
+constexpr std::int32_t kMostUploads = std::numeric_limits<std::int16_t>::max();
+
+// The fewest uploads at which an offender's downloads per upload, truncated, is at most the
+// factor. An offender has more downloads than the factor, so with a factor of 0 or more
+// they are positive, and downloads / uploads <= factor exactly when downloads < (factor +
+// 1) * uploads. A negative factor is never met: the truncated quotient is never below the
+// downloads, and they exceed the factor.
+std::optional<std::int32_t> fewestUploadsWithin(std::int32_t downloads, std::int32_t factor) {
+  if (factor < 0) return std::nullopt;
+  return downloads / (factor + 1) + 1;
+}
+
 }  // namespace
 
 bool sweepEvaluates(const UserRecord& record) {
@@ -119,6 +133,18 @@ std::uint8_t levelAfterAutomaticRun(const RatioConfig& config, std::uint8_t leve
 std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const UserRecord& record,
                                             RatioResults& results) {
   return RatioDecision(config, record, results).apply();
+}
+
+UploadNeed uploadsToMeetRatio(const RatioConfig& config, const UserRecord& record) {
+  RatioResults results;
+  applyRatioRules(config, record, results);
+  if (!results.isOffender) return {};
+  const bool onFiles = foldedBasis(config) == 'F';  // an offender's basis is F or B
+  const std::int32_t downloads = onFiles ? record.filesDownloaded : record.kbDownloaded;
+  const std::int32_t uploads = onFiles ? record.filesUploaded : record.kbUploaded;
+  const std::optional<std::int32_t> fewest = fewestUploadsWithin(downloads, config.ratioFactor);
+  if (!fewest || *fewest > kMostUploads) return {.kind = UploadNeed::Kind::kNonePossible};
+  return {.kind = UploadNeed::Kind::kUploads, .uploads = *fewest - uploads};
 }
 
 std::uint8_t levelAfterTheRun(const RatioConfig& config, const UserRecord& record) {

@@ -27,6 +27,24 @@ bool levelIsExempt(const RatioConfig& config, std::uint8_t level);
 std::optional<std::uint8_t> applyRatioRules(const RatioConfig& config, const UserRecord& record,
                                             RatioResults& results);
 
+// What a caller must upload on the ratio basis (files with F, kilobytes with B) so that the
+// rules no longer find him an offender: the downloads stay as they are, only the upload
+// counter grows.
+struct UploadNeed {
+  enum class Kind {
+    kNothing,       // the rules find no offender
+    kUploads,       // that many uploads more bring him within the ratio
+    kNonePossible,  // not even the most the signed 16-bit counter holds (32767) would
+  };
+  Kind kind = Kind::kNothing;
+  std::int32_t uploads = 0;  // with kUploads: the fewest that do it, at least 1
+  friend bool operator==(const UploadNeed&, const UploadNeed&) = default;
+};
+
+// The fewest uploads with which applyRatioRules finds record within the ratio, where it
+// finds him an offender now.
+UploadNeed uploadsToMeetRatio(const RatioConfig& config, const UserRecord& record);
+
 // The level an automatic run writes for a record once the rules have decided it: an
 // offender's is lowered to offenderLevel; any other keeps levelDecided (a reinstated
 // caller's raised level, or the level it holds).

@@ -41,9 +41,9 @@ int digitsOf(std::uint64_t number) {
 }
 
 // Room for one line of a record in any format, more than the longest takes: under 600 bytes
-// (five texts of at most 31 bytes at 4 bytes each with their quotes, seven numbers of at
-// most 20 digits, the names of the fields and the verdict, the colour; the table's padding
-// to a name column of at most 31).
+// (five texts of at most 31 bytes at 4 bytes each with their quotes, eight numbers of at
+// most 20 digits, the names of the fields, the verdict and the needs, the colour; the
+// table's padding to a name column of at most 31).
 constexpr std::size_t kLineRoom = 1024;
 
 // The cells of the table: a text in width columns, padded; a longer text is never cut, it
@@ -76,6 +76,24 @@ void putRight(InPlace& row, std::int64_t up, std::int64_t down, std::size_t widt
   row << up << '/' << down;
 }
 
+// What an offender needs in the machine formats: the uploads on the ratio basis, the word
+// none-possible where the upload counter cannot hold enough, or nothing for the other
+// callers.
+void putNeeds(InPlace& line, const UploadNeed& need, std::string_view nothing,
+              std::string_view nonePossible) {
+  switch (need.kind) {
+    case UploadNeed::Kind::kNothing:
+      line << nothing;
+      return;
+    case UploadNeed::Kind::kUploads:
+      line << need.uploads;
+      return;
+    case UploadNeed::Kind::kNonePossible:
+      line << nonePossible;
+      return;
+  }
+}
+
 class TableWriter : public ListWriter {
  public:
   TableWriter(Output& out, const ListLayout& layout) : out_(out), layout_(layout) {
@@ -94,7 +112,11 @@ class TableWriter : public ListWriter {
     putRight(row, "Files u/d", kFilesWidth);
     row << ' ';
     putRight(row, "kB up/down", kKbWidth);
-    if (layout_.config) row << " Ratio Verdict";
+    if (layout_.config) {
+      row << " Ratio ";
+      putLeft(row, "Verdict", kVerdictWidth);
+      row << " Needs";
+    }
     row << '\n';
     row.done();
   }
@@ -126,6 +148,7 @@ class TableWriter : public ListWriter {
         putRight(row, "-", kRatioWidth);
       row << ' ';
       putVerdict(row, p);
+      putNeeds(row, p);
     }
     if (!colour.empty()) row << kNoColour;
     row << '\n';
@@ -155,6 +178,7 @@ class TableWriter : public ListWriter {
   static constexpr std::size_t kFilesWidth = 9;  // "9999/9999"
   static constexpr std::size_t kKbWidth = 11;    // "65535/65535"
   static constexpr std::size_t kRatioWidth = 5;
+  static constexpr std::size_t kVerdictWidth = 13;  // "reinstated->M"
   static constexpr std::string_view kNameHeading = "Name";
 
   std::string_view colourOf(const Preview* preview) const {
@@ -164,30 +188,48 @@ class TableWriter : public ListWriter {
     return {};
   }
 
-  void putVerdict(InPlace& row, const Preview& p) const {
+  // A verdict's words and the level after them (0 for none).
+  struct VerdictCell {
+    std::string_view words;
+    std::uint8_t level = 0;
+  };
+
+  VerdictCell verdictCell(const Preview& p) const {
     switch (p.verdict) {
       case Verdict::kNotChecked:
-        row << "not checked";
-        return;
+        return {"not checked"};
       case Verdict::kExempt:
-        row << "exempt";
-        return;
+        return {"exempt"};
       case Verdict::kWithin:
-        row << "within";
-        return;
+        return {"within"};
       case Verdict::kHeld:
-        row << "held at ";
-        row.glyphs(LevelBytes(layout_.config->offenderLevel), shownGlyphs());
-        return;
+        return {"held at ", layout_.config->offenderLevel};
       case Verdict::kOffender:
-        row << "offender->";
-        row.glyphs(LevelBytes(p.newLevel), shownGlyphs());
-        return;
+        return {"offender->", p.newLevel};
       case Verdict::kReinstated:
-        row << "reinstated->";
-        row.glyphs(LevelBytes(p.newLevel), shownGlyphs());
-        return;
+        return {"reinstated->", p.newLevel};
     }
+    return {};
+  }
+
+  // The verdict ends the row of a caller who needs nothing; before needs it is padded to its
+  // column.
+  void putVerdict(InPlace& row, const Preview& p) const {
+    const VerdictCell cell = verdictCell(p);
+    row << cell.words;
+    row.glyphs(LevelBytes(cell.level), shownGlyphs());
+    if (p.need.kind == UploadNeed::Kind::kNothing) return;
+    const std::size_t columns = cell.words.size() + (cell.level != 0);
+    row.spaces(kVerdictWidth - std::min(kVerdictWidth, columns) + 1);
+  }
+
+  // "3 files", "1 kB", "none possible".
+  void putNeeds(InPlace& row, const Preview& p) const {
+    const UploadNeed& need = p.need;
+    if (need.kind == UploadNeed::Kind::kNonePossible) row << "none possible";
+    if (need.kind != UploadNeed::Kind::kUploads) return;
+    const bool onFiles = foldedBasis(*layout_.config) == 'F';
+    row << need.uploads << (onFiles ? (need.uploads == 1 ? " file" : " files") : " kB");
   }
 
   static std::string nextRunLine(const RatioConfig& config) {
@@ -211,8 +253,8 @@ class TableWriter : public ListWriter {
 constexpr std::array<std::string_view, 10> kRecordColumns = {
     "record",          "name",     "level",      "status", "last_logon_date",
     "last_logon_time", "files_up", "files_down", "kb_up",  "kb_down"};
-constexpr std::array<std::string_view, 4> kVerdictColumns = {"ratio", "verdict", "new_level",
-                                                             "changed_by_next_run"};
+constexpr std::array<std::string_view, 5> kVerdictColumns = {"ratio", "verdict", "new_level",
+                                                             "changed_by_next_run", "needs"};
 
 class CsvWriter : public ListWriter {
  public:
@@ -245,7 +287,8 @@ class CsvWriter : public ListWriter {
       if (p.ratio) line << *p.ratio;
       line << ',' << verdictName(p.verdict) << ',';
       if (hasNewLevel(p)) putCsvCp437(line, LevelBytes(p.newLevel));
-      line << ',' << (p.changedByNextRun ? "true" : "false");
+      line << ',' << (p.changedByNextRun ? "true" : "false") << ',';
+      putNeeds(line, p.need, "", "none-possible");
     }
     line << kCsvLineEnd;
     line.done();
@@ -291,7 +334,8 @@ class JsonWriter : public ListWriter {
       putJsonCp437(line, LevelBytes(p.newLevel));
     else
       line << "null";
-    line << ",\"changed_by_next_run\":" << (p.changedByNextRun ? "true" : "false");
+    line << ",\"changed_by_next_run\":" << (p.changedByNextRun ? "true" : "false") << ",\"needs\":";
+    putNeeds(line, p.need, "null", "\"none-possible\"");
   }
 
   Output& out_;

@@ -20,6 +20,7 @@ Preview previewRecord(const RatioConfig& config, const UserRecord& record) {
   if (results.isOffender) {
     preview.verdict = Verdict::kOffender;
     preview.changedByNextRun = config.automaticMode();
+    preview.need = uploadsToMeetRatio(config, record);
   } else if (results.isReinstated) {
     preview.verdict = Verdict::kReinstated;
     preview.changedByNextRun = config.autoUpgrade != 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "rules/ratio_config.h"
+#include "rules/ratio_rules.h"
 #include "rules/user_record.h"
 
 namespace talvo {
@@ -25,6 +26,7 @@ struct Preview {
   std::optional<std::int32_t> ratio;  // downloads per upload, where the rules computed it
   std::uint8_t newLevel = 0;          // an offender's or a reinstated caller's new level
   bool changedByNextRun = false;      // the next run under this configuration makes the change
+  UploadNeed need;                    // an offender's uploads to be within the ratio
 };
 
 Preview previewRecord(const RatioConfig& config, const UserRecord& record);

@@ -1,7 +1,8 @@
 // The configuration and user record decoders, the ratio rules, and the report and bulletin
 // lines, on any bytes: each record decodes and encodes back to the same bytes, the rules
-// agree with a plain statement of them, and no line a caller's record gives can break the
-// layout of a report or send a control byte to a caller's terminal.
+// agree with a plain statement of them, an offender's upload figure is the fewest the rules
+// find enough, and no line a caller's record gives can break the layout of a report or send
+// a control byte to a caller's terminal.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,35 @@ void checkRules(const RatioConfig& config, const UserRecord& record) {
   const bool raised = results.isReinstated && config.autoUpgrade != 0;
   require(raisedTo.has_value() == raised, "a level to raise to only for a raised caller");
   require(!raisedTo || *raisedTo == config.reinstateLevel, "raised to the reinstate level");
+}
+
+// An offender's upload figure against the rules themselves: within the ratio with it added to
+// his upload counter, still an offender with one fewer; none possible only where the counter
+// at its most leaves him one; nothing for every other caller.
+void checkUploadNeed(const RatioConfig& config, const UserRecord& record) {
+  const bool files = foldedBasis(config) == 'F';
+  auto offenderWith = [&](std::int32_t uploads) {
+    UserRecord more = record;
+    (files ? more.filesUploaded : more.kbUploaded) = std::int16_t(uploads);
+    RatioResults results;
+    applyRatioRules(config, more, results);
+    return results.isOffender;
+  };
+  const std::int32_t uploads = files ? record.filesUploaded : record.kbUploaded;
+  const UploadNeed need = uploadsToMeetRatio(config, record);
+  switch (need.kind) {
+    case UploadNeed::Kind::kNothing:
+      require(!offenderWith(uploads), "nothing needed only by a caller who is no offender");
+      return;
+    case UploadNeed::Kind::kUploads:
+      require(need.uploads >= 1 && uploads + need.uploads <= 32767, "uploads the counter holds");
+      require(!offenderWith(uploads + need.uploads), "within with the uploads needed");
+      require(offenderWith(uploads + need.uploads - 1), "an offender with one fewer");
+      return;
+    case UploadNeed::Kind::kNonePossible:
+      require(offenderWith(uploads) && offenderWith(32767), "none possible with the most");
+      return;
+  }
 }
 
 // Text and its CR LF line ends, once the caller's own bytes (which are written as they are
@@ -189,6 +219,7 @@ void fuzzRecordsAndRules(Input input) {
     const UserRecord record = decodeUserRecord(bytes);
     require(encodeUserRecord(record) == bytes, "the user record encodes to its bytes");
     checkRules(config, record);
+    checkUploadNeed(config, record);
     checkReportLines(config, record);
     checkBulletinLines(config, record);
   } while (!records.empty());

@@ -20,9 +20,9 @@ TEST_F(UsersTest, TableShowsEachVerdictWithTheLevelARunGives) {
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(outputLines(),
             (Lines{
-                "# Name        Lv Last logon      Files u/d  kB up/down Ratio Verdict",
+                "# Name        Lv Last logon      Files u/d  kB up/down Ratio Verdict       Needs",
                 "1 THE SYSOP   A                     80/200         0/0     - exempt",
-                "2 BOB BROWN   M                       2/14         0/0     7 offender->X",
+                "2 BOB BROWN   M                       2/14         0/0     7 offender->X   1 file",
                 "3 MARY JONES  M                       2/11         0/0     5 within",
                 "4 ALICE WHITE X                       3/12         0/0     4 reinstated->M",
                 "5 TOM GREEN   X                       1/14         0/0    14 held at X",
@@ -40,6 +40,87 @@ TEST_F(UsersTest, TableShowsTheLastLogonAndCodePage437NamesAsUtf8) {
   writeConfig();
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(outputLines()[1], "1 RENÉ LéVY M  21-DEC-26 18:42       0/0         0/0     - within");
+}
+
+// Each offender's fewest uploads on the ratio basis to be within the ratio at the next run,
+// also while the next run only reports him; the row of a caller who needs nothing ends at
+// the verdict, as it did before there was the column.
+TEST_F(UsersTest, OffendersAreShownWhatTheyNeedToUploadInEachFormat) {
+  RatioConfig kilobytes = sampleConfig();  // 1000 kB free, ratio 1:1
+  kilobytes.ratioBasis = 'B';
+  kilobytes.freeAllowance = 1000;
+  kilobytes.ratioFactor = 1;
+  RatioConfig reportOnly = sampleConfig();
+  reportOnly.autoDowngrade = reportOnly.autoUpgrade = 0;
+  struct Case {
+    const char* what;
+    RatioConfig config;
+    Caller caller;
+    std::string tableEnd;  // the table row from the ratio column on
+    std::string csvNeeds;
+    std::string jsonNeeds;
+  };
+  for (const Case& c : {
+           Case{"files",
+                sampleConfig(),
+                {.name = "JOHN", .level = 'M', .filesDown = 12},
+                "    - offender->X   3 files",
+                "3",
+                "3"},
+           Case{"one file",
+                sampleConfig(),
+                {.name = "BOB", .level = 'M', .filesUp = 2, .filesDown = 14},
+                "    7 offender->X   1 file",
+                "1",
+                "1"},
+           Case{"reported, not lowered",
+                reportOnly,
+                {.name = "BOB", .level = 'M', .filesUp = 2, .filesDown = 14},
+                "    7 offender->X   1 file",
+                "1",
+                "1"},
+           Case{"kilobytes",
+                kilobytes,
+                {.name = "LIZ", .level = 'M', .kbUp = 100, .kbDown = 1200},
+                "   12 offender->X   501 kB",
+                "501",
+                "501"},
+           Case{"more than the counter holds",
+                kilobytes,
+                {.name = "KEN", .level = 'M', .kbDown = 65535},
+                "    - offender->X   none possible",
+                "none-possible",
+                "\"none-possible\""},
+           Case{"within",
+                sampleConfig(),
+                {.name = "MARY", .level = 'M', .filesUp = 2, .filesDown = 11},
+                "    5 within",
+                "",
+                "null"},
+           Case{"reinstated",
+                sampleConfig(),
+                {.name = "ALICE", .level = 'X', .filesUp = 3, .filesDown = 12},
+                "    4 reinstated->M",
+                "",
+                "null"},
+           Case{"held",
+                sampleConfig(),
+                {.name = "TOM", .level = 'X', .filesUp = 1, .filesDown = 14},
+                "   14 held at X",
+                "",
+                "null"},
+       }) {
+    writeUserFile({c.caller});
+    writeConfig(c.config);
+    ASSERT_EQ(run({}), 0) << c.what;
+    const std::string row = outputLines()[1];
+    EXPECT_EQ(row.substr(outputLines()[0].find("Ratio")), c.tableEnd) << c.what;
+    ASSERT_EQ(run({"--format", "csv"}), 0) << c.what;
+    EXPECT_EQ(outputLines()[1].substr(outputLines()[1].rfind(',') + 1), c.csvNeeds) << c.what;
+    ASSERT_EQ(run({"--format", "json"}), 0) << c.what;
+    EXPECT_NE(out.text.find(",\"needs\":" + c.jsonNeeds + "}\n"), std::string::npos)
+        << c.what << ": " << out.text;
+  }
 }
 
 // The summary line says what the settings make of the verdicts.
@@ -184,7 +265,7 @@ TEST_F(UsersTest, SettingsAreFoundBesideTheUserFileNamed) {
   writeUserFile(callersOfEachVerdict(), "gt/USER.CTL");
   directory.writeFile("gt/talvo.cfg", configFileOf(sampleConfig()));
   EXPECT_EQ(run({"--file", "gt/user.ctl", "--only", "offenders", "--format", "csv"}), 0);
-  EXPECT_EQ(outputLines()[1], "2,BOB BROWN,M,0,,,2,14,0,0,7,offender,X,true");
+  EXPECT_EQ(outputLines()[1], "2,BOB BROWN,M,0,,,2,14,0,0,7,offender,X,true,1");
 }
 
 struct CsvNameCase {
@@ -201,9 +282,9 @@ TEST_P(CsvNames, QuotedAsRfc4180Says) {
   ASSERT_EQ(run({"--format", "csv"}), 0);
   EXPECT_EQ(out.text,
             "record,name,level,status,last_logon_date,last_logon_time,files_up,files_down,kb_up,"
-            "kb_down,ratio,verdict,new_level,changed_by_next_run\r\n"
+            "kb_down,ratio,verdict,new_level,changed_by_next_run,needs\r\n"
             "1," +
-                GetParam().field + ",M,0,,,1,3,0,0,,within,,false\r\n");
+                GetParam().field + ",M,0,,,1,3,0,0,,within,,false,\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,11 +314,13 @@ TEST_F(UsersTest, JsonGivesOneObjectPerRecordWithNumbersAsNumbers) {
             (Lines{"{\"record\":1,\"name\":\"A \\\"Q\\\" \\\\ B\",\"level\":\"X\",\"status\":0,"
                    "\"last_logon_date\":\"21-DEC-26\",\"last_logon_time\":\"18:42\","
                    "\"files_up\":3,\"files_down\":12,\"kb_up\":10,\"kb_down\":65535,\"ratio\":4,"
-                   "\"verdict\":\"reinstated\",\"new_level\":\"M\",\"changed_by_next_run\":true}",
+                   "\"verdict\":\"reinstated\",\"new_level\":\"M\",\"changed_by_next_run\":true,"
+                   "\"needs\":null}",
                    "{\"record\":2,\"name\":\"SUE\",\"level\":\"M\",\"status\":0,"
                    "\"last_logon_date\":\"\",\"last_logon_time\":\"\",\"files_up\":0,"
                    "\"files_down\":5,\"kb_up\":0,\"kb_down\":0,\"ratio\":null,"
-                   "\"verdict\":\"within\",\"new_level\":null,\"changed_by_next_run\":false}"}));
+                   "\"verdict\":\"within\",\"new_level\":null,\"changed_by_next_run\":false,"
+                   "\"needs\":null}"}));
 }
 
 // Whatever bytes a name holds, each line is JSON that gives the name back as UTF-8.
@@ -329,7 +412,7 @@ TEST_F(UsersTest, TheLongestLineComesOutWholeInEachFormat) {
   ASSERT_EQ(run({"--format", "csv"}), 0);
   EXPECT_EQ(outputLines()[1], "1,\"" + times(block, 30) + "\"\"\",\u2302,255," + times(block, 9) +
                                   "," + times(block, 5) +
-                                  ",-32768,-32768,-32768,65535,,not-checked,,false");
+                                  ",-32768,-32768,-32768,65535,,not-checked,,false,");
   ASSERT_EQ(run({"--format", "json"}), 0);
   EXPECT_EQ(outputLines()[0], "{\"record\":1,\"name\":\"" + times(block, 30) +
                                   "\\\"\",\"level\":\"\u2302\",\"status\":255,"
@@ -338,7 +421,7 @@ TEST_F(UsersTest, TheLongestLineComesOutWholeInEachFormat) {
                                   "\",\"files_up\":-32768,\"files_down\":-32768,"
                                   "\"kb_up\":-32768,\"kb_down\":65535,\"ratio\":null,"
                                   "\"verdict\":\"not-checked\",\"new_level\":null,"
-                                  "\"changed_by_next_run\":false}");
+                                  "\"changed_by_next_run\":false,\"needs\":null}");
 }
 
 }  // namespace

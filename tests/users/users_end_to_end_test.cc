@@ -154,7 +154,7 @@ TEST_F(UsersEndToEnd, TheListOnTheSampleIsJsonThroughAPipeWithoutColour) {
   EXPECT_EQ(table.exitCode, 0);
   EXPECT_EQ(table.output.find('\x1b'), std::string::npos);
   EXPECT_NE(table.output.find(" 4 BOB BROWN   M  21-DEC-26 18:42      2/14    120/4800     7 "
-                              "offender->X\n"),
+                              "offender->X   1 file\n"),
             std::string::npos)
       << table.output;
 }
