@@ -21,6 +21,7 @@
 #include "rules/ratio_config.h"
 #include "rules/user_record.h"
 #include "tests/dosbox/dosbox_board.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/skip.h"
@@ -30,16 +31,7 @@ namespace talvo::testing {
 namespace {
 
 // Files, ratio 1:5 after ten free files, skip level B, offenders lowered to X.
-constexpr RatioConfig kConfig{.ratioBasis = 'F',
-                              .freeAllowance = 10,
-                              .ratioFactor = 5,
-                              .autoDowngrade = 1,
-                              .createBulletin = 0,
-                              .offenderLevel = 'X',
-                              .autoUpgrade = 0,
-                              .downgradeLevel = 'X',
-                              .reinstateLevel = 'M',
-                              .exemptLevel = 'B'};
+constexpr RatioConfig kConfig = kAutomaticConfig;
 
 // Half of them offenders: more changes than the run writes after one flush of its journal,
 // so that the level pass writes its levels in two batches.

@@ -35,6 +35,19 @@ inline constexpr RatioConfig kAutomaticConfig{.ratioBasis = 'F',
                                               .reinstateLevel = 'M',
                                               .exemptLevel = 'B'};
 
+// The same with the bulletin on and both automatic settings: lowered and raised callers,
+// the journal, the undo and the outputs remade all at work.
+inline constexpr RatioConfig kFullyAutomaticConfig{.ratioBasis = 'F',
+                                                   .freeAllowance = 10,
+                                                   .ratioFactor = 5,
+                                                   .autoDowngrade = 1,
+                                                   .createBulletin = 1,
+                                                   .offenderLevel = 'X',
+                                                   .autoUpgrade = 1,
+                                                   .downgradeLevel = 'X',
+                                                   .reinstateLevel = 'M',
+                                                   .exemptLevel = 'B'};
+
 // The record of caller number index: patterned bytes, NULs among them, with the caller's
 // status, level and file counters in place.
 inline UserRecordBytes patternedRecord(const PatternedCaller& caller, int index) {

@@ -16,6 +16,7 @@
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
 #include "rules/report_entries.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
@@ -26,16 +27,7 @@ constexpr std::int64_t kNight = 1798772400;  // 2027-01-01T03:00:00Z
 constexpr std::int64_t kDay = 86400;
 const std::string kNightTime = "2027-01-01T03:00:00Z";
 
-const RatioConfig kAutomatic{.ratioBasis = 'F',
-                             .freeAllowance = 10,
-                             .ratioFactor = 5,
-                             .autoDowngrade = 1,
-                             .createBulletin = 1,
-                             .offenderLevel = 'X',
-                             .autoUpgrade = 1,
-                             .downgradeLevel = 'X',
-                             .reinstateLevel = 'M',
-                             .exemptLevel = 'B'};
+constexpr RatioConfig kAutomatic = kFullyAutomaticConfig;
 
 RatioConfig reportsOnly() {
   RatioConfig config = kAutomatic;

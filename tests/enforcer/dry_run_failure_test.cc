@@ -14,22 +14,14 @@
 #include "platform/files/directory_lock.h"
 #include "platform/files/posix_dos_files.h"
 #include "platform/process/program_end.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
 namespace talvo::testing {
 namespace {
 
-const RatioConfig kAutomatic{.ratioBasis = 'F',
-                             .freeAllowance = 10,
-                             .ratioFactor = 5,
-                             .autoDowngrade = 1,
-                             .createBulletin = 1,
-                             .offenderLevel = 'X',
-                             .autoUpgrade = 1,
-                             .downgradeLevel = 'X',
-                             .reinstateLevel = 'M',
-                             .exemptLevel = 'B'};
+constexpr RatioConfig kAutomatic = kFullyAutomaticConfig;
 
 RatioConfig reportsOnly() {
   RatioConfig config = kAutomatic;

@@ -25,6 +25,7 @@
 #include "platform/files/directory_lock.h"
 #include "platform/files/posix_dos_files.h"
 #include "rules/user_record.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/files/durability_tracking_files.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
@@ -34,16 +35,7 @@ namespace {
 
 constexpr std::int64_t kNight = 1798772400;  // 2027-01-01T03:00:00Z
 
-const RatioConfig kFiles{.ratioBasis = 'F',
-                         .freeAllowance = 10,
-                         .ratioFactor = 5,
-                         .autoDowngrade = 1,
-                         .createBulletin = 1,
-                         .offenderLevel = 'X',
-                         .autoUpgrade = 1,
-                         .downgradeLevel = 'X',
-                         .reinstateLevel = 'M',
-                         .exemptLevel = 'B'};
+constexpr RatioConfig kFiles = kFullyAutomaticConfig;
 
 RatioConfig kilobytes() {
   RatioConfig c = kFiles;

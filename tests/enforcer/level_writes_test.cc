@@ -14,6 +14,7 @@
 #include "enforcer/command_line.h"
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/test_platform.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 constexpr std::int64_t kNight = 1798772400;  // 2027-01-01T03:00:00Z
 
-const RatioConfig kConfig{.ratioBasis = 'F',
-                          .freeAllowance = 10,
-                          .ratioFactor = 5,
-                          .autoDowngrade = 1,
-                          .createBulletin = 0,
-                          .offenderLevel = 'X',
-                          .autoUpgrade = 1,
-                          .downgradeLevel = 'X',
-                          .reinstateLevel = 'M',
-                          .exemptLevel = 'B'};
+constexpr RatioConfig kConfig = kFullyAutomaticConfig;
 
 const Caller kAnn{.name = "ANN LEE", .level = 'M', .filesUp = 5, .filesDown = 10};
 const Caller kJohn{.name = "JOHN SMITH", .level = 'M', .filesUp = 0, .filesDown = 50};

@@ -14,6 +14,7 @@
 #include "enforcer/talvo_run.h"
 #include "enforcer/undo.h"
 #include "rules/user_record.h"
+#include "tests/enforcer/automatic_mode_fixture.h"
 #include "tests/support/files/scratch_directory.h"
 #include "tests/support/gt_files.h"
 #include "tests/support/gzip.h"
@@ -26,16 +27,7 @@ namespace {
 constexpr std::int64_t kNight = 1798772400;  // 2027-01-01T03:00:00Z
 constexpr std::int64_t kDay = 86400;
 
-const RatioConfig kFiles{.ratioBasis = 'F',
-                         .freeAllowance = 10,
-                         .ratioFactor = 5,
-                         .autoDowngrade = 1,
-                         .createBulletin = 1,
-                         .offenderLevel = 'X',
-                         .autoUpgrade = 1,
-                         .downgradeLevel = 'X',
-                         .reinstateLevel = 'M',
-                         .exemptLevel = 'B'};
+constexpr RatioConfig kFiles = kFullyAutomaticConfig;
 
 // Callers who all keep their level until one downloads too much.
 std::vector<Caller> boardOfGoodCallers() {
