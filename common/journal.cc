@@ -257,17 +257,6 @@ std::optional<JournalMoved> movedOf(const Fields& f) {
   return JournalMoved{std::string(f.time), *record, *now, *name};
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", the only form of time the journal writes.
-bool hasTimeShape(std::string_view time) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
-  if (time.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < time.size(); ++i) {
-    const bool digit = time[i] >= '0' && time[i] <= '9';
-    if (kShape[i] == '0' ? !digit : time[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), value) != words.end();
 }
@@ -283,7 +272,7 @@ bool hasItsForm(std::string_view word, std::string_view key, std::string_view va
   if (isOneOf(key, {"from", "to", "level", "back", "basis", "offender", "reinstate", "exempt"}))
     return decodedByte(value).has_value();
   if (isOneOf(key, {"files", "kb"})) return pairOf(value, up, down);
-  if (isOneOf(key, {"of", "run"})) return hasTimeShape(value);
+  if (isOneOf(key, {"of", "run"})) return hasJournalTimeForm(value);
   if (isOneOf(key, {"limit", "for"})) return decoded(value).has_value();
   if (key == "ratio")
     return word == "RUN" ? numberOf<std::int16_t>(value).has_value()
@@ -300,7 +289,7 @@ bool hasItsForm(std::string_view word, std::string_view key, std::string_view va
 bool isAsWritten(const Fields& f) {
   if (!isOneOf(f.word, {"RUN", "CHANGE", "HELD", "NOTMADE", "ASTRAY", "MOVED", "CUTOFF", "END"}))
     return false;
-  if (!hasTimeShape(f.time)) return false;
+  if (!hasJournalTimeForm(f.time)) return false;
   if (f.words.size() != (f.word == "RUN" ? 1U : 0U)) return false;  // only RUN has a bare word
   if (f.name && !decoded(*f.name)) return false;
   for (const auto& [key, value] : f.values)
@@ -627,6 +616,16 @@ int readJournalFile(DosFiles& files, std::string& text) {
   }
   files.close(handle);
   return error;
+}
+
+bool hasJournalTimeForm(std::string_view time) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (time.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const bool digit = time[i] >= '0' && time[i] <= '9';
+    if (kShape[i] == '0' ? !digit : time[i] != kShape[i]) return false;
+  }
+  return true;
 }
 
 std::string journalTime(std::int64_t secondsSinceEpoch) {

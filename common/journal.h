@@ -224,6 +224,10 @@ std::string skippedLinesNotice(const JournalSkipped& skipped, const std::string&
 // locked. 0, or the errno why it cannot be read (ENOENT: no run has journaled yet).
 int readJournalFile(DosFiles& files, std::string& text);
 
+// Whether a text has the one form of time the journal writes, "YYYY-MM-DDTHH:MM:SSZ": a
+// line with anything else in its place is not one this system wrote.
+bool hasJournalTimeForm(std::string_view time);
+
 // "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970, in UTC.
 std::string journalTime(std::int64_t secondsSinceEpoch);
 

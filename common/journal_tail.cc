@@ -38,18 +38,6 @@ std::string_view valueIn(std::string_view line, std::string_view key) {
   return {};
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", as runs name themselves: a line with anything else in its place
-// is not one this system wrote, and its time never reaches a report.
-bool isJournalTime(std::string_view time) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
-  if (time.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < time.size(); ++i) {
-    const bool digit = time[i] >= '0' && time[i] <= '9';
-    if (kShape[i] == '0' ? !digit : time[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 JournalRunKind runKindOf(std::string_view word) {
   if (word == "QUICK") return JournalRunKind::kQuick;
   if (word == "UNDO") return JournalRunKind::kUndo;
@@ -67,7 +55,7 @@ class CutOffFinder {
     if (line.find('\t') != std::string_view::npos) return true;  // a line a crash cut off
     if (!holdsOnlyWrittenBytes(line)) return true;               // a line talvo never wrote
     const LineStart start = lineStartOf(line);
-    if (!isJournalTime(start.time)) return true;
+    if (!hasJournalTimeForm(start.time)) return true;  // no report shows a foreign time
     if (start.word == "CUTOFF") {
       told_.insert(std::string(valueIn(line, "run")));
       return true;
