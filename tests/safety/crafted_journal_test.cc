@@ -22,7 +22,6 @@ namespace talvo::testing {
 namespace {
 
 constexpr const char* kMonday = "2027-01-04T03:00:00Z";
-constexpr const char* kTuesday = "2027-01-05T03:00:00Z";
 constexpr const char* kWednesday = "2027-01-06T03:00:00Z";
 constexpr std::int64_t kThursdayNoon = 1799323200;
 constexpr std::size_t kWednesdayFirstLine = 10;
