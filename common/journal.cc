@@ -219,34 +219,36 @@ std::uint64_t countOf(const Fields& f, std::string_view key) {
   return 0;
 }
 
+// The record, a level byte and the name a NOTMADE or ASTRAY line is about.
+struct LevelInRecord {
+  std::uint64_t record;
+  std::uint8_t level;
+  std::string name;
+};
+
+std::optional<LevelInRecord> levelInRecordOf(const Fields& f, std::string_view levelKey) {
+  auto record = numberOf<std::uint64_t>(f.value("record").value_or(""));
+  auto level = decodedByte(f.value(levelKey).value_or(""));
+  auto name = f.name ? decoded(*f.name) : std::nullopt;
+  if (!record || !level || !name) return std::nullopt;
+  return LevelInRecord{*record, *level, std::move(*name)};
+}
+
 std::optional<JournalNotMade> notMadeOf(const Fields& f) {
-  auto record = f.value("record");
-  auto to = f.value("to");
-  if (!record || !to || !f.name) return std::nullopt;
-  auto number = numberOf<std::uint64_t>(*record);
-  auto toByte = decodedByte(*to);
-  auto name = decoded(*f.name);
-  if (!number || !toByte || !name) return std::nullopt;
-  return JournalNotMade{std::string(f.time), *number, *toByte,
-                        decodedValue(f.value("why").value_or("")), *name};
+  std::optional<LevelInRecord> about = levelInRecordOf(f, "to");
+  if (!about) return std::nullopt;
+  return JournalNotMade{std::string(f.time), about->record, about->level,
+                        decodedValue(f.value("why").value_or("")), std::move(about->name)};
 }
 
 std::optional<JournalAstray> astrayOf(const Fields& f) {
-  auto record = f.value("record");
-  auto level = f.value("level");
-  if (!record || !level || !f.name) return std::nullopt;
-  auto number = numberOf<std::uint64_t>(*record);
-  auto levelByte = decodedByte(*level);
-  auto name = decoded(*f.name);
-  if (!number || !levelByte || !name) return std::nullopt;
+  std::optional<LevelInRecord> about = levelInRecordOf(f, "level");
+  if (!about) return std::nullopt;
   std::optional<std::uint8_t> setBack;
   if (auto back = f.value("back")) setBack = decodedByte(*back);
-  return JournalAstray{std::string(f.time),
-                       *number,
-                       *levelByte,
-                       decodedValue(f.value("for").value_or("")),
-                       *name,
-                       setBack};
+  return JournalAstray{std::string(f.time),    about->record,
+                       about->level,           decodedValue(f.value("for").value_or("")),
+                       std::move(about->name), setBack};
 }
 
 std::optional<JournalMoved> movedOf(const Fields& f) {

@@ -7,14 +7,10 @@
 
 namespace talvo {
 
-namespace {
-
 bool sameCaller(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   return std::equal(a.begin() + kUserNameOffset, a.begin() + kUserNameOffset + kUserNameSize,
                     b.begin() + kUserNameOffset);
 }
-
-}  // namespace
 
 std::string callerNamed(std::span<const std::uint8_t> record) {
   const auto* name = reinterpret_cast<const char*>(record.data() + kUserNameOffset);
@@ -91,9 +87,7 @@ void CheckedLevels::lookAgain(const PendingLevel& change) {
   if (!userFile_.readRecordNow(change.recordIndex, now)) return notMade(change, kNotMadeGone);
   if (sameCaller(now, change.decidedOn)) {
     if (now[kAccessLevelOffset] != change.level) return notMade(change, kNotMadeOverwritten);
-    ++made_;
-    if (told_) told_(change, nullptr);
-    return;
+    return madeOne(change);
   }
   // The board moved the caller after the level went in, and the level with him.
   const std::optional<std::uint64_t> moved =
@@ -102,13 +96,11 @@ void CheckedLevels::lookAgain(const PendingLevel& change) {
   if (moved && userFile_.readRecordNow(*moved, there) &&
       there[kAccessLevelOffset] == change.level) {
     noteMove(change.recordIndex, *moved);
-    ++made_;
     journal_.append(journalLine(JournalMoved{.time = runTime_,
                                              .record = change.recordIndex + 1,
                                              .now = *moved + 1,
                                              .name = callerNamed(change.decidedOn)}));
-    if (told_) told_(change, nullptr);
-    return;
+    return madeOne(change);
   }
   if (moved) noteMove(change.recordIndex, *moved);
   otherCallerInThePlace(change, now);
@@ -157,6 +149,11 @@ std::optional<std::uint64_t> findRecordNear(RecordFile& file, const UserRecordBy
     if (holdsIt(index)) return index;
   }
   return std::nullopt;
+}
+
+void CheckedLevels::madeOne(const PendingLevel& change) {
+  ++made_;
+  if (told_) told_(change, nullptr);
 }
 
 void CheckedLevels::notMade(const PendingLevel& change, const char* why, bool left) {

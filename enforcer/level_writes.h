@@ -82,6 +82,7 @@ class CheckedLevels {
   void store(PendingLevel& change, std::vector<const PendingLevel*>& stored);
   void decideAgain(const PendingLevel& change, const UserRecordBytes& now);
   void lookAgain(const PendingLevel& change);
+  void madeOne(const PendingLevel& change);
   void notMade(const PendingLevel& change, const char* why, bool left = true);
   void otherCallerInThePlace(const PendingLevel& change, const UserRecordBytes& now);
   void markAstray(const PendingLevel& change, const UserRecordBytes& now,
@@ -107,6 +108,9 @@ class CheckedLevels {
 // a bounded number of records, never at notAt.
 std::optional<std::uint64_t> findRecordNear(RecordFile& file, const UserRecordBytes& like,
                                             std::uint64_t guess, std::uint64_t notAt);
+
+// Whether two records name the same caller: their 31-byte name fields alike, NULs and all.
+bool sameCaller(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // The caller a record names, as the journal keeps it (without GT's NUL padding).
 std::string callerNamed(std::span<const std::uint8_t> record);

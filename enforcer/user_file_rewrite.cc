@@ -27,11 +27,6 @@ void showWritingRecord(TalvoRun& run, int column) {
   run.console.writeLine(kWritingRecordLine);
 }
 
-bool sameName(RecordBytes a, RecordBytes b) {
-  return std::equal(a.begin() + kUserNameOffset, a.begin() + kUserNameOffset + kUserNameSize,
-                    b.begin() + kUserNameOffset);
-}
-
 bool sameRecord(RecordBytes a, RecordBytes b) { return std::equal(a.begin(), a.end(), b.begin()); }
 
 UserRecord decoded(RecordBytes bytes) {
@@ -164,7 +159,7 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
     RatioResults results;
     const std::uint8_t level = levelAfterTheRun(run.config, ruleFieldsOf(kept), results);
     if (level == kept[kAccessLevelOffset]) continue;
-    if (!run.userFile.readRecordNow(index, now) || !sameName(now, kept)) {
+    if (!run.userFile.readRecordNow(index, now) || !sameCaller(now, kept)) {
       ++left;
       continue;
     }
@@ -184,7 +179,7 @@ LevelsWritten writeNewLevels(TalvoRun& run) {
 LevelsWritten writeCallerLevel(TalvoRun& run, std::uint64_t recordIndex, std::uint8_t level) {
   showWritingRecord(run, kWritingInPlaceColumn);
   UserRecordBytes now;
-  if (!run.userFile.readRecordNow(recordIndex, now) || !sameName(now, run.recordRead))
+  if (!run.userFile.readRecordNow(recordIndex, now) || !sameCaller(now, run.recordRead))
     return {.changes = 0, .left = 1, .astray = {}};
   const bool unchanged = sameRecord(now, run.recordRead);
   const UserRecord current = decoded(now);

@@ -212,12 +212,6 @@ void RecordFile::moveDiskTo(std::uint64_t bytePosition) {
   diskPosition_ = bytePosition;
 }
 
-std::span<const std::uint8_t> RecordFile::rereadRecord(std::uint64_t recordIndex) {
-  seekRecord(recordIndex);
-  dropReadBuffer();
-  return readRecordAfterFill();
-}
-
 bool RecordFile::readRecordNow(std::uint64_t recordIndex, std::span<std::uint8_t> into) {
   if (into.size() < recordSize_) throw std::logic_error("record buffer too small");
   flushWrites();
@@ -246,19 +240,6 @@ StoreOutcome RecordFile::storeIfRecordHolds(std::uint64_t recordIndex,
   if (outcome == StoreOutcome::kStored && stored >= readStart_ && stored < readStart_ + readLength_)
     readRoom_[stored - readStart_] = byte;
   return outcome;
-}
-
-void RecordFile::writeByteAt(std::uint64_t bytePosition, std::uint8_t byte) {
-  flushWrites();
-  std::size_t written = 0;
-  int error = files_.writeAt(handle_, bytePosition, std::span(&byte, 1), written);
-  diskPosition_ = kPositionUnknown;  // the file layer may or may not have moved it
-  if (error != 0) fail(writeErrorNumber(error), "writing");
-  if (written < 1) fail(kShortWriteError, "writing");
-  writtenEnd_ = std::max(writtenEnd_, bytePosition + 1);
-  // What was read ahead shows the file as it now is.
-  if (bytePosition >= readStart_ && bytePosition < readStart_ + readLength_)
-    readRoom_[bytePosition - readStart_] = byte;
 }
 
 std::uint64_t RecordFile::positionInRecords() const { return position_ / recordSize_; }

@@ -59,9 +59,6 @@ class RecordFile {
   // Forgets what was read ahead: the next read comes from the disk, with what other writers
   // changed since.
   void forgetReadAhead() { dropReadBuffer(); }
-  // Reads the record at recordIndex from the disk, never from what was read ahead, and
-  // leaves the position just past it: the bytes as they are now, whoever wrote them.
-  std::span<const std::uint8_t> rereadRecord(std::uint64_t recordIndex);
   // The record at recordIndex as the file holds it now, read straight from the file, never
   // from what was read ahead, and the position unchanged; false when the file ends before
   // the record does (another writer cut it).
@@ -72,9 +69,6 @@ class RecordFile {
   StoreOutcome storeIfRecordHolds(std::uint64_t recordIndex, std::span<const std::uint8_t> expected,
                                   std::size_t offsetInRecord, std::uint8_t byte,
                                   std::span<std::uint8_t> found);
-  // Writes the one byte at bytePosition and nothing else; the position is unchanged. Every
-  // other byte of the file stays as its other writers leave it.
-  void writeByteAt(std::uint64_t bytePosition, std::uint8_t byte);
   // Position in whole records from the start (the number of the next record, from 0).
   std::uint64_t positionInRecords() const;
   void seekRecord(std::uint64_t recordIndex);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
+
 namespace talvo {
 namespace {
 
@@ -390,18 +392,8 @@ TEST_P(RatioRulesTable, DecidesAsTheTableSays) {
   EXPECT_EQ(raisedTo.has_value(), c.raised);
 }
 
-std::string caseName(const ::testing::TestParamInfo<RuleCase>& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p)))
-      name += *p;
-    else if (!name.empty() && name.back() != '_')
-      name += '_';
-  }
-  return name + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RatioRulesTable, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, RatioRulesTable, ::testing::ValuesIn(kCases),
+                         testing::caseNameOf<RuleCase>);
 
 }  // namespace
 }  // namespace talvo

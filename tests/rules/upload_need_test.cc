@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rules/ratio_rules.h"
+#include "tests/support/case_names.h"
 
 namespace talvo {
 namespace {
@@ -175,18 +176,8 @@ TEST_P(UploadNeedTable, TheFewestUploadsThatBringTheCallerWithin) {
   expectTheFewestUploads(c.config, record, /*everyCount=*/true);
 }
 
-std::string caseName(const ::testing::TestParamInfo<NeedCase>& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p)))
-      name += *p;
-    else if (!name.empty() && name.back() != '_')
-      name += '_';
-  }
-  return name + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, UploadNeedTable, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Edges, UploadNeedTable, ::testing::ValuesIn(kCases),
+                         testing::caseNameOf<NeedCase>);
 
 // Generated settings and callers, the edges of every counter among them.
 class Generator {
